@@ -1,0 +1,108 @@
+#pragma once
+// The preference store: settings and progress kept across runs in one SQLite file.
+//
+// Keys are byte strings (any bytes, NUL included; they sort by plain byte order, which for
+// UTF-8 keys is code point order). A value is a 32-bit signed integer, a 32-bit float or a text
+// (any bytes, NUL included). Floats are stored as their 32-bit pattern, so every value,
+// NaN payloads and -0.0f included, reads back bit for bit.
+//
+// Every Set*/DeleteAll call is its own transaction, committed (WAL, synchronous=FULL) before
+// the call returns: a process killed right after a write returned loses nothing.
+// Writes cost a disk sync each (milliseconds), so call them on menu actions, not per frame.
+//
+// A file that cannot be opened, is not a database, fails SQLite's quick check or holds tables
+// of another shape is renamed to "<path>.corrupt-<UTC time>" (with its -wal/-shm files) and the
+// store starts empty; one "Prefs:" message names both paths. When no file can be used at all,
+// the store lives in memory for this run and says so in the log. The constructor never throws.
+//
+// All methods are safe to call from any thread (one lock per store).
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dr {
+
+enum class PrefType { Int, Float, String };
+
+// "int", "float" or "string": the type column of `darkroom --dump-prefs`.
+const char* PrefTypeName(PrefType type);
+
+struct PrefEntry {
+    std::string key;
+    std::variant<int32_t, float, std::string> value;
+
+    PrefType Type() const { return static_cast<PrefType>(value.index()); }
+    // One `darkroom --dump-prefs` line, without the newline: key TAB type TAB value.
+    // Floats use "%.9g", which reads back to the same float (nan/inf print as such).
+    // So that one entry stays one line, backslash, tab, newline, carriage return and NUL in the
+    // key or text are written as \\ \t \n \r \0; every other byte is written as it is.
+    std::string ToString() const;
+
+    bool operator==(const PrefEntry&) const = default;
+};
+
+class Prefs {
+public:
+    using Entry = PrefEntry;
+
+    // $XDG_DATA_HOME/darkroom/prefs.db; $HOME/.local/share/darkroom/prefs.db when XDG_DATA_HOME
+    // is unset, empty or not an absolute path (such values are ignored, as XDG asks).
+    static std::string DefaultPath();
+
+    // Opens or creates the store at path, creating missing folders. An empty path keeps the
+    // store in memory. See the top of this file for what happens to an unusable file.
+    explicit Prefs(std::string path);
+    ~Prefs();
+    Prefs(const Prefs&) = delete;
+    Prefs& operator=(const Prefs&) = delete;
+
+    bool HasKey(const std::string& key);
+    // The value, or 0 / 0.0f / "" when the key is absent or holds another type
+    // (no conversion between types: a key set with SetFloat(1.5f) answers GetInt() with 0).
+    int32_t GetInt(const std::string& key);
+    float GetFloat(const std::string& key);
+    std::string GetString(const std::string& key);
+
+    // Replace whatever the key held, of any type. False (and an error logged) when the write
+    // could not be committed, e.g. a full disk; the old value is then kept.
+    bool SetInt(const std::string& key, int32_t value);
+    bool SetFloat(const std::string& key, float value);
+    bool SetString(const std::string& key, const std::string& value);
+    // Removes every key. False when that could not be committed.
+    bool DeleteAll();
+
+    // Every entry, sorted by key bytes.
+    std::vector<Entry> All();
+
+    // The file in use; empty when the store lives in memory.
+    const std::string& Path() const { return m_path; }
+    // False when the store lives in memory and nothing will outlast this run.
+    bool IsPersistent() const { return !m_path.empty(); }
+
+private:
+    // Outcome of trying one file; Unusable files are moved aside, others are left alone.
+    enum class OpenResult { Ok, Unusable, Unavailable };
+
+    OpenResult OpenFile(const std::string& path, std::string& reason);
+    bool OpenMemory();
+    bool PrepareStatements(std::string& reason);
+    void Close();
+    bool Write(sqlite3_stmt* stmt, const char* what, const std::string& key);
+    // Binds the key as parameter 1 and steps once; SQLITE_ROW means the key exists.
+    int LookUp(const std::string& key);
+
+    std::mutex m_mutex;
+    std::string m_path;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_get = nullptr;
+    sqlite3_stmt* m_set = nullptr;
+    sqlite3_stmt* m_deleteAll = nullptr;
+    sqlite3_stmt* m_all = nullptr;
+};
+
+} // namespace dr

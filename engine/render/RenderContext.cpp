@@ -1,0 +1,197 @@
+#include "engine/render/RenderContext.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+
+#include "engine/core/Log.h"
+
+namespace dr {
+
+struct RenderContext::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool offscreen = false;
+
+    ~Impl()
+    {
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        if (window || context) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+};
+
+namespace {
+
+bool NoDisplayReachable()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (!x11 || !*x11) && (!wayland || !*wayland);
+}
+
+// "Left Shift" -> "LeftShift": names without spaces are easier to write in bindings files.
+std::string KeyName(SDL_Scancode code)
+{
+    std::string name;
+    for (const char* c = SDL_GetScancodeName(code); c && *c; ++c)
+        if (*c != ' ') name.push_back(*c);
+    return name;
+}
+
+MouseButton ToButton(Uint8 button)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT: return MouseButton::Left;
+    case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
+    case SDL_BUTTON_RIGHT: return MouseButton::Right;
+    case SDL_BUTTON_X1: return MouseButton::Extra1;
+    case SDL_BUTTON_X2: return MouseButton::Extra2;
+    default: return MouseButton::None;
+    }
+}
+
+} // namespace
+
+RenderContext::RenderContext(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+RenderContext::~RenderContext() = default;
+
+std::unique_ptr<RenderContext> RenderContext::Create(const RenderOptions& options)
+{
+    if (options.width < 1 || options.height < 1) {
+        Log::Error("RenderContext: window size must be at least 1x1");
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->offscreen = options.offscreen || NoDisplayReachable();
+    // The driver is chosen at SDL_Init, so the hint has to be in place before it.
+    if (impl->offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    else SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::Error(std::string("RenderContext: cannot start video: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (impl->offscreen) flags |= SDL_WINDOW_HIDDEN;
+    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    options.width, options.height, flags);
+    if (!impl->window) {
+        Log::Error(std::string("RenderContext: cannot open a window: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    impl->context = SDL_GL_CreateContext(impl->window);
+    if (!impl->context) {
+        Log::Error(std::string("RenderContext: cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
+        return nullptr; // Impl's destructor closes the window and video
+    }
+    SDL_GL_MakeCurrent(impl->window, impl->context);
+    if (epoxy_gl_version() < 33) {
+        Log::Error("RenderContext: OpenGL 3.3 or newer is required");
+        return nullptr;
+    }
+    if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync)
+        Log::Warning("RenderContext: vsync is not available");
+    return std::unique_ptr<RenderContext>(new RenderContext(std::move(impl)));
+}
+
+void RenderContext::PollEvents(std::vector<PlatformEvent>& out)
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        PlatformEvent ev;
+        switch (e.type) {
+        case SDL_QUIT:
+            ev.type = PlatformEventType::Quit;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            ev.type = e.type == SDL_KEYDOWN ? PlatformEventType::KeyDown : PlatformEventType::KeyUp;
+            ev.key = KeyName(e.key.keysym.scancode);
+            ev.repeat = e.key.repeat != 0;
+            if (ev.key.empty()) continue;
+            break;
+        case SDL_MOUSEMOTION:
+            ev.type = PlatformEventType::MouseMove;
+            ev.x = float(e.motion.x);
+            ev.y = float(e.motion.y);
+            ev.dx = float(e.motion.xrel);
+            ev.dy = float(e.motion.yrel);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Touch screens also synthesise mouse events; the finger events already cover them.
+            if (e.button.which == SDL_TOUCH_MOUSEID) continue;
+            ev.type = e.type == SDL_MOUSEBUTTONDOWN ? PlatformEventType::MouseButtonDown
+                                                    : PlatformEventType::MouseButtonUp;
+            ev.button = ToButton(e.button.button);
+            ev.x = float(e.button.x);
+            ev.y = float(e.button.y);
+            break;
+        case SDL_MOUSEWHEEL: {
+            ev.type = PlatformEventType::MouseWheel;
+            const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            ev.wheelX = e.wheel.preciseX * flip;
+            ev.wheelY = e.wheel.preciseY * flip;
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            ev.type = e.type == SDL_FINGERDOWN   ? PlatformEventType::FingerDown
+                      : e.type == SDL_FINGERUP ? PlatformEventType::FingerUp
+                                               : PlatformEventType::FingerMove;
+            ev.fingerId = int64_t(e.tfinger.fingerId);
+            ev.x = e.tfinger.x;
+            ev.y = e.tfinger.y;
+            ev.dx = e.tfinger.dx;
+            ev.dy = e.tfinger.dy;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) continue;
+            ev.type = PlatformEventType::WindowResized;
+            SDL_GL_GetDrawableSize(m_impl->window, &ev.width, &ev.height);
+            break;
+        default:
+            continue;
+        }
+        out.push_back(std::move(ev));
+    }
+}
+
+void RenderContext::Present() { SDL_GL_SwapWindow(m_impl->window); }
+
+glm::ivec2 RenderContext::Size() const
+{
+    glm::ivec2 size(0);
+    SDL_GL_GetDrawableSize(m_impl->window, &size.x, &size.y);
+    return size;
+}
+
+void RenderContext::SetRelativeMouse(bool enabled)
+{
+    if (SDL_SetRelativeMouseMode(enabled ? SDL_TRUE : SDL_FALSE) != 0 && enabled)
+        Log::Warning(std::string("RenderContext: relative mouse mode unavailable: ") + SDL_GetError());
+}
+
+bool RenderContext::IsOffscreen() const { return m_impl->offscreen; }
+
+std::string RenderContext::RendererName() const
+{
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name ? name : "";
+}
+
+} // namespace dr

@@ -1,0 +1,69 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+template <class T>
+bool Number(const char* s, T& out) {
+    const char* e = s + std::strlen(s);
+    auto r = std::from_chars(s, e, out);
+    return r.ec == std::errc() && r.ptr == e;
+}
+} // namespace
+
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char*& v) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (a == "--help" || a == "-h") out.help = true;
+        else if (a == "--headless") out.headless = true;
+        else if (a == "--summary") out.summary = true;
+        else if (a == "--dump-prefs") out.dumpPrefs = true;
+        else if (a == "--scene") {
+            if (!value(v)) return false;
+            out.scene = v;
+            if (out.scene.empty()) return error = "--scene needs a scene name", false;
+        } else if (a == "--frames") {
+            if (!value(v)) return false;
+            if (!Number(v, out.frames) || out.frames < 0) return error = "--frames needs a whole number >= 0", false;
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            if (!Number(v, out.seed)) return error = "--seed needs a whole number >= 0", false;
+        } else if (a == "--prefs") {
+            if (!value(v)) return false;
+            out.prefsPath = v;
+            if (out.prefsPath.empty()) return error = "--prefs needs a path", false;
+        } else if (a == "--dt") {
+            if (!value(v)) return false;
+            if (!Number(v, out.dt) || !(out.dt > 0.f) || !std::isfinite(out.dt) || out.dt > 1.f)
+                return error = "--dt needs seconds, more than 0 and at most 1", false;
+        } else if (a == "--input") {
+            if (!value(v)) return false;
+            out.inputPath = v;
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            std::string s = v;
+            auto x = s.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !Number(s.substr(0, x).c_str(), w) || !Number(s.substr(x + 1).c_str(), h) ||
+                w < 1 || h < 1 || w > 16384 || h > 16384)
+                return error = "--size needs WIDTHxHEIGHT in pixels, e.g. 1280x720", false;
+            out.width = w;
+            out.height = h;
+        } else {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
+    }
+    return true;
+}

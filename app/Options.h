@@ -1,0 +1,36 @@
+#pragma once
+// The command line of darkroom.
+#include <cstdint>
+#include <string>
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    bool summary = false;
+    bool dumpPrefs = false;
+    std::string scene = "Start";
+    int64_t frames = -1; // -1: until quit
+    uint64_t seed = 1;
+    std::string prefsPath; // empty: the user's data folder
+    float dt = 1.f / 60.f;
+    std::string inputPath;
+    int width = 1280;
+    int height = 720;
+};
+
+inline constexpr const char* kUsage =
+    "Usage: darkroom [options]\n"
+    "  --headless        no window: fixed time step, silent audio, log on standard output\n"
+    "  --scene NAME      scene to start in (default Start)\n"
+    "  --frames N        stop after N frames\n"
+    "  --seed S          seed of the random source (default 1)\n"
+    "  --prefs PATH      preference database (default $XDG_DATA_HOME/darkroom/prefs.db)\n"
+    "  --dt SECONDS      headless time step (default 1/60)\n"
+    "  --input FILE      replay recorded input (format in README.md)\n"
+    "  --size WxH        screen size in pixels, headless too (default 1280x720)\n"
+    "  --summary         print one JSON line at exit (scene, frames, game time, ...)\n"
+    "  --dump-prefs      print every stored preference (key, type, value) and exit\n"
+    "  --help            this text\n";
+
+// False with a message for an unknown option or a bad value.
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error);

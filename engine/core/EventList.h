@@ -1,0 +1,44 @@
+#pragma once
+// Event lists: calls a designer wires up in a scene (a button's click, a trigger's event, an
+// animation clip's event). Each call names a target object, a component class on it and one of
+// that class's registered operations, with at most one argument. Only registered operations can
+// be reached, so data can never call arbitrary code.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Registry.h"
+
+namespace dr {
+
+class Object;
+
+struct EventCall {
+    Ref<Object> target;
+    std::string className;
+    const OperationInfo* operation = nullptr;
+    EventArg arg;
+};
+
+class EventList {
+public:
+    // Makes the calls in order. A call whose target has been destroyed, or whose target no longer
+    // has a component of the class, is skipped with a log message.
+    void Invoke() const;
+    bool Empty() const { return m_calls.empty(); }
+    size_t Size() const { return m_calls.size(); }
+    void Add(EventCall call) { m_calls.push_back(std::move(call)); }
+    void Clear() { m_calls.clear(); }
+    const std::vector<EventCall>& Calls() const { return m_calls; }
+
+private:
+    std::vector<EventCall> m_calls;
+};
+
+// Calls the argument-less operation `name` on every component of `object` that registered one
+// (how an animation clip's event reaches the components on the clip player's object).
+// Returns how many were called.
+int CallOperation(Object& object, std::string_view name);
+
+} // namespace dr

@@ -1,0 +1,179 @@
+#pragma once
+// The class registry: every component class known by name, its execution order, its
+// designer-set fields and its operations callable from event lists.
+//
+// A gameplay class registers once, in its own .cpp file:
+//
+//   DR_REGISTER(ButtonControll, c) {
+//       c.Field("Name", &ButtonControll::Name);
+//       c.Operation("SetDownState", &ButtonControll::SetDownState);
+//   }
+//
+// Field values are read from data files through FieldCodec (engine/data/FieldCodec.h), which
+// that .cpp includes. The execution order comes from a `static constexpr int kExecutionOrder`
+// in the class (lower first; default 0); creation and per-frame steps follow it, then scene order.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "engine/core/Ref.h"
+
+namespace dr {
+
+class Component;
+class Object;
+class LoadContext;
+
+// The one argument an event-list call may carry.
+enum class ArgKind { None, Bool, Int, Float, String, Object };
+using EventArg = std::variant<std::monostate, bool, int, float, std::string, Ref<Object>>;
+const char* ArgKindName(ArgKind kind);
+
+struct FieldInfo {
+    std::string name;
+    // Reads the JSON value into the field of `target`; on failure reports through ctx and
+    // returns false.
+    std::function<bool(Component& target, const nlohmann::json& value, LoadContext& ctx)> read;
+};
+
+struct OperationInfo {
+    std::string name;
+    ArgKind arg = ArgKind::None;
+    std::function<void(Component& target, const EventArg& arg)> call;
+};
+
+struct ClassInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    int order = 0;
+    bool hasFrame = false;
+    std::function<std::unique_ptr<Component>()> create; // empty for abstract classes
+    std::vector<FieldInfo> fields;
+    std::vector<OperationInfo> operations;
+    const ClassInfo* base = nullptr; // fields and operations of the base class apply too
+
+    const FieldInfo* FindField(std::string_view field) const;
+    const OperationInfo* FindOperation(std::string_view op) const;
+};
+
+class Registry {
+public:
+    static Registry& Instance();
+    const ClassInfo* Find(std::string_view name) const;
+    const ClassInfo* Find(std::type_index type) const;
+    ClassInfo& Ensure(std::type_index type, const std::function<void(ClassInfo&)>& init);
+    void SetName(ClassInfo& cls, std::string name);
+    std::vector<const ClassInfo*> All() const;
+
+private:
+    std::unordered_map<std::type_index, std::unique_ptr<ClassInfo>> m_byType;
+    std::unordered_map<std::string, ClassInfo*> m_byName;
+};
+
+namespace detail {
+template <class T, class = void>
+struct OrderOf { static constexpr int value = 0; };
+template <class T>
+struct OrderOf<T, std::void_t<decltype(T::kExecutionOrder)>> { static constexpr int value = T::kExecutionOrder; };
+
+template <class T>
+constexpr bool OverridesFrame() {
+    return !std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>;
+}
+std::string Demangle(const char* name);
+
+template <class A> struct ArgKindOf;
+template <> struct ArgKindOf<bool> { static constexpr ArgKind value = ArgKind::Bool; };
+template <> struct ArgKindOf<int> { static constexpr ArgKind value = ArgKind::Int; };
+template <> struct ArgKindOf<float> { static constexpr ArgKind value = ArgKind::Float; };
+template <> struct ArgKindOf<std::string> { static constexpr ArgKind value = ArgKind::String; };
+template <> struct ArgKindOf<Object*> { static constexpr ArgKind value = ArgKind::Object; };
+
+template <class A>
+A ArgAs(const EventArg& arg) {
+    if constexpr (std::is_same_v<A, Object*>) {
+        auto* r = std::get_if<Ref<Object>>(&arg);
+        return r ? r->Get() : nullptr;
+    } else {
+        auto* v = std::get_if<A>(&arg);
+        return v ? *v : A{};
+    }
+}
+} // namespace detail
+
+// The registry entry of a component class, made on first use (tests may use unregistered
+// classes; they get their C++ name and no fields).
+template <class T>
+const ClassInfo& ClassOf() {
+    static ClassInfo& info = Registry::Instance().Ensure(typeid(T), [](ClassInfo& c) {
+        c.name = detail::Demangle(typeid(T).name());
+        c.order = detail::OrderOf<T>::value;
+        c.hasFrame = detail::OverridesFrame<T>();
+        if constexpr (!std::is_abstract_v<T>) c.create = [] { return std::unique_ptr<Component>(new T()); };
+    });
+    return info;
+}
+
+// Collects a class's fields and operations at registration.
+template <class T>
+class ClassBuilder {
+public:
+    explicit ClassBuilder(ClassInfo& info) : m_info(info) {}
+
+    // A designer-set field, read with FieldCodec<F> (include engine/data/FieldCodec.h).
+    template <class F, class C>
+    ClassBuilder& Field(std::string name, F C::*member);
+
+    // An operation event lists may call: void Op() or void Op(A) with A one of bool, int,
+    // float, std::string, Object*.
+    template <class C>
+    ClassBuilder& Operation(std::string name, void (C::*fn)()) {
+        m_info.operations.push_back({std::move(name), ArgKind::None,
+                                     [fn](Component& c, const EventArg&) { (static_cast<T&>(c).*fn)(); }});
+        return *this;
+    }
+    template <class C, class A>
+    ClassBuilder& Operation(std::string name, void (C::*fn)(A)) {
+        using Plain = std::remove_cvref_t<A>;
+        m_info.operations.push_back({std::move(name), detail::ArgKindOf<Plain>::value,
+                                     [fn](Component& c, const EventArg& arg) {
+                                         (static_cast<T&>(c).*fn)(detail::ArgAs<Plain>(arg));
+                                     }});
+        return *this;
+    }
+    // Fields and operations of a registered base class apply to this class too.
+    template <class B>
+    ClassBuilder& Base() {
+        m_info.base = &ClassOf<B>();
+        return *this;
+    }
+    ClassInfo& Info() { return m_info; }
+
+private:
+    ClassInfo& m_info;
+};
+
+template <class T>
+struct Registration {
+    explicit Registration(const char* name, void (*describe)(ClassBuilder<T>&)) {
+        auto& info = const_cast<ClassInfo&>(ClassOf<T>());
+        Registry::Instance().SetName(info, name);
+        ClassBuilder<T> builder(info);
+        describe(builder);
+    }
+};
+
+#define DR_REGISTER(Type, builder)                                                              \
+    static void DrDescribe_##Type(::dr::ClassBuilder<Type>& builder);                           \
+    static const ::dr::Registration<Type> kDrRegistration_##Type(#Type, &DrDescribe_##Type);    \
+    static void DrDescribe_##Type([[maybe_unused]] ::dr::ClassBuilder<Type>& builder)
+
+} // namespace dr

@@ -1,0 +1,203 @@
+#pragma once
+// A scene: the objects of one level or menu, their components and timed sequences.
+//
+// Lifecycle of a loaded scene:
+//   1. Building: objects and components are made and their fields set; no callback runs.
+//   2. FinishBuild(): every component on an object active in hierarchy is created (OnCreate,
+//      then OnEnable when enabled) in class execution order, then scene order. A component whose
+//      object another component's OnCreate deactivated first is created later, when the object
+//      becomes active.
+//   3. Frames (Engine::Frame): starts due, per-frame steps, sequences, end-of-frame destruction.
+//   4. Close(): every live component gets OnDisable, every created one OnDestroy; weak handles
+//      to its objects report gone.
+//
+// Enumeration (FindAll, FindWithTag, FindFirst) is depth-first scene order and stable.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Sequence.h"
+
+namespace dr {
+
+class Engine;
+
+// A service of one scene that the engine calls at fixed steps of the frame (physics world,
+// navigation, user interface, renderer). Made on demand with Scene::System<T>().
+class SceneSystem {
+public:
+    virtual ~SceneSystem() = default;
+    // Lower runs first within a step.
+    virtual int Order() const { return 0; }
+    virtual void OnInput() {}   // step 1
+    virtual void OnPhysics() {} // step 2
+    virtual void OnLate() {}    // step 5
+    virtual void OnRender() {}  // step 6
+    // Called just before the scene's objects are destroyed.
+    virtual void OnClose() {}
+};
+
+class Scene {
+public:
+    Scene(Engine& engine, std::string name);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& Name() const { return m_name; }
+    Engine& GetEngine() const { return m_engine; }
+    Scheduler& Sequences() { return m_scheduler; }
+
+    // --- objects ---
+    // A new active object (a root when parent is nullptr). Outside building, creating
+    // components on it happens as they are added.
+    Object* CreateObject(std::string name, Object* parent = nullptr);
+    const std::vector<std::unique_ptr<Object>>& Roots() const { return m_roots; }
+    // An object by its path from the roots ("Canvas/Pause/Resume"); nullptr when none.
+    Object* FindPath(std::string_view path) const;
+    // Every active object with the tag, in scene order.
+    std::vector<Object*> FindWithTag(std::string_view tag) const;
+    Object* FindFirstWithTag(std::string_view tag) const;
+
+    // Every live (enabled, active, created) component of class T, in scene order.
+    template <class T> std::vector<T*> FindAll() const;
+    // The first live component of class T, or nullptr.
+    template <class T> T* FindFirst() const;
+    // Also disabled components and inactive objects.
+    template <class T> std::vector<T*> FindAllIncludingInactive() const;
+
+    // Destroys the object (with its children) or component at the end of this frame (step 7).
+    void Destroy(Object* object);
+    void Destroy(Component* component);
+    // Destroys at once: callbacks run and handles report gone now; the memory goes at the end of
+    // the frame, so it is safe to call from the object's own callbacks.
+    void DestroyNow(Object* object);
+    void DestroyNow(Component* component);
+
+    // --- building ---
+    bool IsBuilding() const { return m_building; }
+    void BeginBuild() { m_building = true; }
+    void FinishBuild();
+
+    // --- frame steps (Engine::Frame calls these) ---
+    void RunStarts();
+    void RunFrames();
+    void RunSequences() { m_scheduler.Resume(); }
+    void RunSystems(int step); // 1 input, 2 physics, 5 late, 6 render
+    void FlushDestroyed();
+    void Close();
+    bool IsClosed() const { return m_closed; }
+
+    // Scene services, made on first use and kept for the scene's life.
+    template <class T> T& System();
+    template <class T> T* FindSystem() const;
+
+    // Walks every object depth-first in scene order; fn returns false to skip the children.
+    void Walk(const std::function<bool(Object&)>& fn) const;
+
+    size_t ComponentCount() const { return m_componentCount; }
+
+private:
+    friend class Object;
+    friend class Component;
+
+    void Adopt(Object* child, Object* parent);
+    void OnComponentAdded(Component* c);
+    // Updates activeInHierarchy under `root` and runs the create/enable/disable callbacks.
+    void RefreshActive(Object* root, bool parentActive);
+    void ActivateComponent(Component* c);
+    void DeactivateComponent(Component* c);
+    void CreateComponents(const std::vector<Component*>& list);
+    void DestroyObjectNow(Object* o, bool detach);
+    void DestroyComponentNow(Component* c);
+    void CollectComponents(Object* o, std::vector<Component*>& out, bool activeOnly) const;
+    template <class T> void Collect(std::vector<T*>& out, bool liveOnly, bool firstOnly) const;
+
+    Engine& m_engine;
+    std::string m_name;
+    Scheduler m_scheduler;
+    std::vector<std::unique_ptr<Object>> m_roots;
+    bool m_building = false;
+    bool m_closed = false;
+    uint64_t m_nextSerial = 1;
+    size_t m_componentCount = 0;
+
+    // Per-frame steps, sorted by (order, serial); entries of destroyed components are nulled and
+    // compacted before the next pass.
+    std::vector<Component*> m_frameList;
+    bool m_frameListDirty = false;
+    std::vector<Component*> m_startQueue;
+    std::vector<Ref<Object>> m_pendingDestroy;
+    std::vector<Ref<Object>> m_pendingDestroyOwners; // owners of components to destroy
+    std::vector<Component*> m_pendingComponentDestroy;
+    std::vector<std::unique_ptr<Object>> m_graveyard;
+    std::vector<std::unique_ptr<Component>> m_componentGraveyard;
+
+    std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> m_systems;
+};
+
+// ---- templates ----
+
+template <class T>
+void Scene::Collect(std::vector<T*>& out, bool liveOnly, bool firstOnly) const {
+    Walk([&](Object& o) {
+        if (!firstOnly || out.empty()) {
+            if (liveOnly && !o.ActiveInHierarchy()) return false;
+            for (auto& c : o.Components()) {
+                if (c->m_destroyed || (liveOnly && !c->IsLive())) continue;
+                if (T* t = dynamic_cast<T*>(c.get())) {
+                    out.push_back(t);
+                    if (firstOnly) return false;
+                }
+            }
+            return true;
+        }
+        return false;
+    });
+}
+
+template <class T>
+std::vector<T*> Scene::FindAll() const {
+    std::vector<T*> out;
+    Collect(out, true, false);
+    return out;
+}
+
+template <class T>
+T* Scene::FindFirst() const {
+    std::vector<T*> out;
+    Collect(out, true, true);
+    return out.empty() ? nullptr : out.front();
+}
+
+template <class T>
+std::vector<T*> Scene::FindAllIncludingInactive() const {
+    std::vector<T*> out;
+    Collect(out, false, false);
+    return out;
+}
+
+template <class T>
+T& Scene::System() {
+    if (T* s = FindSystem<T>()) return *s;
+    auto sys = std::make_unique<T>(*this);
+    T* raw = sys.get();
+    auto it = m_systems.begin();
+    while (it != m_systems.end() && it->second->Order() <= raw->Order()) ++it;
+    m_systems.insert(it, {std::type_index(typeid(T)), std::move(sys)});
+    return *raw;
+}
+
+template <class T>
+T* Scene::FindSystem() const {
+    for (auto& [type, sys] : m_systems)
+        if (type == typeid(T)) return static_cast<T*>(sys.get());
+    return nullptr;
+}
+
+} // namespace dr

@@ -1,0 +1,21 @@
+#pragma once
+// Where data lives: every path in a data file is relative to the assets folder and must stay
+// inside it ("scenes/Menu.json", "templates/Picture.json"). Absolute paths, "..", and links
+// that lead outside are refused, so a data file can never reach other files on the machine.
+#include <string>
+
+namespace dr {
+
+class Assets {
+public:
+    // The assets folder (built in; DARKROOM_ASSETS in the environment overrides it).
+    static const std::string& Root();
+    static void SetRoot(std::string root);
+    // Full path of a relative asset path; false (and `full` untouched) when it would leave the
+    // assets folder or is malformed.
+    static bool Resolve(const std::string& relative, std::string& full);
+    // Reads a whole asset file; false with an "Assets: ..." message when it cannot.
+    static bool ReadText(const std::string& relative, std::string& text, std::string& error);
+};
+
+} // namespace dr

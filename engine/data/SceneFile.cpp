@@ -1,0 +1,281 @@
+#include "engine/data/SceneFile.h"
+
+#include <map>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/data/Assets.h"
+#include "engine/data/FieldCodec.h"
+
+namespace dr {
+
+namespace {
+
+bool ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error) {
+    try {
+        out = Json::parse(text);
+        return true;
+    } catch (const Json::parse_error& e) {
+        // Turn the byte offset into a line and column a person can find.
+        size_t byte = e.byte > 0 ? e.byte - 1 : 0;
+        int line = 1, col = 1;
+        for (size_t i = 0; i < byte && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        std::string what = e.what();
+        if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
+        error = fileName + ":" + std::to_string(line) + ":" + std::to_string(col) + ": the file is not valid JSON (" +
+                what + ")";
+        return false;
+    }
+}
+
+bool ReadObject(const Json& j, Object* parent, LoadContext& ctx, Object*& made, int depth);
+
+bool ReadComponents(const Json& list, Object& obj, LoadContext& ctx) {
+    if (!ExpectKind(list, list.is_array(), "an array of components", ctx)) return false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        LoadContext::Scope s(ctx, i);
+        const Json& c = list[i];
+        if (!ExpectKind(c, c.is_object(), "a component {class, enabled, fields}", ctx)) return false;
+        for (auto it = c.begin(); it != c.end(); ++it)
+            if (it.key() != "class" && it.key() != "enabled" && it.key() != "fields") {
+                LoadContext::Scope k(ctx, it.key());
+                return ctx.Fail("unknown key '" + it.key() + "' in a component (class, enabled, fields)");
+            }
+        if (!c.contains("class")) return ctx.Fail("the component has no \"class\"");
+        std::string clsName;
+        {
+            LoadContext::Scope k(ctx, "class");
+            if (!FieldCodec<std::string>::Read(c["class"], clsName, ctx)) return false;
+        }
+        const ClassInfo* cls = Registry::Instance().Find(clsName);
+        if (!cls || !cls->create) {
+            LoadContext::Scope k(ctx, "class");
+            return ctx.Fail("unknown component class '" + clsName + "'");
+        }
+        Component* comp = obj.AddComponent(*cls);
+        if (c.contains("enabled")) {
+            LoadContext::Scope k(ctx, "enabled");
+            bool enabled = true;
+            if (!FieldCodec<bool>::Read(c["enabled"], enabled, ctx)) return false;
+            comp->SetEnabled(enabled);
+        }
+        if (c.contains("fields")) {
+            LoadContext::Scope k(ctx, "fields");
+            const Json& fields = c["fields"];
+            if (!ExpectKind(fields, fields.is_object(), "an object of field values", ctx)) return false;
+            for (auto it = fields.begin(); it != fields.end(); ++it) {
+                LoadContext::Scope f(ctx, it.key());
+                const FieldInfo* field = cls->FindField(it.key());
+                if (!field) return ctx.Fail(clsName + " has no field '" + it.key() + "'");
+                if (!field->read(*comp, it.value(), ctx)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool ReadObject(const Json& j, Object* parent, LoadContext& ctx, Object*& made, int depth) {
+    if (depth > 64) return ctx.Fail("objects are nested too deeply (or a template includes itself)");
+    if (!ExpectKind(j, j.is_object(), "an object", ctx)) return false;
+    static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation",
+                                  "scale", "template", "components", "children"};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool known = false;
+        for (const char* k : kKeys) known |= it.key() == k;
+        if (!known) {
+            LoadContext::Scope k(ctx, it.key());
+            return ctx.Fail("unknown key '" + it.key() +
+                            "' in an object (name, tag, layer, active, position, rotation, scale, template, "
+                            "components, children)");
+        }
+    }
+    std::string name;
+    if (!j.contains("name")) return ctx.Fail("the object has no \"name\"");
+    {
+        LoadContext::Scope k(ctx, "name");
+        if (!FieldCodec<std::string>::Read(j["name"], name, ctx)) return false;
+        if (name.empty() || name.find('/') != std::string::npos)
+            return ctx.Fail("an object name must be a non-empty text without '/'");
+    }
+    Scene& scene = ctx.GetScene();
+    Object* obj = nullptr;
+    if (j.contains("template")) {
+        LoadContext::Scope k(ctx, "template");
+        std::string path;
+        if (!FieldCodec<std::string>::Read(j["template"], path, ctx)) return false;
+        Template t;
+        std::string error;
+        if (!Template::Load(path, t, error)) return ctx.Fail(error);
+        // The template's own paths are relative to its root, in its own context.
+        LoadContext inner(scene, path);
+        bool ok = ReadObject(*t.json, parent, inner, obj, depth + 1);
+        if (ok) {
+            inner.SetRoot(obj);
+            ok = inner.RunDeferred();
+        }
+        if (!ok) return ctx.Fail("the template is bad: " + inner.Error());
+    } else {
+        obj = scene.CreateObject(name, parent);
+    }
+    made = obj;
+    obj->SetName(name);
+    if (j.contains("tag")) {
+        LoadContext::Scope k(ctx, "tag");
+        std::string tag;
+        if (!FieldCodec<std::string>::Read(j["tag"], tag, ctx)) return false;
+        obj->SetTag(tag);
+    }
+    if (j.contains("layer")) {
+        LoadContext::Scope k(ctx, "layer");
+        int layer = 0;
+        if (!FieldCodec<int>::Read(j["layer"], layer, ctx)) return false;
+        if (layer < 0 || layer > 31) return ctx.Fail("a layer is 0 to 31");
+        obj->SetLayer(layer);
+    }
+    if (j.contains("position")) {
+        LoadContext::Scope k(ctx, "position");
+        Vec3 p;
+        if (!FieldCodec<Vec3>::Read(j["position"], p, ctx)) return false;
+        obj->SetLocalPosition(p);
+    }
+    if (j.contains("rotation")) {
+        LoadContext::Scope k(ctx, "rotation");
+        Quat q;
+        if (!FieldCodec<Quat>::Read(j["rotation"], q, ctx)) return false;
+        obj->SetLocalRotation(q);
+    }
+    if (j.contains("scale")) {
+        LoadContext::Scope k(ctx, "scale");
+        Vec3 s;
+        if (!FieldCodec<Vec3>::Read(j["scale"], s, ctx)) return false;
+        obj->SetLocalScale(s);
+    }
+    if (j.contains("active")) {
+        LoadContext::Scope k(ctx, "active");
+        bool active = true;
+        if (!FieldCodec<bool>::Read(j["active"], active, ctx)) return false;
+        // While building, only the flag changes; the build's end settles what is created.
+        obj->SetActive(active);
+    }
+    if (j.contains("components")) {
+        LoadContext::Scope k(ctx, "components");
+        if (!ReadComponents(j["components"], *obj, ctx)) return false;
+    }
+    if (j.contains("children")) {
+        LoadContext::Scope k(ctx, "children");
+        const Json& children = j["children"];
+        if (!ExpectKind(children, children.is_array(), "an array of objects", ctx)) return false;
+        for (size_t i = 0; i < children.size(); ++i) {
+            LoadContext::Scope s(ctx, i);
+            Object* child = nullptr;
+            if (!ReadObject(children[i], obj, ctx, child, depth + 1)) return false;
+        }
+    }
+    return true;
+}
+
+std::map<std::string, std::shared_ptr<const Json>>& TemplateCache() {
+    static std::map<std::string, std::shared_ptr<const Json>> cache;
+    return cache;
+}
+
+} // namespace
+
+bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fileName, std::string& error) {
+    Json root;
+    if (!ParseJson(text, fileName, root, error)) return false;
+    LoadContext ctx(scene, fileName);
+    auto fail = [&] {
+        error = ctx.Error();
+        return false;
+    };
+    if (!root.is_object()) {
+        ctx.Fail(std::string("a scene file is an object {\"objects\": [...]}, got ") + JsonKindName(root));
+        return fail();
+    }
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (it.key() != "objects") {
+            LoadContext::Scope k(ctx, it.key());
+            ctx.Fail("unknown key '" + it.key() + "' in a scene file (objects)");
+            return fail();
+        }
+    if (root.contains("objects")) {
+        LoadContext::Scope k(ctx, "objects");
+        const Json& objects = root["objects"];
+        if (!ExpectKind(objects, objects.is_array(), "an array of objects", ctx)) return fail();
+        for (size_t i = 0; i < objects.size(); ++i) {
+            LoadContext::Scope s(ctx, i);
+            Object* made = nullptr;
+            if (!ReadObject(objects[i], nullptr, ctx, made, 0)) return fail();
+        }
+    }
+    if (!ctx.RunDeferred()) return fail();
+    return true;
+}
+
+bool LoadSceneFile(Scene& scene, const std::string& assetPath, std::string& error) {
+    std::string text;
+    if (!Assets::ReadText(assetPath, text, error)) return false;
+    return LoadSceneText(scene, text, assetPath, error);
+}
+
+bool Template::Load(const std::string& assetPath, Template& out, std::string& error) {
+    auto& cache = TemplateCache();
+    if (auto it = cache.find(assetPath); it != cache.end()) {
+        out.path = assetPath;
+        out.json = it->second;
+        return true;
+    }
+    std::string text;
+    if (!Assets::ReadText(assetPath, text, error)) return false;
+    Json root;
+    if (!ParseJson(text, assetPath, root, error)) return false;
+    if (!root.is_object() || !root.contains("object") || root.size() != 1) {
+        error = assetPath + " at /: a template file is an object {\"object\": {...}}";
+        return false;
+    }
+    auto json = std::make_shared<const Json>(root["object"]);
+    cache[assetPath] = json;
+    out.path = assetPath;
+    out.json = json;
+    return true;
+}
+
+Object* Instantiate(Scene& scene, const Template& tmpl, const Vec3& position, const Quat& rotation, Object* parent) {
+    if (!tmpl) {
+        Log::Error("Data: Instantiate was given no template");
+        return nullptr;
+    }
+    // Built under an inactive holder so no callback runs until the whole instance is sound.
+    Object* holder = scene.CreateObject("(instantiating)", parent);
+    holder->SetActive(false);
+    LoadContext ctx(scene, tmpl.path);
+    Object* made = nullptr;
+    bool ok = ReadObject(*tmpl.json, holder, ctx, made, 0);
+    if (ok) {
+        ctx.SetRoot(made);
+        ok = ctx.RunDeferred();
+    }
+    if (!ok) {
+        Log::Error("Data: " + ctx.Error());
+        scene.DestroyNow(holder);
+        return nullptr;
+    }
+    // The holder sits at the parent's origin, so this is the world pose; keeping it while moving
+    // out of the holder makes the instance active and creates its components already in place.
+    made->SetPosition(position);
+    made->SetRotation(rotation);
+    made->SetParent(parent, true);
+    scene.DestroyNow(holder);
+    // Reparenting out of the inactive holder has created its components.
+    return made;
+}
+
+} // namespace dr

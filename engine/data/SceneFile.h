@@ -1,0 +1,52 @@
+#pragma once
+// Scene and template files (JSON, under assets/).
+//
+// A scene file:        { "objects": [ <object>, ... ] }
+// A template file:     { "object": <object> }
+// An object:
+//   { "name": "Door", "tag": "Interact", "layer": 0, "active": true,
+//     "position": [x, y, z], "rotation": [pitch, yaw, roll], "scale": [x, y, z],   (local, degrees)
+//     "template": "templates/Door.json",      (optional: start from a template, then apply the rest)
+//     "components": [ { "class": "AutomaticDoor", "enabled": true, "fields": { "m_locked": true } } ],
+//     "children": [ <object>, ... ] }
+// Every key is optional except "name"; unknown keys, classes and fields are refused. Object
+// references are paths from the scene's roots ("Canvas/HUD/Tip"); inside a template they are
+// relative to the template's root ("" is the root itself), falling back to the scene.
+//
+// A file that does not parse, an unknown class or field, a value of the wrong kind or a reference
+// that names nothing is refused with one message naming the file, the JSON pointer (or line and
+// column for a syntax error) and the problem; nothing of the file is kept and no callback runs.
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
+#include "engine/math/Math.h"
+
+namespace dr {
+
+class Scene;
+class Object;
+class LoadContext;
+
+// Builds the file's objects into a scene that is building. False with the message in `error`.
+bool LoadSceneFile(Scene& scene, const std::string& assetPath, std::string& error);
+bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fileName, std::string& error);
+
+// An object template: a parsed template file, instantiated at run time.
+struct Template {
+    std::string path;
+    std::shared_ptr<const nlohmann::json> json; // the "object" of the file; null when unset
+
+    explicit operator bool() const { return json != nullptr; }
+    // Reads (and caches) a template file; false with a message naming the file and place.
+    static bool Load(const std::string& assetPath, Template& out, std::string& error);
+};
+
+// Makes an instance of the template in `scene` at a world position and rotation (under
+// `parent` when given). Its components are created at once (the object is active unless the
+// template says otherwise). Returns nullptr and logs the reason when the template is bad;
+// nothing of it is then left in the scene.
+Object* Instantiate(Scene& scene, const Template& tmpl, const Vec3& position, const Quat& rotation,
+                    Object* parent = nullptr);
+
+} // namespace dr

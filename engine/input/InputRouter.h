@@ -1,0 +1,76 @@
+#pragma once
+// Step 1 of the frame: turns platform events (window) and recorded events (--input) into the
+// virtual input layer's buttons and axes and into pointer actions for the user interface.
+//
+// Desktop mapping (documented in the README):
+//   W / Up, S / Down          "Vertical"   +1 / -1
+//   D / Right, A / Left       "Horizontal" +1 / -1
+//   mouse motion while the right button is held, or in mouse-look mode: "Mouse X" / "Mouse Y"
+//   Left Shift  "Run"      C / Left Ctrl  "Crouch"      E / Space  "Interact"      Escape / P  "Pause"
+//   left mouse button: a pointer (id -1) that goes through the user interface like a finger.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/input/InputScript.h"
+#include "engine/math/Math.h"
+#include "engine/render/PlatformEvent.h"
+
+namespace dr {
+
+class VirtualInput;
+
+enum class PointerPhase { Down, Move, Up };
+
+// One pointer happening, in screen pixels with the origin at the bottom-left corner.
+struct PointerAction {
+    int pointerId = -1; // -1 the mouse, else a finger
+    PointerPhase phase = PointerPhase::Down;
+    Vec2 position{0.f};
+};
+
+class InputRouter {
+public:
+    explicit InputRouter(VirtualInput& input) : m_input(input) {}
+
+    // Events from the window for the next frame.
+    void Push(const PlatformEvent& e) { m_platform.push_back(e); }
+    // Recorded input to replay, by frame number.
+    void SetScript(InputScript script) { m_script = std::move(script); }
+    // Mouse look: mouse motion always feeds "Mouse X"/"Mouse Y" (no button needed).
+    void SetMouseLook(bool on) { m_mouseLook = on; }
+
+    // Runs step 1 for `frame`: applies recorded and platform events.
+    void BeginFrame(int64_t frame, Vec2 screen);
+
+    const std::vector<PointerAction>& PointerActions() const { return m_actions; }
+    // Pointers currently down (id -> position), and the mouse position (pixels, bottom-left).
+    const std::unordered_map<int, Vec2>& Touches() const { return m_down; }
+    Vec2 MousePosition() const { return m_mouse; }
+    bool QuitRequested() const { return m_quit; }
+
+private:
+    void ApplyPlatform(const PlatformEvent& e, Vec2 screen);
+    void ApplyScript(const InputEvent& e, Vec2 screen);
+    void Pointer(int id, PointerPhase phase, Vec2 pos);
+    void UpdateKeyAxes();
+
+    VirtualInput& m_input;
+    std::vector<PlatformEvent> m_platform;
+    InputScript m_script;
+    size_t m_scriptCursor = 0;
+    std::vector<PointerAction> m_actions;
+    std::vector<PointerAction> m_nextFrame; // taps release one frame after they press
+    std::unordered_map<int, Vec2> m_down;
+    std::unordered_map<std::string, bool> m_keys;
+    Vec2 m_mouse{0.f};
+    Vec2 m_mouseDelta{0.f};
+    bool m_rightHeld = false;
+    bool m_mouseLook = false;
+    bool m_lookWasActive = false;
+    bool m_keyAxesActive[2] = {false, false};
+    bool m_quit = false;
+};
+
+} // namespace dr

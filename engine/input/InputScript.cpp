@@ -1,0 +1,104 @@
+#include "engine/input/InputScript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace dr {
+
+namespace {
+bool ParseFloat(const std::string& s, float& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+bool ParseCoord(const std::string& s, float& out, bool& share) {
+    share = !s.empty() && s.back() == '%';
+    if (!ParseFloat(share ? s.substr(0, s.size() - 1) : s, out)) return false;
+    if (share) out /= 100.f;
+    return true;
+}
+} // namespace
+
+bool InputScript::Parse(const std::string& text, const std::string& fileName, InputScript& out, std::string& error) {
+    InputScript result;
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    auto fail = [&](const std::string& what) {
+        error = fileName + ":" + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string s; words >> s;) w.push_back(s);
+        if (w.empty()) continue;
+        InputEvent e;
+        {
+            const char* b = w[0].data();
+            auto r = std::from_chars(b, b + w[0].size(), e.frame);
+            if (r.ec != std::errc() || r.ptr != b + w[0].size() || e.frame < 1)
+                return fail("expected a frame number (1 or more) first, got '" + w[0] + "'");
+        }
+        if (w.size() < 2) return fail("missing the event after the frame number");
+        const std::string& cmd = w[1];
+        auto need = [&](size_t lo, size_t hi) { return w.size() >= lo && w.size() <= hi; };
+        if (cmd == "press" || cmd == "release") {
+            if (!need(3, 3)) return fail(cmd + " takes one button name");
+            e.kind = cmd == "press" ? InputEvent::Kind::Press : InputEvent::Kind::Release;
+            e.name = w[2];
+        } else if (cmd == "axis") {
+            if (!need(4, 4)) return fail("axis takes a name and a value");
+            e.kind = InputEvent::Kind::Axis;
+            e.name = w[2];
+            if (!ParseFloat(w[3], e.value)) return fail("axis value '" + w[3] + "' is not a number");
+        } else if (cmd == "key") {
+            if (!need(4, 4) || (w[3] != "down" && w[3] != "up")) return fail("key takes a key name and down or up");
+            e.kind = InputEvent::Kind::Key;
+            e.name = w[2];
+            e.keyDown = w[3] == "down";
+        } else if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "tap") {
+            if (!need(4, 5)) return fail(cmd + " takes x y and an optional pointer id");
+            e.kind = cmd == "down" ? InputEvent::Kind::Down
+                     : cmd == "move" ? InputEvent::Kind::Move
+                     : cmd == "up"   ? InputEvent::Kind::Up
+                                     : InputEvent::Kind::Tap;
+            if (!ParseCoord(w[2], e.x, e.xShare) || !ParseCoord(w[3], e.y, e.yShare))
+                return fail("pointer position '" + w[2] + " " + w[3] + "' is not two numbers");
+            if (w.size() == 5) {
+                const char* b = w[4].data();
+                auto r = std::from_chars(b, b + w[4].size(), e.pointerId);
+                if (r.ec != std::errc() || r.ptr != b + w[4].size()) return fail("pointer id '" + w[4] + "' is not an integer");
+            }
+        } else if (cmd == "quit") {
+            if (!need(2, 2)) return fail("quit takes nothing");
+            e.kind = InputEvent::Kind::Quit;
+        } else {
+            return fail("unknown event '" + cmd + "' (press, release, axis, key, down, move, up, tap, quit)");
+        }
+        result.events.push_back(std::move(e));
+    }
+    std::stable_sort(result.events.begin(), result.events.end(),
+                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+    out = std::move(result);
+    return true;
+}
+
+bool InputScript::Load(const std::string& path, InputScript& out, std::string& error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = path + ": cannot read the input file";
+        return false;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return Parse(ss.str(), path, out, error);
+}
+
+} // namespace dr

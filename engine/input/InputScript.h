@@ -1,0 +1,42 @@
+#pragma once
+// Recorded input (--input FILE): timed events by frame number, replayed through the same paths
+// as live input. One event a line, `#` starts a comment:
+//
+//   <frame> press <Button>            virtual button down (e.g. 10 press Interact)
+//   <frame> release <Button>
+//   <frame> axis <Axis> <value>       e.g. 12 axis Vertical 1
+//   <frame> key <Key> down|up         a keyboard key, through the desktop mapping (e.g. W)
+//   <frame> down <x> <y> [id]         pointer/finger down at screen pixels, origin bottom-left;
+//   <frame> move <x> <y> [id]         x and y may be given as a share of the screen: 50% 10%
+//   <frame> up <x> <y> [id]
+//   <frame> tap <x> <y> [id]          down in this frame, up in the next
+//   <frame> quit                      stop the run
+//
+// Frames count from 1. Events of one frame apply in file order.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dr {
+
+struct InputEvent {
+    enum class Kind { Press, Release, Axis, Key, Down, Move, Up, Tap, Quit };
+    int64_t frame = 1;
+    Kind kind = Kind::Press;
+    std::string name;       // button, axis or key
+    float value = 0.f;      // axis value
+    bool keyDown = false;
+    float x = 0.f, y = 0.f; // pixels, or a share of the screen when xShare/yShare
+    bool xShare = false, yShare = false;
+    int pointerId = 0;
+};
+
+struct InputScript {
+    std::vector<InputEvent> events; // sorted by frame, stable
+
+    // Parses the text; on failure returns false and an error "file:line: what is wrong".
+    static bool Parse(const std::string& text, const std::string& fileName, InputScript& out, std::string& error);
+    static bool Load(const std::string& path, InputScript& out, std::string& error);
+};
+
+} // namespace dr

@@ -1,0 +1,45 @@
+// The engine's own component classes, registered for data files. Called from the Engine
+// constructor (a static library would drop self-registering objects nothing refers to).
+#include "engine/data/FieldCodec.h"
+#include "engine/scene/MeshRenderer.h"
+#include "engine/ui/Ui.h"
+
+namespace dr {
+
+void RegisterEngineClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    auto reg = [](auto* tag, const char* name, auto describe) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        auto& info = const_cast<ClassInfo&>(ClassOf<T>());
+        Registry::Instance().SetName(info, name);
+        ClassBuilder<T> b(info);
+        describe(b);
+    };
+    reg((RectTransform*)nullptr, "RectTransform", [](ClassBuilder<RectTransform>& c) {
+        c.Field("anchorMin", &RectTransform::anchorMin);
+        c.Field("anchorMax", &RectTransform::anchorMax);
+        c.Field("pivot", &RectTransform::pivot);
+        c.Field("anchoredPosition", &RectTransform::anchoredPosition);
+        c.Field("sizeDelta", &RectTransform::sizeDelta);
+    });
+    reg((Image*)nullptr, "Image", [](ClassBuilder<Image>& c) {
+        c.Field("sprite", &Image::sprite);
+        c.Field("color", &Image::color);
+        c.Field("fillAmount", &Image::fillAmount);
+        c.Field("fillMethod", &Image::fillMethod);
+        c.Field("raycastTarget", &Image::raycastTarget);
+    });
+    reg((PointerEventTrigger*)nullptr, "PointerEventTrigger", [](ClassBuilder<PointerEventTrigger>& c) {
+        c.Field("onPointerDown", &PointerEventTrigger::onPointerDown);
+        c.Field("onPointerUp", &PointerEventTrigger::onPointerUp);
+    });
+    reg((MeshRenderer*)nullptr, "MeshRenderer", [](ClassBuilder<MeshRenderer>& c) {
+        c.Field("mesh", &MeshRenderer::mesh);
+        c.Field("material", &MeshRenderer::material);
+        c.Field("color", &MeshRenderer::color);
+    });
+}
+
+} // namespace dr

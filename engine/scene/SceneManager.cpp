@@ -1,0 +1,138 @@
+#include "engine/scene/SceneManager.h"
+
+#include <filesystem>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/data/Assets.h"
+#include "engine/data/SceneFile.h"
+
+namespace dr {
+
+std::string ScenePath(const std::string& name) { return "scenes/" + name + ".json"; }
+
+SceneManager::SceneManager(Engine& engine) : m_engine(engine) {}
+SceneManager::~SceneManager() { CloseAll(); }
+
+void SceneManager::RegisterBuilder(const std::string& name, Builder builder) { m_builders[name] = std::move(builder); }
+
+bool SceneManager::Exists(const std::string& name) const {
+    if (m_builders.count(name)) return true;
+    std::string full;
+    return Assets::Resolve(ScenePath(name), full) && std::filesystem::is_regular_file(full);
+}
+
+std::string SceneManager::ActiveName() const { return m_active ? m_active->Name() : std::string(); }
+
+std::unique_ptr<Scene> SceneManager::Build(const std::string& name, std::string& error) {
+    auto scene = std::make_unique<Scene>(m_engine, name);
+    scene->BeginBuild();
+    bool ok;
+    if (auto it = m_builders.find(name); it != m_builders.end()) {
+        ok = it->second(*scene, error);
+    } else if (name.empty()) {
+        error = "Scenes: no scene name given";
+        ok = false;
+    } else if (!Exists(name)) {
+        error = "Scenes: there is no scene named '" + name + "' (looked for assets/" + ScenePath(name) + ")";
+        ok = false;
+    } else {
+        ok = LoadSceneFile(*scene, ScenePath(name), error);
+    }
+    if (!ok) {
+        // Nothing of it was created, so closing runs no callbacks; the open scene stays.
+        return nullptr;
+    }
+    return scene;
+}
+
+void SceneManager::Activate(std::unique_ptr<Scene> scene) {
+    if (m_active) {
+        m_active->Close();
+        m_active.reset();
+    }
+    m_active = std::move(scene);
+    m_active->FinishBuild();
+}
+
+bool SceneManager::OpenNow(const std::string& name) {
+    std::string error;
+    auto scene = Build(name, error);
+    if (!scene) {
+        Log::Error(error);
+        return false;
+    }
+    Activate(std::move(scene));
+    return true;
+}
+
+void SceneManager::LoadScene(const std::string& name) {
+    m_pendingLoad = name;
+    m_hasPendingLoad = true;
+}
+
+std::shared_ptr<AsyncLoad> SceneManager::LoadSceneAsync(const std::string& name) {
+    auto op = std::make_shared<AsyncLoad>();
+    op->sceneName = name;
+    if (!Exists(name)) {
+        op->failed = true;
+        op->error = name.empty() ? "Scenes: no scene name given to load"
+                                 : "Scenes: there is no scene named '" + name + "' to load";
+        Log::Error(op->error);
+        return op;
+    }
+    // A newer request replaces an unfinished one.
+    m_async = std::make_unique<Pending>();
+    m_async->op = op;
+    return op;
+}
+
+void SceneManager::EndOfFrame() {
+    if (m_hasPendingLoad) {
+        m_hasPendingLoad = false;
+        m_async.reset();
+        OpenNow(m_pendingLoad);
+        return;
+    }
+    if (!m_async) return;
+    Pending& p = *m_async;
+    switch (p.stage) {
+    case 0: // the file is read and built in the next step; report that reading has begun
+        p.op->progress = 0.45f;
+        p.stage = 1;
+        break;
+    case 1: {
+        std::string error;
+        p.scene = Build(p.op->sceneName, error);
+        if (!p.scene) {
+            p.op->failed = true;
+            p.op->error = error;
+            Log::Error(error);
+            m_async.reset();
+            return;
+        }
+        p.op->progress = 0.9f;
+        p.stage = 2;
+        break;
+    }
+    default: {
+        auto op = p.op;
+        auto scene = std::move(p.scene);
+        m_async.reset();
+        op->isDone = true;
+        Activate(std::move(scene));
+        break;
+    }
+    }
+}
+
+void SceneManager::CloseAll() {
+    m_async.reset();
+    if (m_active) {
+        m_active->Close();
+        m_active.reset();
+    }
+}
+
+} // namespace dr

@@ -1,0 +1,114 @@
+#include "engine/ui/Ui.h"
+
+#include "engine/core/Engine.h"
+
+namespace dr {
+
+namespace {
+Rect ParentRect(const RectTransform& rt) {
+    for (Object* p = rt.GetObject().Parent(); p; p = p->Parent())
+        if (auto* prt = p->GetComponent<RectTransform>()) return prt->ScreenRect();
+    return Rect{{0.f, 0.f}, rt.GetEngine().ScreenSize()};
+}
+} // namespace
+
+void RectTransform::OnCreate() { GetScene().System<UiSystem>(); }
+
+Rect RectTransform::ScreenRect() const {
+    Rect parent = ParentRect(*this);
+    Vec2 boxMin = parent.min + anchorMin * parent.size;
+    Vec2 boxMax = parent.min + anchorMax * parent.size;
+    Vec2 size = (boxMax - boxMin) + sizeDelta;
+    Vec2 pivotPos = boxMin + (boxMax - boxMin) * pivot + anchoredPosition;
+    return Rect{pivotPos - size * pivot, size};
+}
+
+Vec2 RectTransform::PivotPosition() const {
+    Rect r = ScreenRect();
+    return r.min + r.size * pivot;
+}
+
+bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint, const Component* /*camera*/,
+                                        Vec2& local) {
+    // Screen-space overlay: no projection, only the offset from the pivot.
+    local = screenPoint - rect.PivotPosition();
+    return true;
+}
+
+Object* UiSystem::HitTest(Vec2 p) const {
+    Object* top = nullptr;
+    m_scene.Walk([&](Object& o) {
+        if (!o.ActiveInHierarchy()) return false;
+        auto* rt = o.GetComponent<RectTransform>();
+        auto* img = o.GetComponent<Image>();
+        if (rt && img && img->IsLive() && img->raycastTarget && rt->ScreenRect().Contains(p)) top = &o;
+        return true;
+    });
+    return top;
+}
+
+bool UiSystem::IsPointerOverUi(int pointerId) const {
+    auto& router = m_scene.GetEngine().Router();
+    if (pointerId == -1) return HitTest(router.MousePosition()) != nullptr;
+    auto it = router.Touches().find(pointerId);
+    return it != router.Touches().end() && HitTest(it->second) != nullptr;
+}
+
+Object* UiSystem::HandlerFor(Object* hit) const {
+    for (Object* o = hit; o; o = o->Parent())
+        for (auto& c : o->Components())
+            if (c->IsLive() && c->WantsPointerEvents()) return o;
+    return nullptr;
+}
+
+void UiSystem::Send(Object* target, int kind, const PointerEvent& e) {
+    std::vector<Component*> comps;
+    for (auto& c : target->Components()) comps.push_back(c.get());
+    for (Component* c : comps) {
+        if (!c->IsLive() || !c->WantsPointerEvents()) continue;
+        switch (kind) {
+        case 0: c->OnPointerDown(e); break;
+        case 1: c->OnDrag(e); break;
+        case 2: c->OnPointerUp(e); break;
+        default: c->OnEndDrag(e); break;
+        }
+    }
+}
+
+void UiSystem::OnInput() {
+    for (const PointerAction& a : m_scene.GetEngine().Router().PointerActions()) {
+        PointerEvent e;
+        e.pointerId = a.pointerId;
+        e.position = a.position;
+        if (a.phase == PointerPhase::Down) {
+            Object* target = HandlerFor(HitTest(a.position));
+            m_presses[a.pointerId] = Press{Ref<Object>(target), a.position, a.position, false};
+            if (!target) continue;
+            e.pressPosition = a.position;
+            Send(target, 0, e);
+            continue;
+        }
+        auto it = m_presses.find(a.pointerId);
+        if (it == m_presses.end()) continue;
+        Press& p = it->second;
+        e.pressPosition = p.pressPosition;
+        e.delta = a.position - p.last;
+        p.last = a.position;
+        Object* target = p.target.Get();
+        if (a.phase == PointerPhase::Move) {
+            if (target && target->ActiveInHierarchy()) {
+                p.dragged = true;
+                Send(target, 1, e);
+            }
+            continue;
+        }
+        bool dragged = p.dragged;
+        m_presses.erase(it);
+        if (target && target->ActiveInHierarchy()) {
+            Send(target, 2, e);
+            if (dragged) Send(target, 3, e);
+        }
+    }
+}
+
+} // namespace dr

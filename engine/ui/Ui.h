@@ -1,0 +1,103 @@
+#pragma once
+// The user-interface model: rectangles laid out in screen pixels (origin bottom-left, +Y up),
+// images, and pointer events dispatched to the topmost element under the pointer.
+//
+// Layout (per RectTransform, relative to the parent's rectangle, or the screen for a root):
+//   the anchor box spans anchorMin..anchorMax of the parent (fractions); the rectangle's size is
+//   the anchor box's size plus sizeDelta; its pivot (a fraction of its own size) sits at
+//   anchoredPosition from the point of the anchor box the pivot names.
+//
+// Pointer dispatch (step 1 of the frame): a pointer going down hits the topmost raycast target
+// (an active Image with raycastTarget, later in scene order = drawn later = on top); the event
+// goes to the nearest object from there up that has a component wanting pointer events. That
+// object then receives the pointer's drags, its up and, when it was dragged, its end of drag.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/EventList.h"
+#include "engine/core/Scene.h"
+#include "engine/math/Math.h"
+
+namespace dr {
+
+struct Rect {
+    Vec2 min{0.f};
+    Vec2 size{0.f};
+    Vec2 Max() const { return min + size; }
+    bool Contains(Vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+};
+
+class RectTransform : public Component {
+public:
+    Vec2 anchorMin{0.5f};
+    Vec2 anchorMax{0.5f};
+    Vec2 pivot{0.5f};
+    Vec2 anchoredPosition{0.f}; // pixels
+    Vec2 sizeDelta{100.f};      // pixels
+
+    // Makes sure the scene dispatches pointer events once it has a user interface.
+    void OnCreate() override;
+
+    // The rectangle on screen, in pixels.
+    Rect ScreenRect() const;
+    // The pivot's position on screen.
+    Vec2 PivotPosition() const;
+    // The rectangle's size in pixels.
+    Vec2 Size() const { return ScreenRect().size; }
+};
+
+// Screen point to a point relative to the rectangle's pivot. The camera is the one that saw the
+// press (nullptr for a screen-space overlay, the only kind so far). False when it cannot convert.
+bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint, const Component* camera,
+                                        Vec2& local);
+
+class Image : public Component {
+public:
+    enum class FillMethod { None = 0, Horizontal = 1, Vertical = 2, Radial = 3 };
+    std::string sprite;     // asset name; empty draws a plain rectangle
+    Color color{1.f};
+    float fillAmount = 1.f; // 0..1 of the rectangle shown, along fillMethod
+    FillMethod fillMethod = FillMethod::None;
+    bool raycastTarget = true;
+};
+
+// Calls designer-wired events on a press and a release over its object (on-screen buttons).
+class PointerEventTrigger : public Component {
+public:
+    EventList onPointerDown;
+    EventList onPointerUp;
+    bool WantsPointerEvents() const override { return true; }
+    void OnPointerDown(const PointerEvent&) override { onPointerDown.Invoke(); }
+    void OnPointerUp(const PointerEvent&) override { onPointerUp.Invoke(); }
+};
+
+class UiSystem : public SceneSystem {
+public:
+    explicit UiSystem(Scene& scene) : m_scene(scene) {}
+    int Order() const override { return -100; }
+    void OnInput() override;
+
+    // The topmost raycast target under a screen point, nullptr if none.
+    Object* HitTest(Vec2 screenPoint) const;
+    // True when the pointer (-1 the mouse, else a finger) is over a user-interface element.
+    bool IsPointerOverUi(int pointerId) const;
+    // Also usable with a position.
+    bool IsPointOverUi(Vec2 screenPoint) const { return HitTest(screenPoint) != nullptr; }
+
+private:
+    struct Press {
+        Ref<Object> target;
+        Vec2 pressPosition{0.f};
+        Vec2 last{0.f};
+        bool dragged = false;
+    };
+    Object* HandlerFor(Object* hit) const;
+    void Send(Object* target, int kind, const PointerEvent& e);
+
+    Scene& m_scene;
+    std::unordered_map<int, Press> m_presses;
+};
+
+} // namespace dr

@@ -1,0 +1,17 @@
+#include "game/interact/DestroyDelay.h"
+
+#include "engine/core/Scene.h"
+#include "engine/data/FieldCodec.h"
+
+namespace dr {
+
+DR_REGISTER(DestroyDelay, c) { c.Field("destroyDelay", &DestroyDelay::destroyDelay); }
+
+void DestroyDelay::OnStart() { StartSequence(DestroySequence()); }
+
+Sequence DestroyDelay::DestroySequence() {
+    co_await WaitSeconds(destroyDelay);
+    GetScene().Destroy(&GetObject());
+}
+
+} // namespace dr

@@ -1,0 +1,95 @@
+// Scene objects: hierarchy, transforms in our frame, look-ups.
+#include <gtest/gtest.h>
+
+#include "tests/support/EngineFixture.h"
+
+namespace dr::test {
+namespace {
+
+void ExpectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+struct Marker : Component {};
+struct OtherMarker : Component {};
+
+class ObjectTest : public EngineFixture {
+protected:
+    void SetUp() override { Open([](Scene&) {}); }
+};
+
+TEST_F(ObjectTest, AxesFollowTheLeftHandedConventions) {
+    Object* o = scene().CreateObject("o");
+    o->SetEulerAngles({0, 90, 0});
+    ExpectNear(o->Forward(), {1, 0, 0}); // a positive yaw turns forward to the right
+    o->SetEulerAngles({90, 0, 0});
+    ExpectNear(o->Forward(), {0, -1, 0}); // a positive pitch looks down
+    o->SetEulerAngles({0, 0, 90});
+    ExpectNear(o->Up(), {-1, 0, 0}); // a positive roll takes up toward -X
+    o->SetEulerAngles({10, 200, 350});
+    ExpectNear(o->EulerAngles(), {10, 200, 350}, 1e-2f);
+}
+
+TEST_F(ObjectTest, WorldTransformComposesThroughParents) {
+    Object* parent = scene().CreateObject("p");
+    parent->SetPosition({1, 0, 0});
+    parent->SetEulerAngles({0, 90, 0});
+    Object* child = scene().CreateObject("c", parent);
+    child->SetLocalPosition({0, 0, 2});
+    ExpectNear(child->Position(), {3, 0, 0});
+    child->SetPosition({1, 5, 0});
+    ExpectNear(child->LocalPosition(), {0, 5, 0});
+    child->SetParent(nullptr); // keeps the world pose
+    ExpectNear(child->Position(), {1, 5, 0});
+    ExpectNear(child->Forward(), {1, 0, 0});
+}
+
+TEST_F(ObjectTest, SiblingIndexAndPaths) {
+    Object* root = scene().CreateObject("Canvas");
+    Object* a = scene().CreateObject("A", root);
+    Object* b = scene().CreateObject("B", root);
+    scene().CreateObject("Deep", b);
+    EXPECT_EQ(b->SiblingIndex(), 1u);
+    b->SetAsFirstSibling();
+    EXPECT_EQ(root->Child(0), b);
+    EXPECT_EQ(a->SiblingIndex(), 1u);
+    EXPECT_EQ(scene().FindPath("Canvas/B/Deep")->Path(), "Canvas/B/Deep");
+    EXPECT_EQ(scene().FindPath("Canvas/C"), nullptr);
+}
+
+TEST_F(ObjectTest, ActiveInHierarchyFollowsAncestors) {
+    Object* root = scene().CreateObject("root");
+    Object* child = scene().CreateObject("child", root);
+    root->SetActive(false);
+    EXPECT_TRUE(child->ActiveSelf());
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    root->SetActive(true);
+    EXPECT_TRUE(child->ActiveInHierarchy());
+}
+
+TEST_F(ObjectTest, LookUpsAreInSceneOrderAndSkipInactive) {
+    Object* a = scene().CreateObject("a");
+    Object* b = scene().CreateObject("b");
+    Object* c = scene().CreateObject("c", a);
+    for (Object* o : {a, b, c}) {
+        o->SetTag("Enemy");
+        o->AddComponent<Marker>();
+    }
+    c->AddComponent<OtherMarker>();
+    EXPECT_EQ(scene().FindWithTag("Enemy"), (std::vector<Object*>{a, c, b}));
+    b->SetActive(false);
+    auto all = scene().FindAll<Marker>();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(&all[0]->GetObject(), a);
+    EXPECT_EQ(&all[1]->GetObject(), c);
+    EXPECT_EQ(scene().FindAllIncludingInactive<Marker>().size(), 3u);
+    EXPECT_EQ(&scene().FindFirst<OtherMarker>()->GetObject(), c);
+    EXPECT_EQ(c->GetComponentInParent<Marker>(), c->GetComponent<Marker>());
+    EXPECT_EQ(scene().CreateObject("d", c)->GetComponentInParent<OtherMarker>(), c->GetComponent<OtherMarker>());
+    EXPECT_EQ(a->GetComponentInChildren<OtherMarker>(), c->GetComponent<OtherMarker>());
+}
+
+} // namespace
+} // namespace dr::test

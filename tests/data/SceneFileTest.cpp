@@ -1,0 +1,244 @@
+// Scene and template files: fields by name, references by path, event lists, and refusals that
+// name the file, the place and the problem without loading anything.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/data/Assets.h"
+#include "engine/data/FieldCodec.h"
+#include "tests/support/EngineFixture.h"
+
+namespace dr::test {
+
+struct Sample : Component {
+    struct Mode {
+        int id = 0;
+        float speed = 0.f;
+        static void Fields(RecordFields<Mode>& f) {
+            f.Add("id", &Mode::id);
+            f.Add("speed", &Mode::speed);
+        }
+    };
+    int count = 0;
+    float speed = 0.f;
+    bool flag = false;
+    std::string text;
+    Vec3 offset{0.f};
+    std::vector<int> ids;
+    std::vector<Mode> modes;
+    Object* target = nullptr;
+    Ref<Object> weak;
+    Sample* partner = nullptr;
+    EventList onUse;
+    int calls = 0;
+    int lastArg = 0;
+    void Poke() { ++calls; }
+    void Set(int v) { lastArg = v; }
+};
+
+DR_REGISTER(Sample, c) {
+    c.Field("count", &Sample::count);
+    c.Field("speed", &Sample::speed);
+    c.Field("flag", &Sample::flag);
+    c.Field("text", &Sample::text);
+    c.Field("offset", &Sample::offset);
+    c.Field("ids", &Sample::ids);
+    c.Field("modes", &Sample::modes);
+    c.Field("target", &Sample::target);
+    c.Field("weak", &Sample::weak);
+    c.Field("partner", &Sample::partner);
+    c.Field("onUse", &Sample::onUse);
+    c.Operation("Poke", &Sample::Poke);
+    c.Operation("Set", &Sample::Set);
+}
+
+namespace {
+
+const char* kGood = R"({
+  "objects": [
+    { "name": "A", "tag": "Player", "layer": 3, "position": [1, 2, 3], "rotation": [0, 90, 0],
+      "components": [ { "class": "Sample", "fields": {
+        "count": 7, "speed": 2.5, "flag": true, "text": "hi", "offset": [1, 0, -1], "ids": [3, 4],
+        "modes": [ { "id": 1, "speed": 0.5 } ],
+        "target": "B/C", "weak": "B", "partner": "B/C",
+        "onUse": [ { "target": "B/C", "component": "Sample", "operation": "Poke" },
+                   { "target": "B/C", "component": "Sample", "operation": "Set", "arg": 42 } ] } } ] },
+    { "name": "B", "active": false, "children": [
+      { "name": "C", "components": [ { "class": "Sample", "enabled": false } ] } ] }
+  ]
+})";
+
+class SceneFileTest : public EngineFixture {};
+
+TEST_F(SceneFileTest, ReadsEveryKindOfFieldAndReference) {
+    Scene& s = OpenJson(kGood);
+    Object* a = s.FindPath("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Tag(), "Player");
+    EXPECT_EQ(a->Layer(), 3);
+    EXPECT_NEAR(a->Forward().x, 1.f, 1e-5f);
+    auto* sample = a->GetComponent<Sample>();
+    EXPECT_EQ(sample->count, 7);
+    EXPECT_FLOAT_EQ(sample->speed, 2.5f);
+    EXPECT_TRUE(sample->flag);
+    EXPECT_EQ(sample->text, "hi");
+    EXPECT_EQ(sample->offset, Vec3(1, 0, -1));
+    EXPECT_EQ(sample->ids, (std::vector<int>{3, 4}));
+    ASSERT_EQ(sample->modes.size(), 1u);
+    EXPECT_FLOAT_EQ(sample->modes[0].speed, 0.5f);
+    Object* c = s.FindPath("B/C");
+    EXPECT_EQ(sample->target, c);
+    EXPECT_EQ(sample->weak.Get(), s.FindPath("B"));
+    EXPECT_EQ(sample->partner, c->GetComponent<Sample>());
+    EXPECT_FALSE(c->GetComponent<Sample>()->Enabled());
+    EXPECT_FALSE(c->ActiveInHierarchy());
+    sample->onUse.Invoke(); // reaches disabled components on inactive objects too, as wired
+    EXPECT_EQ(c->GetComponent<Sample>()->calls, 1);
+    EXPECT_EQ(c->GetComponent<Sample>()->lastArg, 42);
+}
+
+struct BadCase {
+    const char* name;
+    const char* json;
+    const char* expected; // part of the single message
+};
+
+class Refusals : public SceneFileTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(Refusals, OneMessageNamesFilePlaceAndProblemAndNothingLoads) {
+    auto c = GetParam();
+    engine.Scenes().RegisterBuilder("Keep", [](Scene& s, std::string&) {
+        s.CreateObject("kept");
+        return true;
+    });
+    ASSERT_TRUE(engine.Scenes().OpenNow("Keep"));
+    std::string json = c.json;
+    engine.Scenes().RegisterBuilder("Bad", [json](Scene& s, std::string& error) {
+        return LoadSceneText(s, json, "scenes/Bad.json", error);
+    });
+    Log::ClearHistory();
+    EXPECT_FALSE(engine.Scenes().OpenNow("Bad"));
+    auto history = Log::History();
+    ASSERT_EQ(history.size(), 1u) << testing::PrintToString(history);
+    EXPECT_NE(history[0].find("scenes/Bad.json"), std::string::npos) << history[0];
+    EXPECT_NE(history[0].find(c.expected), std::string::npos) << history[0];
+    EXPECT_EQ(engine.Scenes().ActiveName(), "Keep") << "the previous scene stays";
+    EXPECT_NE(engine.ActiveScene()->FindPath("kept"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refusals,
+    ::testing::Values(
+        BadCase{"NotJson", "{ \"objects\": [ \n { \"name\": } ] }", "scenes/Bad.json:2:"},
+        BadCase{"NotAnObject", "[1, 2]", "a scene file is an object"},
+        BadCase{"UnknownTopKey", R"({"objekts": []})", "at /objekts: unknown key"},
+        BadCase{"NoName", R"({"objects": [ {} ]})", "at /objects/0: the object has no \"name\""},
+        BadCase{"UnknownClass", R"({"objects": [ {"name": "a", "components": [ {"class": "Nope"} ]} ]})",
+                "at /objects/0/components/0/class: unknown component class 'Nope'"},
+        BadCase{"UnknownField",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"cuont": 1}} ]} ]})",
+                "at /objects/0/components/0/fields/cuont: Sample has no field 'cuont'"},
+        BadCase{"WrongType",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"count": "7"}} ]} ]})",
+                "fields/count: expected an integer, got a text"},
+        BadCase{"FractionForInteger",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"count": 1.5}} ]} ]})",
+                "expected an integer, got a number"},
+        BadCase{"ShortVector",
+                R"({"objects": [ {"name": "a", "position": [1, 2]} ]})", "at /objects/0/position: expected an array of 3"},
+        BadCase{"DanglingReference",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"target": "b/x"}} ]} ]})",
+                "fields/target: no object at the path 'b/x'"},
+        BadCase{"ReferenceWithoutComponent",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"partner": "b"}} ]}, {"name": "b"} ]})",
+                "the object 'b' has no Sample"},
+        BadCase{"UnknownOperation",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"onUse": [
+                    {"target": "a", "component": "Sample", "operation": "Explode"} ]}} ]} ]})",
+                "onUse/0/operation: Sample has no operation 'Explode'"},
+        BadCase{"MissingArgument",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"onUse": [
+                    {"target": "a", "component": "Sample", "operation": "Set"} ]}} ]} ]})",
+                "Sample.Set needs an integer argument"},
+        BadCase{"UnknownRecordField",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"modes": [ {"idd": 1} ]}} ]} ]})",
+                "fields/modes/0/idd: unknown field 'idd'"},
+        BadCase{"TemplateOutsideAssets", R"({"objects": [ {"name": "a", "template": "../../etc/passwd"} ]})",
+                "is not a path inside the assets folder"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Loud : Component {
+    static inline int created = 0;
+    void OnCreate() override { ++created; }
+};
+
+TEST_F(SceneFileTest, RefusedFileRunsNoCallback) {
+    Registry::Instance().SetName(const_cast<ClassInfo&>(ClassOf<Loud>()), "Loud");
+    engine.Scenes().RegisterBuilder("Bad", [](Scene& s, std::string& error) {
+        return LoadSceneText(s, R"({"objects": [ {"name": "a", "components": [ {"class": "Loud"} ]}, {"name": 5} ]})",
+                             "Bad.json", error);
+    });
+    EXPECT_FALSE(engine.Scenes().OpenNow("Bad"));
+    EXPECT_EQ(Loud::created, 0);
+}
+
+TEST(AssetsTest, PathsResolveInsideTheAssetsFolderOnly) {
+    std::string full;
+    EXPECT_TRUE(Assets::Resolve("scenes/Start.json", full));
+    EXPECT_EQ(full.rfind(std::filesystem::weakly_canonical(Assets::Root()).string(), 0), 0u);
+    for (const char* bad : {"", "/etc/passwd", "../CMakeLists.txt", "scenes/../../x", "scenes/./../../x"})
+        EXPECT_FALSE(Assets::Resolve(bad, full)) << bad;
+}
+
+class TemplateTest : public EngineFixture {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("dr-assets-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir / "templates");
+        oldRoot = Assets::Root();
+        Assets::SetRoot(dir.string());
+    }
+    void TearDown() override {
+        Assets::SetRoot(oldRoot);
+        std::filesystem::remove_all(dir);
+    }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+    std::string oldRoot;
+};
+
+TEST_F(TemplateTest, InstancesAreMadeAtAPoseWithPathsRelativeToTheirRoot) {
+    Write("templates/Paper.json", R"({"object": {"name": "Paper", "components": [
+        {"class": "Sample", "fields": {"target": "Glow", "weak": ""}} ],
+        "children": [ {"name": "Glow", "position": [0, 1, 0]} ]}})");
+    Open([](Scene&) {});
+    Template t;
+    std::string error;
+    ASSERT_TRUE(Template::Load("templates/Paper.json", t, error)) << error;
+    Object* a = Instantiate(scene(), t, {5, 0, 0}, FromEuler({0, 90, 0}));
+    Object* b = Instantiate(scene(), t, {0, 0, 5}, kIdentity);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetComponent<Sample>()->target, a->Find("Glow"));
+    EXPECT_EQ(a->GetComponent<Sample>()->weak.Get(), a);
+    EXPECT_EQ(b->GetComponent<Sample>()->target, b->Find("Glow"));
+    EXPECT_NEAR(a->Find("Glow")->Position().y, 1.f, 1e-5f);
+    EXPECT_NEAR(a->Position().x, 5.f, 1e-5f);
+    EXPECT_EQ(scene().Roots().size(), 2u) << "no helper object left behind";
+}
+
+TEST_F(TemplateTest, ABadTemplateLeavesNothingInTheScene) {
+    Write("templates/Bad.json", R"({"object": {"name": "Bad", "components": [ {"class": "Sample", "fields": {"target": "Nowhere"}} ]}})");
+    Open([](Scene&) {});
+    Template t;
+    std::string error;
+    ASSERT_TRUE(Template::Load("templates/Bad.json", t, error));
+    Log::ClearHistory();
+    EXPECT_EQ(Instantiate(scene(), t, {}, kIdentity), nullptr);
+    Frames(1);
+    EXPECT_TRUE(scene().Roots().empty());
+    EXPECT_TRUE(Log::Contains("templates/Bad.json at /components/0/fields/target: no object at the path 'Nowhere'"));
+}
+
+} // namespace
+} // namespace dr::test

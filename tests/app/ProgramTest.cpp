@@ -1,0 +1,96 @@
+// The darkroom program as a user runs it: options, the summary line, recorded input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+struct Output {
+    int status = -1;
+    std::string out;
+};
+
+Output Darkroom(const std::string& args) {
+    Output r;
+    std::string cmd = std::string(DR_DARKROOM_BIN) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+nlohmann::json LastJsonLine(const std::string& out) {
+    auto end = out.find_last_not_of('\n');
+    auto start = out.rfind('\n', end);
+    return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1, end + 1));
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dr-app-" + std::to_string(::getpid()));
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Prefs() { return "--prefs " + (dir / "prefs.db").string(); }
+};
+
+TEST_F(ProgramTest, HeadlessRunPrintsTheSummary) {
+    Output r = Darkroom("--headless --frames 30 --dt 0.05 --summary " + Prefs());
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto j = LastJsonLine(r.out);
+    EXPECT_EQ(j["scene"], "Start");
+    EXPECT_EQ(j["frames"], 30);
+    EXPECT_NEAR(j["time"].get<double>(), 1.5, 1e-5);
+}
+
+TEST_F(ProgramTest, RecordedInputCanEndTheRun) {
+    std::ofstream(dir / "quit.input") << "# stop early\n10 quit\n";
+    Output r = Darkroom("--headless --frames 100 --summary --input " + (dir / "quit.input").string() + " " + Prefs());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(LastJsonLine(r.out)["frames"], 10);
+}
+
+struct BadArgs {
+    const char* args;
+    const char* message;
+};
+
+class ProgramRefuses : public ProgramTest, public ::testing::WithParamInterface<BadArgs> {};
+
+TEST_P(ProgramRefuses, WithAMessageAndExitCode2) {
+    Output r = Darkroom(std::string("--headless ") + GetParam().args);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find(GetParam().message), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramRefuses,
+                         ::testing::Values(BadArgs{"--frames -3", "--frames needs a whole number"},
+                                           BadArgs{"--size 100", "--size needs WIDTHxHEIGHT"},
+                                           BadArgs{"--dt 0", "--dt needs seconds"},
+                                           BadArgs{"--wat", "unknown option '--wat'"},
+                                           BadArgs{"--scene", "--scene needs a value"},
+                                           BadArgs{"--input /nonexistent/x.input", "cannot read the input file"}));
+
+TEST_F(ProgramTest, UnknownSceneExitsWithAMessage) {
+    Output r = Darkroom("--headless --frames 1 --scene NoSuchScene " + Prefs());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("no scene named 'NoSuchScene'"), std::string::npos) << r.out;
+}
+
+TEST_F(ProgramTest, HelpListsTheOptions) {
+    Output r = Darkroom("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* opt : {"--headless", "--scene", "--frames", "--seed", "--prefs", "--dt", "--input", "--size", "--summary"})
+        EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+} // namespace

@@ -35,6 +35,24 @@ void RegisterEngineClasses() {
         c.Field("onPointerDown", &PointerEventTrigger::onPointerDown);
         c.Field("onPointerUp", &PointerEventTrigger::onPointerUp);
     });
+    reg((Text*)nullptr, "Text", [](ClassBuilder<Text>& c) {
+        c.Field("text", &Text::text);
+        c.Field("fontSize", &Text::fontSize);
+        c.Field("color", &Text::color);
+        c.Field("alignment", &Text::alignment);
+        c.Field("raycastTarget", &Text::raycastTarget);
+    });
+    reg((Button*)nullptr, "Button", [](ClassBuilder<Button>& c) {
+        c.Field("interactable", &Button::interactable);
+        c.Field("onClick", &Button::onClick);
+    });
+    reg((Slider*)nullptr, "Slider", [](ClassBuilder<Slider>& c) {
+        c.Field("value", &Slider::value);
+        c.Field("minValue", &Slider::minValue);
+        c.Field("maxValue", &Slider::maxValue);
+        c.Field("interactable", &Slider::interactable);
+        c.Field("onValueChanged", &Slider::onValueChanged);
+    });
     reg((MeshRenderer*)nullptr, "MeshRenderer", [](ClassBuilder<MeshRenderer>& c) {
         c.Field("mesh", &MeshRenderer::mesh);
         c.Field("material", &MeshRenderer::material);

@@ -1,5 +1,7 @@
 #include "engine/ui/Ui.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 
 namespace dr {
@@ -35,13 +37,48 @@ bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPo
     return true;
 }
 
+void Button::OnPointerDown(const PointerEvent&) { m_pressed = interactable; }
+
+void Button::OnPointerUp(const PointerEvent& e) {
+    bool pressed = m_pressed;
+    m_pressed = false;
+    if (!pressed || !interactable) return;
+    // A release outside the button cancels the click.
+    auto* rt = GetComponent<RectTransform>();
+    if (rt && !rt->ScreenRect().Contains(e.position)) return;
+    onClick.Invoke();
+}
+
+void Slider::SetValue(float v) {
+    float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    v = std::clamp(v, lo, hi);
+    if (v == value) return;
+    value = v;
+    onValueChanged.Invoke();
+}
+
+float Slider::NormalizedValue() const {
+    return maxValue != minValue ? (value - minValue) / (maxValue - minValue) : 0.f;
+}
+
+void Slider::SetFromPointer(const PointerEvent& e) {
+    if (!interactable) return;
+    auto* rt = GetComponent<RectTransform>();
+    if (!rt) return;
+    Rect r = rt->ScreenRect();
+    float t = r.size.x > 0.f ? std::clamp((e.position.x - r.min.x) / r.size.x, 0.f, 1.f) : 0.f;
+    SetValue(minValue + (maxValue - minValue) * t);
+}
+
 Object* UiSystem::HitTest(Vec2 p) const {
     Object* top = nullptr;
     m_scene.Walk([&](Object& o) {
         if (!o.ActiveInHierarchy()) return false;
         auto* rt = o.GetComponent<RectTransform>();
         auto* img = o.GetComponent<Image>();
-        if (rt && img && img->IsLive() && img->raycastTarget && rt->ScreenRect().Contains(p)) top = &o;
+        auto* txt = o.GetComponent<Text>();
+        bool target = (img && img->IsLive() && img->raycastTarget) || (txt && txt->IsLive() && txt->raycastTarget);
+        if (rt && target && rt->ScreenRect().Contains(p)) top = &o;
         return true;
     });
     return top;

@@ -63,6 +63,51 @@ public:
     bool raycastTarget = true;
 };
 
+// A text label drawn inside its rectangle.
+class Text : public Component {
+public:
+    enum class Align { Left = 0, Center = 1, Right = 2 };
+    std::string text;
+    float fontSize = 24.f; // pixels
+    Color color{1.f};
+    Align alignment = Align::Left;
+    bool raycastTarget = false;
+};
+
+// A clickable button: a press and a release over the same button, while interactable, calls
+// onClick. Its image (on the same object) is what the pointer hits.
+class Button : public Component {
+public:
+    bool interactable = true;
+    EventList onClick;
+    bool WantsPointerEvents() const override { return true; }
+    void OnPointerDown(const PointerEvent& e) override;
+    void OnPointerUp(const PointerEvent& e) override;
+
+private:
+    bool m_pressed = false;
+};
+
+// A horizontal slider: value between minValue and maxValue, set by pressing and dragging across
+// its rectangle. onValueChanged is called with nothing; readers take `value`.
+class Slider : public Component {
+public:
+    float value = 0.f;
+    float minValue = 0.f;
+    float maxValue = 1.f;
+    bool interactable = true;
+    EventList onValueChanged;
+
+    void SetValue(float v);
+    float NormalizedValue() const;
+    bool WantsPointerEvents() const override { return true; }
+    void OnPointerDown(const PointerEvent& e) override { SetFromPointer(e); }
+    void OnDrag(const PointerEvent& e) override { SetFromPointer(e); }
+
+private:
+    void SetFromPointer(const PointerEvent& e);
+};
+
 // Calls designer-wired events on a press and a release over its object (on-screen buttons).
 class PointerEventTrigger : public Component {
 public:

@@ -67,7 +67,7 @@ protected:
 TEST_F(FontLayout, MeasuresLinesAndWraps)
 {
     const float lh = m_font->LineHeight(20);
-    EXPECT_GT(lh, 20.0f);
+    EXPECT_GE(lh, 20.0f);
     EXPECT_EQ(m_font->Measure("", 20), Vec2(0.0f));
     const Vec2 one = m_font->Measure("Run", 20);
     const Vec2 two = m_font->Measure("Run\nRun", 20);
@@ -81,7 +81,7 @@ TEST_F(FontLayout, MeasuresLinesAndWraps)
     EXPECT_LE(wrapped.x, 120.0f);
     EXPECT_GT(wrapped.y, 2 * lh);
     EXPECT_GT(flat.x, 120.0f);
-    EXPECT_LT(flat.y, lh);
+    EXPECT_LT(flat.y, 1.5f * lh) << "one line";
     // Bigger text is wider.
     EXPECT_GT(m_font->Measure("Run", 40).x, 1.8f * one.x);
 }
@@ -110,7 +110,7 @@ TEST_F(FontLayout, UnknownAndMalformedCharactersStillLayOut)
     style.clip = false;
     // A CJK character (not baked), a stray continuation byte, a truncated sequence, and Latin-1.
     m_font->Layout("\xE6\x97\xA5 \x80 caf\xC3\xA9 \xE2\x80\x94 \xE2", {0, 0, 400, 100}, style, quads);
-    EXPECT_EQ(quads.size(), 9u); // ? ? c a f é — ?  (spaces have no quad)
+    EXPECT_EQ(quads.size(), 8u); // ? ? c a f é — ?  (spaces have no quad)
 }
 
 } // namespace

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenShader{"broken_vertex", "#version 330 core\nvoid main(){gl_Position=vec4(1.0)\n}\n",
                                    kGoodSurfaceFs, "vertex stage does not compile"},
                       BrokenShader{"link_mismatch", kGoodSurfaceVs,
-                                   "#version 330 core\nin vec3 v_Missing;\nout vec4 o;\nvoid main(){o=vec4(v_Missing,1.0);}\n",
+                                   "#version 330 core\nout vec4 o;\nvoid notMain(){o=vec4(1.0);}\n",
                                    "does not link"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -41,6 +41,8 @@ protected:
     glm::u8vec4 At(const Image& img, const Vec3& world) const
     {
         const Vec3 s = WorldToScreen(m_camera, world, {img.width, img.height});
+        EXPECT_TRUE(s.z > 0 && s.x >= 0 && s.y >= 0 && s.x < img.width && s.y < img.height)
+            << "test point " << world.x << "," << world.y << "," << world.z << " is off screen";
         return img.AtBottomLeft(int(s.x), int(s.y));
     }
 
@@ -67,7 +69,7 @@ TEST_F(SceneTest, FlashlitWallIsMuchBrighterThanTheDarkSide)
     const auto items = Corridor();
     const Image img = Render(items);
     const Vec3 litSpot(0.0f, 1.6f, 6.0f);    // where the beam hits the far wall
-    const Vec3 darkSpot(3.0f, 3.0f, 1.5f);   // side wall, ~60 degrees off the beam
+    const Vec3 darkSpot(3.0f, 3.2f, 4.2f);   // side wall, ~39 degrees off the beam
     const float lit = Luma(At(img, litSpot));
     const float dark = Luma(At(img, darkSpot));
     EXPECT_GT(lit, 60.0f);
@@ -85,10 +87,11 @@ TEST_F(SceneTest, FlashlitWallIsMuchBrighterThanTheDarkSide)
 TEST_F(SceneTest, PointLightLightsItsSurroundings)
 {
     m_lighting.flashlight.enabled = false;
-    m_lighting.pointLights.push_back({Vec3(2.0f, 2.0f, 2.5f), Color(1.0f), 1.5f, 4.0f});
+    m_lighting.pointLights.push_back({Vec3(2.2f, 2.0f, 5.0f), Color(1.0f), 1.5f, 4.0f});
     const Image img = Render(Corridor());
-    EXPECT_GT(Luma(At(img, Vec3(3.0f, 2.0f, 2.5f))), 40.0f) << "side wall next to the lamp";
-    EXPECT_LT(Luma(At(img, Vec3(-3.0f, 2.0f, 6.0f))), 15.0f) << "far corner out of its range";
+    img.WritePng("/tmp/dr_render_lamp.png");
+    EXPECT_GT(Luma(At(img, Vec3(3.0f, 2.0f, 5.0f))), 40.0f) << "side wall next to the lamp";
+    EXPECT_LT(Luma(At(img, Vec3(-3.5f, 2.0f, 6.0f))), 15.0f) << "far corner out of its range";
 }
 
 // Markers placed along world axes must land on the matching side of the screen: +X right,

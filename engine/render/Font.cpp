@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kMinSize = 4;
 constexpr int kMaxSize = 256;
+constexpr size_t kMaxAtlases = 16;
 
 // The characters baked into every atlas.
 std::vector<int> BakedCodepoints()
@@ -89,6 +90,14 @@ struct Font::Impl {
         const int px = PixelSize(size);
         for (size_t i = 0; i < atlases.size(); ++i)
             if (atlases[i].pixelSize == px) return int(i);
+        // Each size costs an atlas (about 1 MB); past a handful, text animating its size reuses
+        // the nearest size already baked rather than baking ever more.
+        if (atlases.size() >= kMaxAtlases) {
+            size_t best = 0;
+            for (size_t i = 1; i < atlases.size(); ++i)
+                if (std::abs(atlases[i].pixelSize - px) < std::abs(atlases[best].pixelSize - px)) best = i;
+            return int(best);
+        }
         SizeAtlas atlas;
         atlas.pixelSize = px;
         atlas.scale = stbtt_ScaleForPixelHeight(&info, float(px));

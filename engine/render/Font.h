@@ -1,5 +1,6 @@
 #pragma once
-// TrueType text: glyph atlases per pixel size (baked with stb_truetype on first use of a size)
+// TrueType text: glyph atlases per pixel size (baked with stb_truetype on first use of a size;
+// sizes are whole pixels 4..256, and after 16 different sizes the nearest baked one is reused)
 // and line layout (explicit '\n', word wrapping, alignment). CPU only: the renderer turns the
 // quads into draws. Text is UTF-8; characters outside the baked set (ASCII, Latin-1, common
 // punctuation such as dashes, curly quotes and the ellipsis) show as '?'.

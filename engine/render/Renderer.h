@@ -70,9 +70,12 @@ public:
     // NAME.vert + NAME.frag from the shader folder, compiled once and cached by name. A shader
     // that fails gives the kind's fallback (and logs why).
     std::shared_ptr<Shader> LoadShader(const std::string& name, ShaderKind kind = ShaderKind::Surface);
-    // A new material on a cached shader: "lit" (the default: _Color, _MainTex, _Emission),
-    // "unlit" (_Color, _MainTex), "scanlines" (a Post shader: _LineWidth, _Hardness, _Speed,
-    // _Darkness), "copy" (Post).
+    // A new material on a cached shader. Shipped shaders and their parameters:
+    //   "lit" (Surface, the default): _Color, _Emission, _MainTex, _MainTex_ST (uv scale, offset)
+    //   "unlit" (Surface): _Color, _MainTex, _MainTex_ST
+    //   "scanlines" (Post): _LineWidth, _Hardness, _Speed, _Darkness (see scanlines.frag)
+    //   "copy" (Post): none
+    // The kind must match how the material is used (DrawItem: Surface; Camera::postMaterial: Post).
     std::shared_ptr<Material> CreateMaterial(const std::string& shaderName = "lit",
                                              ShaderKind kind = ShaderKind::Surface);
     // A 1x1 white texture (what an empty texture slot samples).

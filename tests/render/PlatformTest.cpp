@@ -30,7 +30,7 @@ TEST_P(PointerMappingTest, ConvertsToBottomLeftPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PointerMappingTest,
+    Pointers, PointerMappingTest,
     ::testing::Values(PointerCase{"MouseTopLeftPixel", {640, 480, 640, 480}, false, {0, 0}, {0.5f, 479.5f}},
                       PointerCase{"MouseBottomRightPixel", {640, 480, 640, 480}, false, {639, 479}, {639.5f, 0.5f}},
                       PointerCase{"MouseOnHighDpi", {640, 480, 1280, 960}, false, {10, 20}, {21.0f, 919.0f}},

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "fragment stage does not compile"},
                       BrokenShader{"broken_vertex", "#version 330 core\nvoid main(){gl_Position=vec4(1.0)\n}\n",
                                    kGoodSurfaceFs, "vertex stage does not compile"},
-                      BrokenShader{"link_mismatch", kGoodSurfaceVs,
+                      BrokenShader{"no_main", kGoodSurfaceVs,
                                    "#version 330 core\nout vec4 o;\nvoid notMain(){o=vec4(1.0);}\n",
                                    "does not link"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -129,7 +129,7 @@ MeshData Triangle()
     return m;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MeshDataTest,
+INSTANTIATE_TEST_SUITE_P(MeshProblems, MeshDataTest,
                          ::testing::Values(BadMesh{"Empty", MeshData{}, "no vertices"},
                                            BadMesh{"IndexPastEnd", [] { auto m = Triangle(); m.indices[2] = 7; return m; }(), "past the 3"},
                                            BadMesh{"NotTriangles", [] { auto m = Triangle(); m.indices.push_back(0); return m; }(), "multiple of 3"},

@@ -183,6 +183,24 @@ TEST_F(SceneTest, BackFacesAreCulledAndTwoSidedMaterialsShowThem)
     EXPECT_GT(Render({away}).AtBottomLeft(kWidth / 2, kHeight / 2).x, 200);
 }
 
+class BlendOrderTest : public SceneTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BlendOrderTest, SeeThroughItemsDrawAfterOpaqueOnesWhateverTheListOrder)
+{
+    m_camera.position = Vec3(0.0f);
+    auto glass = R().CreateMaterial("unlit");
+    glass->SetColor("_Color", Color(1, 0, 0, 0.5f));
+    glass->blend = BlendMode::Alpha;
+    const DrawItem front{m_quad.get(), glass.get(), Compose(Vec3(0, 0, 2), kIdentity, Vec3(1)), 0};
+    const DrawItem behind{m_box.get(), Unlit(Color(1, 1, 1, 1)), Compose(Vec3(0, 0, 5), kIdentity, Vec3(2)), 0};
+    const Image img = GetParam() ? Render({front, behind}) : Render({behind, front});
+    const glm::u8vec4 p = img.AtBottomLeft(kWidth / 2, kHeight / 2);
+    EXPECT_EQ(p.x, 255);
+    EXPECT_NEAR(p.y, 128, 2) << "half red over white";
+}
+
+INSTANTIATE_TEST_SUITE_P(ListOrder, BlendOrderTest, ::testing::Bool());
+
 TEST_F(SceneTest, OffscreenItemsAreCulledBeforeDrawing)
 {
     m_camera.position = Vec3(0.0f);

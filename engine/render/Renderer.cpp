@@ -363,7 +363,6 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     glEnableVertexAttribArray(4);
     glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, fill)));
     glBindVertexArray(0);
-    glFrontFace(GL_CW); // see Mesh.h: clockwise seen from the front in our left-handed frame
     detail::CheckGl("Renderer::Create");
     return r;
 }
@@ -414,6 +413,7 @@ void Renderer::DrawView(const Camera& camera, std::span<const DrawItem> items, c
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CW); // see Mesh.h: clockwise seen from the front in our left-handed frame
 
     const Mat4 view = camera.View();
     const Mat4 viewProj = camera.Projection(float(w) / float(h)) * view;

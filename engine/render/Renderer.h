@@ -82,7 +82,8 @@ public:
     const std::shared_ptr<Texture>& WhiteTexture() const;
 
     // --- frame --------------------------------------------------------------------------------
-    // Starts a frame: screen-sized viewport, cleared to black. `timeSeconds` feeds _Time.
+    // Starts a frame: screen-sized viewport, cleared to black. `timeSeconds` feeds _Time. UI
+    // drawn before it is dropped.
     void BeginFrame(float timeSeconds);
     // Renders the items the camera sees into an offscreen image (colour + depth), then draws it
     // into the camera's viewport through its post material (a plain copy when it has none).

@@ -76,7 +76,7 @@ TEST_F(SceneTest, FlashlitWallIsMuchBrighterThanTheDarkSide)
     EXPECT_GT(lit, 5.0f * std::max(dark, 1.0f)) << "lit " << lit << " dark " << dark;
     EXPECT_LT(dark, 25.0f) << "outside the beam only the low ambient should show";
     EXPECT_EQ(R().Stats().drawCalls, 3);
-    img.WritePng("/tmp/dr_render_corridor.png");
+    img.WritePng(::testing::TempDir() + "dr_render_corridor.png"); // to look at by eye
 
     // The same wall with the flashlight off is nearly black.
     m_lighting.flashlight.enabled = false;
@@ -89,7 +89,7 @@ TEST_F(SceneTest, PointLightLightsItsSurroundings)
     m_lighting.flashlight.enabled = false;
     m_lighting.pointLights.push_back({Vec3(2.2f, 2.0f, 5.0f), Color(1.0f), 1.5f, 4.0f});
     const Image img = Render(Corridor());
-    img.WritePng("/tmp/dr_render_lamp.png");
+    img.WritePng(::testing::TempDir() + "dr_render_lamp.png");
     EXPECT_GT(Luma(At(img, Vec3(3.0f, 2.0f, 5.0f))), 40.0f) << "side wall next to the lamp";
     EXPECT_LT(Luma(At(img, Vec3(-3.5f, 2.0f, 6.0f))), 15.0f) << "far corner out of its range";
 }

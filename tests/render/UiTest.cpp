@@ -149,7 +149,7 @@ TEST_F(UiTest, TextDrawsInsideItsRectAndNowhereElse)
     style.size = 20;
     const std::string text = "The door is locked. Find the key in the basement before it finds you.";
     const Image img = Draw([&] { R().DrawText(text, box, style); });
-    img.WritePng("/tmp/dr_render_text.png");
+    img.WritePng(::testing::TempDir() + "dr_render_text.png"); // to look at by eye
     const Ink ink = FindInk(img, 20);
     ASSERT_GT(ink.count, 200);
     EXPECT_GE(ink.minX, int(box.x));

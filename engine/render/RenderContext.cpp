@@ -1,11 +1,12 @@
 #include "engine/render/RenderContext.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/core/Log.h"
+#include "engine/render/detail/Gl.h"
 
 namespace dr {
 
@@ -54,23 +55,51 @@ MouseButton ToButton(Uint8 button)
 
 } // namespace
 
+namespace {
+float ScaleOf(int drawable, int window) { return float(std::max(drawable, 1)) / float(std::max(window, 1)); }
+} // namespace
+
+void PointerMapping::FromWindow(float wx, float wy, float& px, float& py) const
+{
+    px = (wx + 0.5f) * ScaleOf(drawableWidth, windowWidth);
+    py = float(std::max(drawableHeight, 1)) - (wy + 0.5f) * ScaleOf(drawableHeight, windowHeight);
+}
+
+void PointerMapping::MotionFromWindow(float wdx, float wdy, float& pdx, float& pdy) const
+{
+    pdx = wdx * ScaleOf(drawableWidth, windowWidth);
+    pdy = -wdy * ScaleOf(drawableHeight, windowHeight);
+}
+
+void PointerMapping::FromNormalised(float nx, float ny, float& px, float& py) const
+{
+    px = nx * float(std::max(drawableWidth, 1));
+    py = (1.0f - ny) * float(std::max(drawableHeight, 1));
+}
+
+void PointerMapping::MotionFromNormalised(float ndx, float ndy, float& pdx, float& pdy) const
+{
+    pdx = ndx * float(std::max(drawableWidth, 1));
+    pdy = -ndy * float(std::max(drawableHeight, 1));
+}
+
 RenderContext::RenderContext(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 RenderContext::~RenderContext() = default;
 
-std::unique_ptr<RenderContext> RenderContext::Create(const RenderOptions& options)
+namespace {
+
+// Starts video with the given driver and opens the window + context. On failure everything it
+// started is shut again and the reason is in `error`.
+bool OpenWindow(RenderContext::Impl& impl, const RenderOptions& options, bool offscreen, std::string& error)
 {
-    if (options.width < 1 || options.height < 1) {
-        Log::Error("RenderContext: window size must be at least 1x1");
-        return nullptr;
-    }
-    auto impl = std::make_unique<Impl>();
-    impl->offscreen = options.offscreen || NoDisplayReachable();
-    // The driver is chosen at SDL_Init, so the hint has to be in place before it.
-    if (impl->offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    else SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+    // The driver is chosen at SDL_Init, so the hint has to be in place before it. An explicit
+    // SDL_VIDEODRIVER in the environment still wins for the windowed case (e.g. "x11" or "wayland").
+    const char* envDriver = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = offscreen ? "offscreen" : (envDriver ? envDriver : "");
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        Log::Error(std::string("RenderContext: cannot start video: ") + SDL_GetError());
-        return nullptr;
+        error = std::string("cannot start video: ") + SDL_GetError();
+        return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -84,31 +113,72 @@ std::unique_ptr<RenderContext> RenderContext::Create(const RenderOptions& option
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    if (impl->offscreen) flags |= SDL_WINDOW_HIDDEN;
-    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    options.width, options.height, flags);
-    if (!impl->window) {
-        Log::Error(std::string("RenderContext: cannot open a window: ") + SDL_GetError());
+    if (offscreen) flags |= SDL_WINDOW_HIDDEN;
+    impl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   options.width, options.height, flags);
+    if (!impl.window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+    } else {
+        impl.context = SDL_GL_CreateContext(impl.window);
+        if (!impl.context) error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+    }
+    if (!impl.context) {
+        if (impl.window) SDL_DestroyWindow(impl.window);
+        impl.window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
+    const char* current = SDL_GetCurrentVideoDriver();
+    impl.offscreen = offscreen || (current && std::string(current) == "offscreen");
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<RenderContext> RenderContext::Create(const RenderOptions& options)
+{
+    if (options.width < 1 || options.height < 1) {
+        Log::Error("RenderContext: window size must be at least 1x1, got " + std::to_string(options.width) +
+                   "x" + std::to_string(options.height));
         return nullptr;
     }
-    impl->context = SDL_GL_CreateContext(impl->window);
-    if (!impl->context) {
-        Log::Error(std::string("RenderContext: cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
-        return nullptr; // Impl's destructor closes the window and video
+    auto impl = std::make_unique<Impl>();
+    const bool offscreen = options.offscreen || NoDisplayReachable();
+    std::string error;
+    if (!OpenWindow(*impl, options, offscreen, error)) {
+        if (offscreen) {
+            Log::Error("RenderContext: " + error);
+            return nullptr;
+        }
+        // A windowed run on a machine whose display cannot be opened still runs, hidden.
+        Log::Warning("RenderContext: " + error + "; falling back to an offscreen window");
+        if (!OpenWindow(*impl, options, true, error)) {
+            Log::Error("RenderContext: " + error);
+            return nullptr;
+        }
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
+    detail::NextContextGeneration();
     if (epoxy_gl_version() < 33) {
-        Log::Error("RenderContext: OpenGL 3.3 or newer is required");
-        return nullptr;
+        Log::Error("RenderContext: OpenGL 3.3 or newer is required, got " + std::to_string(epoxy_gl_version()));
+        return nullptr; // Impl's destructor closes the context, the window and video
     }
-    if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync)
+    if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync && !impl->offscreen)
         Log::Warning("RenderContext: vsync is not available");
     return std::unique_ptr<RenderContext>(new RenderContext(std::move(impl)));
 }
 
+PointerMapping RenderContext::Mapping() const
+{
+    PointerMapping m;
+    SDL_GetWindowSize(m_impl->window, &m.windowWidth, &m.windowHeight);
+    SDL_GL_GetDrawableSize(m_impl->window, &m.drawableWidth, &m.drawableHeight);
+    return m;
+}
+
 void RenderContext::PollEvents(std::vector<PlatformEvent>& out)
 {
+    const PointerMapping map = Mapping();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         PlatformEvent ev;
@@ -124,11 +194,11 @@ void RenderContext::PollEvents(std::vector<PlatformEvent>& out)
             if (ev.key.empty()) continue;
             break;
         case SDL_MOUSEMOTION:
+            // Touch screens also synthesise mouse events; the finger events already cover them.
+            if (e.motion.which == SDL_TOUCH_MOUSEID) continue;
             ev.type = PlatformEventType::MouseMove;
-            ev.x = float(e.motion.x);
-            ev.y = float(e.motion.y);
-            ev.dx = float(e.motion.xrel);
-            ev.dy = float(e.motion.yrel);
+            map.FromWindow(float(e.motion.x), float(e.motion.y), ev.x, ev.y);
+            map.MotionFromWindow(float(e.motion.xrel), float(e.motion.yrel), ev.dx, ev.dy);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -137,8 +207,7 @@ void RenderContext::PollEvents(std::vector<PlatformEvent>& out)
             ev.type = e.type == SDL_MOUSEBUTTONDOWN ? PlatformEventType::MouseButtonDown
                                                     : PlatformEventType::MouseButtonUp;
             ev.button = ToButton(e.button.button);
-            ev.x = float(e.button.x);
-            ev.y = float(e.button.y);
+            map.FromWindow(float(e.button.x), float(e.button.y), ev.x, ev.y);
             break;
         case SDL_MOUSEWHEEL: {
             ev.type = PlatformEventType::MouseWheel;
@@ -154,10 +223,8 @@ void RenderContext::PollEvents(std::vector<PlatformEvent>& out)
                       : e.type == SDL_FINGERUP ? PlatformEventType::FingerUp
                                                : PlatformEventType::FingerMove;
             ev.fingerId = int64_t(e.tfinger.fingerId);
-            ev.x = e.tfinger.x;
-            ev.y = e.tfinger.y;
-            ev.dx = e.tfinger.dx;
-            ev.dy = e.tfinger.dy;
+            map.FromNormalised(e.tfinger.x, e.tfinger.y, ev.x, ev.y);
+            map.MotionFromNormalised(e.tfinger.dx, e.tfinger.dy, ev.dx, ev.dy);
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) continue;
@@ -185,6 +252,8 @@ void RenderContext::SetRelativeMouse(bool enabled)
     if (SDL_SetRelativeMouseMode(enabled ? SDL_TRUE : SDL_FALSE) != 0 && enabled)
         Log::Warning(std::string("RenderContext: relative mouse mode unavailable: ") + SDL_GetError());
 }
+
+bool RenderContext::RelativeMouse() const { return SDL_GetRelativeMouseMode() == SDL_TRUE; }
 
 bool RenderContext::IsOffscreen() const { return m_impl->offscreen; }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The window and its OpenGL 3.3 core context. One per app; the renderer draws into it.
 // Headless machines (no DISPLAY / WAYLAND_DISPLAY) get a hidden offscreen window that still
-// has a working context, so tests and screenshot runs need no display.
+// has a working context, so tests and screenshot runs need no display; a windowed run whose
+// display cannot be opened falls back to the same hidden window (with a warning in the log).
+// All calls must come from the thread that created the context.
 #include <glm/vec2.hpp>
 #include <memory>
 #include <string>
@@ -35,14 +37,19 @@ public:
     void Present();
     // Drawable size in pixels.
     glm::ivec2 Size() const;
-    // Hides the cursor and reports only relative motion (mouse look).
+    // Window and drawable sizes, for converting platform pointer coordinates (PollEvents uses it).
+    PointerMapping Mapping() const;
+    // Hides the cursor and reports only relative motion (mouse look). Logs a warning where the
+    // platform cannot (the offscreen driver).
     void SetRelativeMouse(bool enabled);
+    bool RelativeMouse() const;
     bool IsOffscreen() const;
     // "Mesa", "llvmpipe ..." etc.: for logs and bug reports.
     std::string RendererName() const;
 
+    struct Impl; // platform window + context; opaque outside RenderContext.cpp
+
 private:
-    struct Impl;
     explicit RenderContext(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };

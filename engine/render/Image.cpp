@@ -1,0 +1,83 @@
+#include "engine/render/Image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_FAILURE_USERMSG
+#include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "engine/core/Log.h"
+
+namespace dr {
+
+Image Image::Filled(int width, int height, const Color& colour)
+{
+    Image img;
+    if (width < 1 || height < 1) return img;
+    img.width = width;
+    img.height = height;
+    img.pixels.resize(size_t(width) * height * 4);
+    const glm::u8vec4 c(glm::clamp(colour, 0.0f, 1.0f) * 255.0f + 0.5f);
+    for (size_t i = 0; i < img.pixels.size(); i += 4) {
+        img.pixels[i] = c.x;
+        img.pixels[i + 1] = c.y;
+        img.pixels[i + 2] = c.z;
+        img.pixels[i + 3] = c.w;
+    }
+    return img;
+}
+
+std::optional<Image> Image::Load(const std::string& path)
+{
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!data) {
+        Log::Error("Image: cannot read '" + path + "': " + stbi_failure_reason());
+        return std::nullopt;
+    }
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(data, data + size_t(w) * h * 4);
+    stbi_image_free(data);
+    return img;
+}
+
+bool Image::WritePng(const std::string& path) const
+{
+    if (!Valid()) {
+        Log::Error("Image: cannot write '" + path + "': the picture is empty or its size does not match its pixels");
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4)) {
+        Log::Error("Image: cannot write '" + path + "' (is the folder there and writable?)");
+        return false;
+    }
+    return true;
+}
+
+glm::u8vec4 Image::At(int x, int y) const
+{
+    if (!Valid() || x < 0 || y < 0 || x >= width || y >= height) return glm::u8vec4(0);
+    const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void Image::FlipRows()
+{
+    if (!Valid()) return;
+    const size_t stride = size_t(width) * 4;
+    std::vector<uint8_t> row(stride);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = &pixels[top * stride];
+        uint8_t* b = &pixels[bottom * stride];
+        std::memcpy(row.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, row.data(), stride);
+    }
+}
+
+} // namespace dr

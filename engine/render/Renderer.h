@@ -1,0 +1,120 @@
+#pragma once
+// The renderer: 3D views of draw items lit for a dark game, a per-camera post pass, 2D user
+// interface drawing (rectangles, sprites, fills, text) and screenshots. It knows nothing of the
+// scene; callers hand it cameras, meshes, materials and model matrices each frame.
+//
+// A frame:
+//     renderer.BeginFrame(timeSeconds);            // clears the screen
+//     renderer.DrawView(camera, items, lighting);  // once per camera, in order
+//     renderer.DrawRect(...); renderer.DrawText(...);  // user interface, painter's order
+//     renderer.EndFrame();                         // finishes the UI; pending screenshot taken
+//     context.Present();
+// ReadPixels()/SaveScreenshot() read what has been drawn so far this frame; call them after
+// EndFrame() and before Present() (after Present the back buffer's content is undefined).
+//
+// Everything here must be used on the thread owning the RenderContext, and the Renderer (and
+// every Mesh/Texture/Shader made with it) must be destroyed before the RenderContext.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Image.h"
+#include "engine/render/Lighting.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+#include "engine/render/UiDraw.h"
+
+namespace dr {
+
+class RenderContext;
+
+struct DrawItem {
+    const Mesh* mesh = nullptr;         // null items are skipped
+    const Material* material = nullptr; // null = the magenta fallback
+    Mat4 model{1.0f};                   // local -> world
+    int layer = 0;                      // 0..31, drawn by cameras whose culling mask has its bit
+};
+
+struct RendererOptions {
+    // Folder with NAME.vert / NAME.frag pairs (GLSL 330 core).
+    std::string shaderDir = DR_ASSETS_DIR "/shaders";
+    // The UI font; if missing, assets/fonts/DejaVuSans.ttf is tried, then text is not drawn.
+    std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+};
+
+// Counts for the last frame (reset by BeginFrame), for debug overlays and tests.
+struct FrameStats {
+    int views = 0;
+    int drawCalls = 0;  // 3D items drawn
+    int culled = 0;     // 3D items outside the view or its culling mask
+    int uiBatches = 0;  // UI draw calls
+};
+
+class Renderer {
+public:
+    // Needs the context current. Loads the built-in shaders (lit, copy, ui) from the shader
+    // folder; problems are logged and fallbacks used, so this only fails (nullptr) without GL.
+    static std::unique_ptr<Renderer> Create(RenderContext& context, const RendererOptions& options = {});
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // --- resources ----------------------------------------------------------------------------
+    // NAME.vert + NAME.frag from the shader folder, compiled once and cached by name. A shader
+    // that fails gives the kind's fallback (and logs why).
+    std::shared_ptr<Shader> LoadShader(const std::string& name, ShaderKind kind = ShaderKind::Surface);
+    // A new material on a cached shader. Shipped shaders and their parameters:
+    //   "lit" (Surface, the default): _Color, _Emission, _MainTex, _MainTex_ST (uv scale, offset)
+    //   "unlit" (Surface): _Color, _MainTex, _MainTex_ST
+    //   "scanlines" (Post): _LineWidth, _Hardness, _Speed, _Darkness (see scanlines.frag)
+    //   "copy" (Post): none
+    // The kind must match how the material is used (DrawItem: Surface; Camera::postMaterial: Post).
+    std::shared_ptr<Material> CreateMaterial(const std::string& shaderName = "lit",
+                                             ShaderKind kind = ShaderKind::Surface);
+    // A 1x1 white texture (what an empty texture slot samples).
+    const std::shared_ptr<Texture>& WhiteTexture() const;
+
+    // --- frame --------------------------------------------------------------------------------
+    // Starts a frame: screen-sized viewport, cleared to black. `timeSeconds` feeds _Time. UI
+    // drawn before it is dropped.
+    void BeginFrame(float timeSeconds);
+    // Renders the items the camera sees into an offscreen image (colour + depth), then draws it
+    // into the camera's viewport through its post material (a plain copy when it has none).
+    void DrawView(const Camera& camera, std::span<const DrawItem> items, const Lighting& lighting);
+    // Flushes the UI and takes a requested screenshot.
+    void EndFrame();
+
+    // --- user interface (pixels, origin bottom-left) --------------------------------------------
+    void DrawRect(const UiRect& rect);
+    // Text laid out inside `rect` (see TextStyle). Needs the font; logs once if there is none.
+    void DrawText(std::string_view utf8, const Rect& rect, const TextStyle& style);
+    // Width/height the text takes at a size; maxWidth > 0 wraps like DrawText does in a rect of
+    // that width. 0 x 0 without a font.
+    Vec2 MeasureText(std::string_view utf8, float size, float maxWidth = 0.0f, float lineSpacing = 1.0f);
+    bool HasFont() const;
+
+    // --- read-back ----------------------------------------------------------------------------
+    // The screen as drawn so far (UI flushed first), upright (row 0 = top).
+    Image ReadPixels();
+    // ReadPixels() written as a PNG; false (reason logged) if it cannot be written.
+    bool SaveScreenshot(const std::string& path);
+    // Asks EndFrame() to save the frame to `path` (the last request of a frame wins).
+    void RequestScreenshot(const std::string& path);
+
+    glm::ivec2 ScreenSize() const;
+    const FrameStats& Stats() const;
+
+private:
+    Renderer();
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace dr

@@ -144,3 +144,36 @@ TEST_F(LevelPlanErrorsTest, CommentsBlankLinesAndWindowsLineEndsAreAccepted) {
 
 } // namespace
 } // namespace dr::test
+
+namespace dr::test {
+namespace {
+
+// Cut short or with bytes changed, the shipped plan either loads or is refused with a message
+// that names it; it never crashes or hangs (run under the sanitizers to see memory faults).
+TEST(LevelPlanMangledTest, EveryCutAndChangedByteLoadsOrExplains) {
+    std::ifstream in(Level1Path(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(text.empty());
+    auto check = [](const std::string& variant) {
+        LevelPlan plan;
+        std::string error;
+        if (!ParseLevelPlan(variant, "mangled.plan", plan, error)) {
+            ASSERT_EQ(error.rfind("mangled.plan", 0), 0u) << error;
+            EXPECT_TRUE(plan.cells.empty());
+        }
+    };
+    for (size_t cut = 0; cut < text.size(); cut += 7) check(text.substr(0, cut));
+    const char replacements[] = {'#', '.', ',', ' ', 'K', 'z', ':', ';', '\n', '\0', '\t', '-', '9', '\xff'};
+    uint32_t x = 7;
+    for (int i = 0; i < 3000; ++i) {
+        std::string variant = text;
+        for (int k = 0; k < 1 + i % 3; ++k) {
+            x = x * 1664525u + 1013904223u;
+            variant[(x >> 8) % variant.size()] = replacements[(x >> 4) % sizeof replacements];
+        }
+        check(variant);
+    }
+}
+
+} // namespace
+} // namespace dr::test

@@ -301,8 +301,10 @@ Prefs::OpenResult Prefs::OpenFile(const std::string& path, std::string& reason) 
     std::error_code ec;
     fs::file_status status = fs::status(path, ec); // a symlink to a real file is fine
     if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // Not something this store made: renaming someone's folder or device would be worse
+        // than running without saved preferences.
         reason = fs::is_directory(status) ? "it is a folder" : "it is not a regular file";
-        return OpenResult::Unusable;
+        return OpenResult::Unavailable;
     }
     bool existed = fs::exists(status);
 
@@ -319,12 +321,12 @@ Prefs::OpenResult Prefs::OpenFile(const std::string& path, std::string& reason) 
     // A crafted file must not be able to run anything through triggers or views.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // Until the file is accepted, closing must not fold its log into it or delete the log:
+    // a refused file goes aside together with its -wal exactly as found.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    std::string mode = QueryText(m_db, "PRAGMA journal_mode=WAL", rc);
-    if (rc != SQLITE_OK) return fail("cannot read it", rc);
-    if (mode != "wal") Log::Warning("Prefs: " + path + " cannot use a write-ahead log; using journal mode " + mode);
-    if ((rc = Exec(m_db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail("cannot set synchronous", rc);
-
+    // Everything up to acceptance only reads: a file that is refused is moved aside exactly as
+    // it was found, and a stranger's database is never switched to our journal mode.
     std::string check = QueryText(m_db, "PRAGMA quick_check", rc);
     if (rc != SQLITE_OK) return fail("cannot check it", rc);
     if (check != "ok") {
@@ -337,17 +339,9 @@ Prefs::OpenResult Prefs::OpenFile(const std::string& path, std::string& reason) 
     if (rc != SQLITE_OK) return fail("cannot read its header", rc);
     std::string objects = QueryText(m_db, "SELECT count(*) FROM sqlite_master", rc);
     if (rc != SQLITE_OK) return fail("cannot read its schema", rc);
+    const bool fresh = appId == "0" && objects == "0";
 
-    if (appId == "0" && objects == "0") {
-        // A new (or empty) database: lay it out in one transaction.
-        std::string setup = std::string("BEGIN IMMEDIATE; ") + kCreateTable + "; PRAGMA application_id=" +
-                            std::to_string(kApplicationId) + "; PRAGMA user_version=" +
-                            std::to_string(kSchemaVersion) + "; COMMIT;";
-        if ((rc = Exec(m_db, setup.c_str())) != SQLITE_OK) {
-            Exec(m_db, "ROLLBACK");
-            return fail("cannot create the table", rc);
-        }
-    } else {
+    if (!fresh) {
         if (appId != std::to_string(kApplicationId)) {
             reason = "it is not a Darkroom preference file";
             Close();
@@ -371,10 +365,27 @@ Prefs::OpenResult Prefs::OpenFile(const std::string& path, std::string& reason) 
             return OpenResult::Unusable;
         }
     }
+
+    std::string mode = QueryText(m_db, "PRAGMA journal_mode=WAL", rc);
+    if (rc != SQLITE_OK) return fail("cannot switch it to a write-ahead log", rc);
+    if (mode != "wal") Log::Warning("Prefs: " + path + " cannot use a write-ahead log; using journal mode " + mode);
+    if ((rc = Exec(m_db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail("cannot set synchronous", rc);
+
+    if (fresh) {
+        // A new (or empty) database: lay it out in one transaction.
+        std::string setup = std::string("BEGIN IMMEDIATE; ") + kCreateTable + "; PRAGMA application_id=" +
+                            std::to_string(kApplicationId) + "; PRAGMA user_version=" +
+                            std::to_string(kSchemaVersion) + "; COMMIT;";
+        if ((rc = Exec(m_db, setup.c_str())) != SQLITE_OK) {
+            Exec(m_db, "ROLLBACK");
+            return fail("cannot create the table", rc);
+        }
+    }
     if (!PrepareStatements(reason)) {
         Close();
         return OpenResult::Unavailable;
     }
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     m_path = path;
     return OpenResult::Ok;
 }

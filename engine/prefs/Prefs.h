@@ -12,8 +12,10 @@
 //
 // A file that cannot be opened, is not a database, fails SQLite's quick check or holds tables
 // of another shape is renamed to "<path>.corrupt-<UTC time>" (with its -wal/-shm files) and the
-// store starts empty; one "Prefs:" message names both paths. When no file can be used at all,
-// the store lives in memory for this run and says so in the log. The constructor never throws.
+// store starts empty; one "Prefs:" message names both paths. The refused file is only read
+// before it is moved, so the copy aside is byte for byte what was found. A folder or other
+// non-file at the path is left where it is. When no file can be used at all, the store lives
+// in memory for this run and says so in the log. The constructor never throws.
 //
 // All methods are safe to call from any thread (one lock per store).
 #include <cstdint>

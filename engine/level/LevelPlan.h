@@ -1,0 +1,220 @@
+#pragma once
+// Level plans: a building written as readable text, turned into plain data (meshes, collider and
+// navigation sources, doors, markers, trigger boxes, rooms). Nothing here creates scene objects
+// or talks to physics or navigation; the caller feeds the data to them.
+//
+// ---------------------------------------------------------------------------------------------
+// The plan format (see also assets/levels/README.md)
+// ---------------------------------------------------------------------------------------------
+// A plan is UTF-8/ASCII text in three parts, in this order:
+//
+//   ; comments start with ';' anywhere on a line and run to its end
+//   name: Level 1            settings, one "key: value" a line (all optional)
+//   cell: 2                  edge of one grid cell in scene units      [0.5, 10], default 2
+//   floor: 0                 world Y of the floor                       default 0
+//   ceiling: 3               ceiling height above the floor             [1, 100], default 3
+//   crawl_ceiling: 1.2       ceiling height over ',' cells              (0.5, ceiling), default 1.2
+//   door_height: 2.2         opening height of doors (lintel)           (0, ceiling], default 2.2
+//
+//   grid:                    the floor plan, one text row per cell row
+//   #########
+//   #..s..K.#
+//   #########
+//
+//   legend:                  what the letters and digits of the grid mean, and named regions
+//   door K: door_key width 1.4 height 2.2
+//   mark s: player_start facing east
+//   room hall: 1 1 7 1
+//   trigger hall_enter: 1 1 2 1 height 2
+//
+// Grid characters (one character = one cell; rows may differ in length, missing cells are
+// outside; blank and comment-only lines inside the grid are skipped, not rows):
+//   '#'        wall, solid from floor to ceiling
+//   '.'        floor under the full ceiling
+//   ','        crawl floor under the low crawl ceiling (a crouching player fits, a standing
+//              one does not)
+//   ' '        outside the building (no geometry)
+//   'A'..'Z'   a door opening, named by a `door` legend line; it must have walls on two
+//              opposite sides and walkable cells on the other two
+//   'a'..'z', '0'..'9'   a marker standing on a floor cell, named by a `mark` legend line
+// Every walkable cell must be closed: a floor at the grid's edge or next to ' ' is an error.
+// Each door and marker character appears exactly once in the grid.
+//
+// World placement: columns run along +X (east), rows along Z with the FIRST row the NORTH edge
+// (largest Z), as on a map. The grid's south-west corner is at (0, floor, 0), so cell
+// (column c, row r) of a grid with R rows covers x in [c, c+1] * cell and
+// z in [R-1-r, R-r] * cell. Yaw is in degrees about +Y: 0 faces north (+Z), 90 east (+X),
+// 180 south, 270 west.
+//
+// Legend lines ("<kind> <key>: <values>"; names are letters, digits, '_', '-', '.', and
+// every name is unique across doors, markers, rooms and triggers):
+//   door <A-Z>: <name> [width W] [height H]
+//       W: opening width across the passage, (0, cell], default cell; narrower openings get
+//          door jambs. H: lintel height above the floor, (0, ceiling], default door_height.
+//   mark <a-z|0-9>: <name> [height H] [facing F] [wall SIDE]
+//       H: height above the floor, [0, ceiling], default 0. F: yaw in degrees or
+//       north/east/south/west. SIDE (north/east/south/west): the marker sits on that edge of
+//       its cell, against a wall that must be there, and faces away from it unless F is given.
+//   room <name>: <col0> <row0> <col1> <row1>
+//       An inclusive rectangle of cells (0-based column and row, row 0 the first grid row)
+//       holding at least one walkable cell. Rooms may overlap.
+//   trigger <name>: <col0> <row0> <col1> <row1> [height H]
+//       A box over the rectangle of cells, from the floor up to H (default ceiling).
+//
+// A plan without a marker named player_start is refused.
+//
+// Errors: loading stops at the first fault and gives one message
+// "<file>:<line>:<column>: <what>" (column left out where no single place is at fault, line
+// too for whole-plan faults); the output plan is left untouched. The message is also written
+// to dr::Log with the prefix "Level: ".
+#include "engine/math/Math.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dr {
+
+enum class CellKind : uint8_t { Outside, Wall, Floor, Crawl, Door };
+
+// An indexed triangle list. Triangles are wound so that cross(b - a, c - a) points along the
+// face normal, which points into the open space of the building (up for floors, down for
+// ceilings, away from the solid for walls). UVs are world-scaled: one UV unit per scene unit,
+// continuous across merged faces (floors and ceilings use (x, z); walls use the horizontal
+// coordinate that runs to the viewer's right, and y).
+struct LevelMesh {
+    std::vector<Vec3> positions;
+    std::vector<Vec3> normals;
+    std::vector<Vec2> uvs;
+    std::vector<uint32_t> indices; // three per triangle
+
+    size_t TriangleCount() const { return indices.size() / 3; }
+};
+
+// Positions and triangle indices only, for colliders and navigation.
+struct TriangleSoup {
+    std::vector<Vec3> vertices;
+    std::vector<uint32_t> indices; // three per triangle
+
+    size_t TriangleCount() const { return indices.size() / 3; }
+};
+
+// Direction in which one walks through a door: a door with walls east and west of it has
+// axis Z (its leaf faces along Z).
+enum class DoorAxis : uint8_t { X, Z };
+
+struct DoorOpening {
+    std::string name;
+    char key = 0;        // its grid character
+    int column = 0;      // its grid cell
+    int row = 0;
+    Vec3 center{0.f};    // middle of the opening, on the floor
+    float width = 0.f;   // across the passage, scene units
+    float height = 0.f;  // floor to lintel, scene units
+    DoorAxis axis = DoorAxis::Z;
+    Vec3 boundsMin{0.f}; // the whole door cell from floor to lintel (for a navigation door area)
+    Vec3 boundsMax{0.f};
+};
+
+struct LevelMarker {
+    std::string name;
+    char key = 0;
+    int column = 0;
+    int row = 0;
+    Vec3 position{0.f}; // y = floor + the marker's height
+    float yaw = 0.f;    // degrees, [0, 360), 0 = +Z
+};
+
+struct TriggerBox {
+    std::string name;
+    Vec3 center{0.f};
+    Vec3 halfExtents{0.f};
+    int column0 = 0, row0 = 0, column1 = 0, row1 = 0; // inclusive cell rectangle
+
+    bool Contains(const Vec3& p) const;
+};
+
+struct LevelRoom {
+    std::string name;
+    int column0 = 0, row0 = 0, column1 = 0, row1 = 0; // inclusive cell rectangle
+    Vec3 boundsMin{0.f}; // floor to full ceiling over the rectangle
+    Vec3 boundsMax{0.f};
+
+    bool ContainsCell(int column, int row) const {
+        return column >= column0 && column <= column1 && row >= row0 && row <= row1;
+    }
+    Vec3 Center() const { return (boundsMin + boundsMax) * 0.5f; }
+};
+
+// What a navigation mesh builder needs: every floor, wall and ceiling triangle (ceilings limit
+// the clearance, so standing agents stay out of crawl spaces), which of them are walkable
+// floor, and the door openings to mark as their own area.
+struct NavSource {
+    TriangleSoup geometry;
+    std::vector<uint8_t> walkable; // one per triangle: 1 for floor, 0 for walls and ceilings
+    std::vector<DoorOpening> doors;
+};
+
+struct LevelPlan {
+    std::string source; // the file (or name) it was read from
+    std::string name;
+    float cellSize = 2.f;
+    float floorY = 0.f;
+    float ceilingHeight = 3.f;      // above the floor
+    float crawlCeilingHeight = 1.2f; // above the floor
+    float doorHeight = 2.2f;        // default lintel height above the floor
+
+    int columns = 0;
+    int rows = 0;
+    std::vector<CellKind> cells; // row-major, rows * columns
+
+    LevelMesh floor;
+    LevelMesh walls; // walls, door jambs and lintels, and the steps between ceiling heights
+    LevelMesh ceiling;
+
+    std::vector<DoorOpening> doors;    // in grid order (row by row)
+    std::vector<LevelMarker> markers;  // in grid order
+    std::vector<TriggerBox> triggers;  // in legend order
+    std::vector<LevelRoom> rooms;      // in legend order
+
+    // Outside for cells off the grid.
+    CellKind CellAt(int column, int row) const;
+    bool IsWalkable(int column, int row) const;
+    // World Y of the ceiling over a walkable cell (a door's lintel); floorY for solid cells.
+    float CeilingAt(int column, int row) const;
+    // Centre of a cell, on the floor.
+    Vec3 CellCenter(int column, int row) const;
+    // The cell under a world position; false when it lies off the grid.
+    bool CellOf(const Vec3& position, int& column, int& row) const;
+    // World extent of the grid, floor to full ceiling.
+    Vec3 BoundsMin() const;
+    Vec3 BoundsMax() const;
+
+    const DoorOpening* FindDoor(std::string_view doorName) const;
+    const LevelMarker* FindMarker(std::string_view markerName) const;
+    const TriggerBox* FindTrigger(std::string_view triggerName) const;
+    const LevelRoom* FindRoom(std::string_view roomName) const;
+    // Markers named <prefix><number> (e.g. "spawn_" gives spawn_1, spawn_2, ...), by number.
+    std::vector<const LevelMarker*> NumberedMarkers(std::string_view prefix) const;
+
+    // Floor, wall and ceiling triangles in one soup, for a static collider.
+    TriangleSoup ColliderSoup() const;
+    NavSource BuildNavSource() const;
+};
+
+// Reads a plan from text; sourceName is used in messages. On failure `out` is unchanged and
+// `error` holds the message.
+bool ParseLevelPlan(std::string_view text, const std::string& sourceName, LevelPlan& out,
+                    std::string& error);
+// Reads the plan file at path (see ResolveAssetPath for names inside the assets folder).
+bool LoadLevelPlan(const std::string& path, LevelPlan& out, std::string& error);
+
+// Joins a relative name such as "levels/level1.plan" to the assets root. Refuses (false, with
+// a message) an empty or absolute name, any ".." part, a backslash or NUL, and a name whose
+// real path (following links) leaves the root. The file need not exist.
+bool ResolveAssetPath(const std::string& root, std::string_view name, std::string& resolved,
+                      std::string& error);
+
+} // namespace dr

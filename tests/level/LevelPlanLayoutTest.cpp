@@ -1,0 +1,113 @@
+// Where plan cells, doors, markers, rooms and triggers land in the world: columns along +X,
+// the first row at the north (+Z) edge, yaw 0 facing +Z.
+#include "tests/level/LevelTestUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace dr::test {
+namespace {
+
+// 7 columns x 5 rows of 1.5 units; floor at y = 1.
+const char* kLayoutPlan =
+    "cell: 1.5\nfloor: 1\nceiling: 2.8\ncrawl_ceiling: 1.1\ndoor_height: 2\n"
+    "grid:\n"
+    "#######\n"  // row 0 (north)
+    "#n..,,#\n"  // row 1
+    "##A####\n"  // row 2
+    "#s.B.w#\n"  // row 3
+    "#######\n"  // row 4 (south)
+    "legend:\n"
+    "door A: north_door width 1.2\n"
+    "door B: east_door height 1.9\n"
+    "mark s: player_start facing east\n"
+    "mark n: lamp wall north height 2.5\n"
+    "mark w: switch wall east height 1.2 facing 200\n"
+    "room top: 1 1 5 1\n"
+    "trigger hall: 1 3 2 3 height 2\n";
+
+class LevelPlanLayoutTest : public ::testing::Test {
+protected:
+    LevelPlan m_plan = ParseOrFail(kLayoutPlan, "layout.plan");
+};
+
+TEST_F(LevelPlanLayoutTest, CellsMapToWorldWithTheFirstRowNorth) {
+    EXPECT_EQ(m_plan.columns, 7);
+    EXPECT_EQ(m_plan.rows, 5);
+    EXPECT_EQ(m_plan.CellCenter(0, 0), Vec3(0.75f, 1.f, 6.75f));
+    EXPECT_EQ(m_plan.CellCenter(6, 4), Vec3(9.75f, 1.f, 0.75f));
+    EXPECT_EQ(m_plan.BoundsMin(), Vec3(0.f, 1.f, 0.f));
+    EXPECT_EQ(m_plan.BoundsMax(), Vec3(10.5f, 3.8f, 7.5f));
+    int c = -1, r = -1;
+    ASSERT_TRUE(m_plan.CellOf(Vec3(2.9f, 0.f, 5.9f), c, r));
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(r, 1);
+    EXPECT_FALSE(m_plan.CellOf(Vec3(-0.1f, 0.f, 1.f), c, r));
+    EXPECT_FALSE(m_plan.CellOf(Vec3(1.f, 0.f, 7.6f), c, r));
+    EXPECT_EQ(m_plan.CellAt(4, 1), CellKind::Crawl);
+    EXPECT_EQ(m_plan.CellAt(-1, 0), CellKind::Outside);
+    EXPECT_FLOAT_EQ(m_plan.CeilingAt(4, 1), 2.1f);
+    EXPECT_FLOAT_EQ(m_plan.CeilingAt(1, 1), 3.8f);
+    EXPECT_FLOAT_EQ(m_plan.CeilingAt(3, 3), 2.9f); // east_door's own lintel
+}
+
+TEST_F(LevelPlanLayoutTest, DoorsKnowTheirAxisSizeAndBounds) {
+    const DoorOpening* north = m_plan.FindDoor("north_door");
+    const DoorOpening* east = m_plan.FindDoor("east_door");
+    ASSERT_TRUE(north && east);
+    EXPECT_EQ(north->axis, DoorAxis::Z); // walls east and west: walked through along Z
+    EXPECT_EQ(east->axis, DoorAxis::X);
+    EXPECT_EQ(north->center, m_plan.CellCenter(2, 2));
+    EXPECT_FLOAT_EQ(north->width, 1.2f);
+    EXPECT_FLOAT_EQ(north->height, 2.f);
+    EXPECT_FLOAT_EQ(east->width, 1.5f);
+    EXPECT_FLOAT_EQ(east->height, 1.9f);
+    EXPECT_EQ(east->boundsMin, Vec3(4.5f, 1.f, 1.5f));
+    EXPECT_EQ(east->boundsMax, Vec3(6.f, 2.9f, 3.f));
+    EXPECT_EQ(north->key, 'A');
+    ASSERT_EQ(m_plan.doors.size(), 2u);
+    EXPECT_EQ(m_plan.doors[0].name, "north_door"); // grid order
+}
+
+TEST_F(LevelPlanLayoutTest, MarkersTakeHeightFacingAndWallSide) {
+    const LevelMarker* start = m_plan.FindMarker("player_start");
+    const LevelMarker* lamp = m_plan.FindMarker("lamp");
+    const LevelMarker* sw = m_plan.FindMarker("switch");
+    ASSERT_TRUE(start && lamp && sw);
+    EXPECT_EQ(start->position, m_plan.CellCenter(1, 3));
+    EXPECT_FLOAT_EQ(start->yaw, 90.f);
+    // On the north edge of its cell, facing away from the wall (south).
+    EXPECT_EQ(lamp->position, m_plan.CellCenter(1, 1) + Vec3(0.f, 2.5f, 0.75f));
+    EXPECT_FLOAT_EQ(lamp->yaw, 180.f);
+    // An explicit facing wins over the wall's.
+    EXPECT_EQ(sw->position, m_plan.CellCenter(5, 3) + Vec3(0.75f, 1.2f, 0.f));
+    EXPECT_FLOAT_EQ(sw->yaw, 200.f);
+}
+
+TEST_F(LevelPlanLayoutTest, RoomsAndTriggersCoverTheirCells) {
+    const LevelRoom* top = m_plan.FindRoom("top");
+    const TriggerBox* hall = m_plan.FindTrigger("hall");
+    ASSERT_TRUE(top && hall);
+    EXPECT_EQ(top->boundsMin, Vec3(1.5f, 1.f, 4.5f));
+    EXPECT_EQ(top->boundsMax, Vec3(9.f, 3.8f, 6.f));
+    EXPECT_TRUE(top->ContainsCell(5, 1));
+    EXPECT_FALSE(top->ContainsCell(5, 2));
+    EXPECT_EQ(hall->center, Vec3(3.f, 2.f, 2.25f));
+    EXPECT_EQ(hall->halfExtents, Vec3(1.5f, 1.f, 0.75f));
+    EXPECT_TRUE(hall->Contains(m_plan.CellCenter(1, 3) + Vec3(0.f, 0.5f, 0.f)));
+    EXPECT_FALSE(hall->Contains(m_plan.CellCenter(3, 3) + Vec3(0.f, 0.5f, 0.f)));
+    EXPECT_EQ(m_plan.FindRoom("nothing"), nullptr);
+}
+
+TEST(LevelPlanNumberedMarkersTest, OrdersByNumberAndSkipsOtherNames) {
+    LevelPlan plan = ParseOrFail(
+        "grid:\n#######\n#s1a2b#\n#######\nlegend:\nmark s: player_start\nmark 1: spawn_10\nmark a: spawn_2\n"
+        "mark 2: spawn_x\nmark b: spawn_1\n");
+    auto spawns = plan.NumberedMarkers("spawn_");
+    ASSERT_EQ(spawns.size(), 3u);
+    EXPECT_EQ(spawns[0]->name, "spawn_1");
+    EXPECT_EQ(spawns[1]->name, "spawn_2");
+    EXPECT_EQ(spawns[2]->name, "spawn_10");
+}
+
+} // namespace
+} // namespace dr::test

@@ -24,7 +24,7 @@ void InputRouter::Pointer(int id, PointerPhase phase, Vec2 pos) {
     if (id == -1) m_mouse = pos;
 }
 
-void InputRouter::ApplyPlatform(const PlatformEvent& e, Vec2 screen) {
+void InputRouter::ApplyPlatform(const PlatformEvent& e, Vec2 /*screen*/) {
     switch (e.type) {
     case PlatformEventType::Quit: m_quit = true; break;
     case PlatformEventType::KeyDown:
@@ -39,8 +39,8 @@ void InputRouter::ApplyPlatform(const PlatformEvent& e, Vec2 screen) {
         break;
     }
     case PlatformEventType::MouseMove: {
-        Vec2 pos{e.x, screen.y - e.y};
-        m_mouseDelta += Vec2{e.dx, -e.dy};
+        Vec2 pos{e.x, e.y}; // the platform already gives pixels, origin bottom-left
+        m_mouseDelta += Vec2{e.dx, e.dy};
         m_mouse = pos;
         if (m_down.count(-1)) Pointer(-1, PointerPhase::Move, pos);
         break;
@@ -48,7 +48,7 @@ void InputRouter::ApplyPlatform(const PlatformEvent& e, Vec2 screen) {
     case PlatformEventType::MouseButtonDown:
     case PlatformEventType::MouseButtonUp: {
         bool down = e.type == PlatformEventType::MouseButtonDown;
-        Vec2 pos{e.x, screen.y - e.y};
+        Vec2 pos{e.x, e.y};
         if (e.button == MouseButton::Left) Pointer(-1, down ? PointerPhase::Down : PointerPhase::Up, pos);
         if (e.button == MouseButton::Right) m_rightHeld = down;
         break;
@@ -56,7 +56,7 @@ void InputRouter::ApplyPlatform(const PlatformEvent& e, Vec2 screen) {
     case PlatformEventType::FingerDown:
     case PlatformEventType::FingerMove:
     case PlatformEventType::FingerUp: {
-        Vec2 pos{e.x * screen.x, (1.f - e.y) * screen.y};
+        Vec2 pos{e.x, e.y};
         PointerPhase phase = e.type == PlatformEventType::FingerDown ? PointerPhase::Down
                              : e.type == PlatformEventType::FingerMove ? PointerPhase::Move
                                                                        : PointerPhase::Up;

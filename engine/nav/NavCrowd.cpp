@@ -365,7 +365,8 @@ bool NavCrowd::SetDestination(NavAgentHandle h, const Vec3& destination) {
     dtCrowdAgent* ag = d.crowd->getEditableAgent(a->crowdIdx);
     // A walking agent on a complete path: stretch the path's end along the surface to the new
     // point; good enough whenever nothing blocks the way between the old end and the new one.
-    if (!a->stopped && ag->targetState == DT_CROWDAGENT_TARGET_VALID && !ag->partial && ag->corridor.getPathCount() > 0) {
+    if (!a->stopped && ag->targetState == DT_CROWDAGENT_TARGET_VALID && !ag->partial && ag->corridor.getPathCount() > 0 &&
+        Dist(ag->corridor.getTarget(), &a->destination.x) <= kMaxStretchDistance) {
         if (ag->corridor.moveTargetPosition(&a->destination.x, d.query.get(), &d.filter)) {
             const float* end = ag->corridor.getTarget();
             const float dx = end[0] - a->destination.x, dz = end[2] - a->destination.z;

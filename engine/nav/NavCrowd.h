@@ -9,8 +9,8 @@
 // Destinations. SetDestination() is cheap to call every frame with the same or a slowly moving
 // point, as a chasing enemy does:
 //   * within kSameDestinationTolerance of the point last planned for, nothing is replanned;
-//   * a point that moved a little further is reached by stretching the current path along the
-//     mesh surface from its old end (no search), when nothing blocks the way;
+//   * a point up to kMaxStretchDistance from the current path's end is reached by stretching
+//     the path along the mesh surface from its old end (no search), when nothing blocks the way;
 //   * otherwise a new path is searched, at most once per kMinReplanInterval per agent (a request
 //     arriving sooner is kept and searched when the interval has passed).
 // ReplanCount() counts those searches.
@@ -60,6 +60,7 @@ struct NavAgentHandle {
 class NavCrowd {
 public:
     static constexpr float kSameDestinationTolerance = 0.1f; ///< Scene units.
+    static constexpr float kMaxStretchDistance = 1.f;        ///< Scene units.
     static constexpr float kArrivalTolerance = 0.05f;        ///< Scene units.
     static constexpr float kMinReplanInterval = 0.2f;        ///< Seconds.
 

@@ -44,7 +44,7 @@ inline bool RunUntil(NavCrowd& crowd, const std::function<bool()>& done, float s
     return done();
 }
 
-inline void Run(NavCrowd& crowd, float seconds, const std::function<void()>& each = {}) {
+inline void Simulate(NavCrowd& crowd, float seconds, const std::function<void()>& each = {}) {
     RunUntil(crowd, [] { return false; }, seconds, each);
 }
 

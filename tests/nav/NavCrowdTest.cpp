@@ -174,7 +174,10 @@ TEST_F(NavCrowdTest, DoorShutWhileWalkingSendsTheAgentThroughTheOtherDoor) {
     const NavAgentHandle agent = crowd.AddAgent({2.f, 0.f, 5.f});
     crowd.SetDestination(agent, {2.f, 0.f, 15.f});
     ASSERT_TRUE(RunUntil(crowd, [&] { return crowd.Position(agent).z > 7.f; }, 10.f));
+    const int searches = crowd.ReplanCount(agent);
     m_mesh.SetDoorOpen(kWestDoor, false);
+    crowd.Update(kDt);
+    EXPECT_EQ(crowd.ReplanCount(agent), searches + 1) << "a door change replans at once";
     float crossX = -1.f;
     Vec3 prev = crowd.Position(agent);
     EXPECT_TRUE(RunUntil(crowd, [&] { return crowd.HasArrived(agent); }, 30.f, [&] {

@@ -178,6 +178,29 @@ TEST_F(NavMeshTest, RotatedDoorFootprintMarksTheDoorway) {
     EXPECT_TRUE(m_mesh.FindPath({2.f, 0.f, 5.f}, {2.f, 0.f, 15.f}).empty());
 }
 
+TEST(NavMeshDoors, MoreDoorsThanAreaNumbersStayApart) {
+    // 70 doorways in one long wall: more doors than Recast has area numbers, so some share one.
+    constexpr int kDoors = 70;
+    auto doorX = [](int k) { return 1.75f + 2.5f * static_cast<float>(k); };
+    NavMeshInput in;
+    const float length = 2.5f * kDoors + 2.f;
+    in.AddFloor(0.f, 0.f, length, 20.f, 0.f);
+    in.AddBox({0.f, 0.f, 9.8f}, {1.f, kWallHeight, 10.2f});
+    for (int k = 0; k < kDoors; ++k) {
+        in.AddBox({doorX(k) + 0.75f, 0.f, 9.8f}, {std::min(doorX(k) + 1.75f, length), kWallHeight, 10.2f});
+        in.doors.push_back(NavDoorArea::Box(100 + k, {doorX(k), 0.f, 10.f}, 1.5f, 1.f));
+    }
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.Build(in));
+    for (int k = 0; k < kDoors; ++k) EXPECT_GT(mesh.DoorPolygonCount(100 + k), 0) << "door " << 100 + k;
+
+    // Doors 2 and 64 share an area number; shutting 64 leaves 2 open.
+    mesh.SetDoorOpen(164, false);
+    const float x64 = doorX(64), x2 = doorX(2);
+    EXPECT_NEAR(std::abs(CrossingX(mesh.FindPath({x64, 0.f, 5.f}, {x64, 0.f, 15.f})) - x64), 2.5f, 0.5f);
+    EXPECT_NEAR(CrossingX(mesh.FindPath({x2, 0.f, 5.f}, {x2, 0.f, 15.f})), x2, 0.3f);
+}
+
 // ---- bad input ----
 
 struct BadInputCase {
@@ -311,6 +334,13 @@ TEST_F(NavMeshCacheTest, ChangedInputOrConfigRebuildsAndRewrites) {
     EXPECT_FALSE(mesh.LoadedFromCache());
     ASSERT_TRUE(mesh.Build(movedDoor, wider, m_path));
     EXPECT_TRUE(mesh.LoadedFromCache());
+}
+
+TEST_F(NavMeshCacheTest, UnwritablePathIsOnlyAWarning) {
+    NavMesh mesh;
+    EXPECT_TRUE(mesh.Build(TwoRooms(), {}, "/proc/darkroom-no-such-dir/level.navcache"));
+    EXPECT_TRUE(mesh.IsValid());
+    EXPECT_TRUE(Log::Contains("could not write the cache"));
 }
 
 struct CorruptCase {

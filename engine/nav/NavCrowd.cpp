@@ -264,8 +264,19 @@ struct NavCrowd::Impl {
         }
         if (mesh.FlagsVersion() != flagsVersion) {
             flagsVersion = mesh.FlagsVersion();
-            for (Agent& a : agents)
-                if (a.used && a.crowdIdx >= 0 && a.hasDestination && !a.arrived) Search(a, true);
+            for (Agent& a : agents) {
+                if (!a.used || !a.enabled) continue;
+                // Detour gives up on an agent whose floor went away with no open floor near
+                // (state invalid); such an agent rejoins when the doors change again.
+                const bool lost = a.crowdIdx < 0 || crowd->getAgent(a.crowdIdx)->state == DT_CROWDAGENT_STATE_INVALID;
+                if (lost) {
+                    Extract(a);
+                    if (!Insert(a)) continue;
+                    if (a.hasDestination) Search(a, true);
+                } else if (a.hasDestination && !a.arrived) {
+                    Search(a, true);
+                }
+            }
         }
     }
 };
@@ -467,7 +478,8 @@ Vec3 NavCrowd::Velocity(NavAgentHandle h) const {
     const Impl::Agent* a = m_impl->Find(h);
     if (!a) return Vec3(0.f);
     const dtCrowdAgent* ag = m_impl->CrowdAgent(*a);
-    return ag ? ToVec(ag->vel) : Vec3(0.f);
+    // Detour keeps the last velocity of an agent it stopped simulating (lost its floor).
+    return ag && ag->state == DT_CROWDAGENT_STATE_WALKING ? ToVec(ag->vel) : Vec3(0.f);
 }
 
 bool NavCrowd::HasDestination(NavAgentHandle h) const {
@@ -496,7 +508,8 @@ bool NavCrowd::HasPath(NavAgentHandle h) const {
     const Impl::Agent* a = m_impl->Find(h);
     if (!a || a->stopped || !a->hasDestination) return false;
     const dtCrowdAgent* ag = m_impl->CrowdAgent(*a);
-    return ag && (ag->targetState == DT_CROWDAGENT_TARGET_VALID || ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+    return ag && ag->state == DT_CROWDAGENT_STATE_WALKING &&
+           (ag->targetState == DT_CROWDAGENT_TARGET_VALID || ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
                   ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH);
 }
 

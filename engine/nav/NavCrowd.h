@@ -8,7 +8,7 @@
 //
 // Destinations. SetDestination() is cheap to call every frame with the same or a slowly moving
 // point, as a chasing enemy does:
-//   * within kSameDestinationTolerance of the point last planned for, nothing is replanned;
+//   * within kSameDestinationTolerance of the destination last taken, nothing changes;
 //   * a point up to kMaxStretchDistance from the current path's end is reached by stretching
 //     the path along the mesh surface from its old end (no search), when nothing blocks the way;
 //   * otherwise a new path is searched, at most once per kMinReplanInterval per agent (a request
@@ -23,9 +23,11 @@
 // and stops there; HasArrived() stays false and IsPathPartial() is true.
 //
 // Doors. When any door of the mesh opens or shuts, every agent with a destination searches its path
-// again on the next call, so agents never walk through a door that shut under them (an agent
-// standing inside a doorway that shuts is moved to the nearest passable point) and use a door that
-// opened. The mesh being rebuilt rebinds every agent to the new mesh the same way.
+// again on the next call, so agents never walk through a door that shut under them and use a door
+// that opened. An agent standing inside a doorway that shuts is moved to the nearest passable point
+// within about two agent radii of the crowd's maxAgentRadius; with none that near it stands still,
+// out of the simulation, until a door change or rebuild gives it floor again. The mesh being
+// rebuilt rebinds every agent to the new mesh the same way.
 //
 // Disabled agents are taken out of the simulation: they do not move, other agents do not avoid
 // them, and they keep their position and destination until enabled again.

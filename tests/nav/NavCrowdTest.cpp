@@ -188,6 +188,41 @@ TEST_F(NavCrowdTest, DoorShutWhileWalkingSendsTheAgentThroughTheOtherDoor) {
     EXPECT_NEAR(crossX, 7.75f, 0.6f);
 }
 
+struct CaughtCase {
+    const char* name;
+    float doorWidth, doorDepth; // the floor that shuts, centred on the doorway
+    bool pushedOut;             // open floor close enough to be moved onto
+};
+
+class NavCrowdCaughtInDoorTest : public NavCrowdTest, public ::testing::WithParamInterface<CaughtCase> {};
+
+TEST_P(NavCrowdCaughtInDoorTest, AgentInADoorwayThatShutsLeavesItAndWalksOnceOpen) {
+    NavMeshInput in = TwoRooms(false);
+    in.doors[0] = NavDoorArea::Box(kWestDoor, {2.25f, 0.f, 10.f}, GetParam().doorWidth, GetParam().doorDepth);
+    ASSERT_TRUE(m_mesh.Build(in));
+    NavCrowd crowd(m_mesh);
+    const NavAgentHandle agent = crowd.AddAgent({2.25f, 0.f, 10.f});
+    crowd.SetDestination(agent, {2.f, 0.f, 17.f});
+    crowd.Update(kDt);
+    m_mesh.SetDoorOpen(kWestDoor, false);
+    Simulate(crowd, 2.f);
+    const float z = crowd.Position(agent).z;
+    if (GetParam().pushedOut) {
+        EXPECT_GT(std::abs(z - 10.f), GetParam().doorDepth * 0.5f - 0.3f) << "still inside the shut doorway";
+    } else {
+        EXPECT_NEAR(z, 10.f, 0.2f) << "nowhere to go: it stands";
+        EXPECT_EQ(crowd.Velocity(agent), Vec3(0.f));
+    }
+    EXPECT_FALSE(crowd.HasArrived(agent));
+    m_mesh.SetDoorOpen(kWestDoor, true);
+    EXPECT_TRUE(RunUntil(crowd, [&] { return crowd.HasArrived(agent); }, 15.f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NavCrowdCaughtInDoorTest,
+                         ::testing::Values(CaughtCase{"NarrowDoorway", 1.5f, 1.f, true},
+                                           CaughtCase{"WideDeepDoorway", 6.f, 7.f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- repeated destinations ----
 
 TEST_F(NavCrowdTest, SameDestinationEveryFrameKeepsProgress) {

@@ -51,8 +51,8 @@ std::optional<std::string> CheckParams(const NavAgentParams& p, float maxRadius)
     if (p.radius <= 0.f || p.radius > maxRadius)
         return "agent radius " + std::to_string(p.radius) + " is outside 0.." + std::to_string(maxRadius);
     if (p.height <= 0.f) return "agent height must be > 0";
-    if (p.speed < 0.f || p.acceleration < 0.f || p.stoppingDistance < 0.f)
-        return "agent speed, acceleration and stopping distance must be >= 0";
+    if (p.acceleration <= 0.f) return "agent acceleration must be > 0";
+    if (p.speed < 0.f || p.stoppingDistance < 0.f) return "agent speed and stopping distance must be >= 0";
     return std::nullopt;
 }
 

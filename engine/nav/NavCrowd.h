@@ -15,22 +15,27 @@
 //     arriving sooner is kept and searched when the interval has passed).
 // ReplanCount() counts those searches.
 //
-// Stopping. An agent stops when its remaining path distance is within its stopping distance (at
-// least kArrivalTolerance): its target is dropped, so it decelerates at its acceleration and then
-// stands still (no circling, no jitter). It starts again when a new destination is set that is
-// more than kSameDestinationTolerance from the old one, or when a door change replans it. When the
-// destination cannot be reached (a shut door), the agent walks to the reachable end nearest it
-// and stops there; HasArrived() stays false and IsPathPartial() is true.
+// Stopping. Near the end of its path an agent brakes: its top speed is capped at
+// sqrt(2 * acceleration * (path distance left - stopping distance)), so it comes to rest at its
+// stopping distance (at least kArrivalTolerance) from the end. There its target is dropped and it
+// stands still (no circling, no jitter); HasArrived() turns true. It walks again when a
+// destination more than kSameDestinationTolerance from the old one is set. When the destination
+// cannot be reached (a shut door), the agent walks to the reachable point nearest it and stops
+// there; HasArrived() stays false and IsPathPartial() is true.
 //
-// Doors. When any door of the mesh opens or shuts, every agent with a destination searches its path
-// again on the next call, so agents never walk through a door that shut under them and use a door
-// that opened. An agent standing inside a doorway that shuts is moved to the nearest passable point
-// within about two agent radii of the crowd's maxAgentRadius; with none that near it stands still,
-// out of the simulation, until a door change or rebuild gives it floor again. The mesh being
-// rebuilt rebinds every agent to the new mesh the same way.
+// Doors. When any door of the mesh opens or shuts, every agent that has a destination and has not
+// arrived searches its path again in the next Update() (right away, whatever the replan interval),
+// so agents never walk through a door that shut in front of them and use a door that opened. An
+// agent standing inside a doorway that shuts is moved to the nearest passable point within
+// 2 * maxAgentRadius (horizontally); with none that near it stands still, out of the simulation,
+// until a door change or a rebuild gives it floor again. A rebuilt mesh rebinds every agent to it
+// the same way (positions kept, paths searched again).
 //
 // Disabled agents are taken out of the simulation: they do not move, other agents do not avoid
 // them, and they keep their position and destination until enabled again.
+//
+// Handles that are invalid (default, removed) are ignored: setters log a warning, getters return
+// zero / false.
 //
 // The NavMesh must outlive the crowd. Not thread-safe.
 #include <cstdint>
@@ -46,7 +51,7 @@ struct NavAgentParams {
     float radius = 0.35f;        ///< Scene units. [Limit: > 0, <= the crowd's maxAgentRadius]
     float height = 1.8f;         ///< Scene units. [Limit: > 0]
     float speed = 3.5f;          ///< Top speed, scene units per second. [Limit: >= 0]
-    float acceleration = 8.f;    ///< Scene units per second squared; large (1000) = nearly instant. [Limit: >= 0]
+    float acceleration = 8.f;    ///< Scene units per second squared; large (1000) = nearly instant. [Limit: > 0]
     float stoppingDistance = 0.f; ///< Stop this far (path distance) before the destination. [Limit: >= 0]
     bool avoidOthers = true;     ///< Steer around and keep apart from other agents.
 };
@@ -96,19 +101,23 @@ public:
     bool Warp(NavAgentHandle agent, const Vec3& position);
 
     Vec3 Position(NavAgentHandle agent) const;
-    // Actual velocity, scene units per second (zero when disabled or stopped).
+    // Actual velocity, scene units per second. Zero while disabled; after stopping it falls to
+    // zero at the agent's acceleration.
     Vec3 Velocity(NavAgentHandle agent) const;
     // The destination last set (after snapping onto the mesh), if any.
     bool HasDestination(NavAgentHandle agent) const;
     Vec3 Destination(NavAgentHandle agent) const;
     // Path distance left to the end of the current path: through the next corners (up to four),
-    // then straight to the end, so exact when the end is within four corners. 0 with no path.
+    // then straight to the end, so exact when the end is within four corners. Once stopped, the
+    // straight distance to where the path ended. 0 with no destination or no path.
     float RemainingDistance(NavAgentHandle agent) const;
-    // True while the agent has a path to follow (complete or partial), false once it has stopped
-    // at its end, while a search is pending, when disabled, or when the destination is unreachable
-    // from where it stands.
+    // True while the agent follows a path: complete, partial, or (while a long search is still
+    // running) the first part found so far. False once it has stopped at the path's end, before
+    // the first search has run, while disabled, and when no path could be found.
     bool HasPath(NavAgentHandle agent) const;
-    // True between SetDestination() and the Update() that finds its path.
+    // True from SetDestination() until the search for its path has finished (one Update() for
+    // most paths, a few for long ones), and while a search waits for the replan interval or for
+    // the agent to be enabled.
     bool PathPending(NavAgentHandle agent) const;
     // True when the last path found ends short of the destination (it cannot be reached).
     bool IsPathPartial(NavAgentHandle agent) const;

@@ -11,9 +11,10 @@
 // those polygons between passable and shut at run time; every query here and every NavCrowd on
 // this mesh leaves shut polygons out, so paths go around a shut door or end in front of it.
 //
-// One tile covers the whole level (an 80 x 80 m level at cell size 0.2 builds in well under
-// 100 ms). Building can reuse a cache file: the built mesh is written with a hash of the input
-// (geometry, doors and config) and read back instead of building when the hash matches.
+// One tile covers the whole level, up to 4096 cells a side (819 m at cell size 0.2); the 40 x 40 m
+// level of bench/nav_bench.cpp builds in about 10 ms. Building can reuse a cache file: the built
+// mesh is written with a hash of the input (geometry, doors and config) and read back instead of
+// building when the hash matches (about 0.06 ms for that level).
 //
 // Not thread-safe: build, query and change doors from one thread (the main loop).
 #include <cstdint>

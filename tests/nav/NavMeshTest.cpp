@@ -373,7 +373,7 @@ TEST_P(NavMeshCorruptCacheTest, IsRebuiltWithAWarning) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NavMeshCorruptCacheTest,
                          ::testing::Values(CorruptCase{"FlippedByte", [](std::vector<char>& b) { b[b.size() / 2] ^= 0x5a; }, "damaged"},
-                                           CorruptCase{"Truncated", [](std::vector<char>& b) { b.resize(b.size() - 7); }, "truncated"},
+                                           CorruptCase{"Truncated", [](std::vector<char>& b) { b.erase(b.end() - 7, b.end()); }, "truncated"},
                                            CorruptCase{"NotACache", [](std::vector<char>& b) { b.assign(40, 'x'); }, "not a navigation cache"},
                                            CorruptCase{"Empty", [](std::vector<char>& b) { b.clear(); }, "not a navigation cache"}),
                          [](const auto& info) { return std::string(info.param.name); });

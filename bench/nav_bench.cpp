@@ -180,8 +180,7 @@ struct RawCrowd {
         params.collisionQueryRange = params.radius * 12.f;
         params.pathOptimizationRange = params.radius * 30.f;
         params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                             DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-        params.separationWeight = 2.f;
+                             DT_CROWD_OBSTACLE_AVOIDANCE;
         const float ext[3] = {1.f, 2.f, 1.f};
         query->findNearestPoly(&kGoal.x, ext, &filter, &goalRef, goal);
         Start();

@@ -126,8 +126,10 @@ struct NavCrowd::Impl {
         cp.collisionQueryRange = p.radius * 12.f;
         cp.pathOptimizationRange = p.radius * 30.f;
         cp.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-        if (p.avoidOthers) cp.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-        cp.separationWeight = 2.f;
+        // No separation push: with it, agents near each other hold one another off their
+        // stopping points and nudge agents that have stopped.
+        if (p.avoidOthers) cp.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        cp.separationWeight = 0.f;
         cp.obstacleAvoidanceType = 0;
         cp.queryFilterType = 0;
         return cp;
@@ -557,10 +559,12 @@ void NavCrowd::Update(float dt) {
         if (a.wantsSearch && a.sinceSearch >= kMinReplanInterval) d.Search(a, true);
         dtCrowdAgent* ag = d.crowd->getEditableAgent(a.crowdIdx);
         // Brake so the agent comes to rest at its stopping distance: the top speed from which
-        // it can still stop in the distance left.
+        // it can still stop in the distance left. The braking point lies kArrivalTolerance past
+        // the stopping distance, so the agent still crosses it at a walk (sqrt(2 a tol)) and
+        // is not held just short of it by others pushing.
         float speed = a.params.speed;
         if (!a.stopped && ag->targetState == DT_CROWDAGENT_TARGET_VALID && Impl::EndInSight(*ag)) {
-            const float left = std::max(0.f, Impl::Remaining(*ag) - d.StopDistance(a));
+            const float left = std::max(0.f, Impl::Remaining(*ag) - d.StopDistance(a) + kArrivalTolerance);
             speed = std::min(speed, std::sqrt(2.f * a.params.acceleration * left));
         }
         ag->params.maxSpeed = speed;

@@ -53,7 +53,7 @@ struct NavAgentParams {
     float speed = 3.5f;          ///< Top speed, scene units per second. [Limit: >= 0]
     float acceleration = 8.f;    ///< Scene units per second squared; large (1000) = nearly instant. [Limit: > 0]
     float stoppingDistance = 0.f; ///< Stop this far (path distance) before the destination. [Limit: >= 0]
-    bool avoidOthers = true;     ///< Steer around and keep apart from other agents.
+    bool avoidOthers = true;     ///< Steer around other agents (overlaps are pushed apart either way).
 };
 
 // An agent of one crowd. Default-constructed handles are invalid; a removed agent's handle

@@ -286,6 +286,26 @@ TEST_F(NavCrowdTest, FastRetargetingSearchesAtABoundedRate) {
     EXPECT_GE(crowd.ReplanCount(agent), 2);
 }
 
+TEST_F(NavCrowdTest, TwelveAgentsThroughTwoDoorwaysAllArrive) {
+    NavCrowd crowd(m_mesh, 16);
+    NavAgentParams params;
+    params.stoppingDistance = 0.3f;
+    std::vector<NavAgentHandle> agents;
+    for (int i = 0; i < 12; ++i) {
+        const float x = 1.f + 0.75f * static_cast<float>(i % 12);
+        const NavAgentHandle a = crowd.AddAgent({x, 0.f, 2.f + static_cast<float>(i % 3)}, params);
+        ASSERT_TRUE(crowd.IsValid(a));
+        // A 4 x 3 grid of spots 2 m apart in the north room, the far row filled first.
+        crowd.SetDestination(a, {2.f + 2.f * static_cast<float>(i % 4), 0.f, 17.f - 2.f * static_cast<float>(i / 4)});
+        agents.push_back(a);
+    }
+    auto allArrived = [&] {
+        return std::all_of(agents.begin(), agents.end(), [&](NavAgentHandle a) { return crowd.HasArrived(a); });
+    };
+    EXPECT_TRUE(RunUntil(crowd, allArrived, 60.f));
+    for (NavAgentHandle a : agents) EXPECT_GT(crowd.Position(a).z, 10.5f);
+}
+
 // ---- other calls ----
 
 TEST_F(NavCrowdTest, WarpMovesAtOnceAndKeepsTheDestination) {

@@ -1,0 +1,706 @@
+#include "engine/nav/NavMesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "DetourAlloc.h"
+#include "DetourNavMesh.h"
+#include "DetourNavMeshBuilder.h"
+#include "DetourNavMeshQuery.h"
+#include "Recast.h"
+#include "engine/core/Log.h"
+
+namespace dr {
+
+namespace {
+
+// Recast areas 1..62 are free for doors (0 is unwalkable, 63 is plain floor). Doors beyond 62
+// reuse area numbers; door polygons of one area are told apart by their footprints.
+constexpr unsigned char kFirstDoorArea = 1;
+constexpr int kDoorAreaCount = RC_WALKABLE_AREA - kFirstDoorArea;
+constexpr int kVertsPerPoly = 6;
+constexpr int kMaxGridSide = 4096; // cells; keeps one tile's memory bounded
+constexpr int kQueryNodes = 4096;
+constexpr int kMaxPathPolys = 1024;
+constexpr int kMaxStraightPath = 256;
+constexpr char kCacheMagic[4] = {'D', 'R', 'N', 'M'};
+constexpr uint32_t kCacheVersion = 1;
+
+unsigned char DoorArea(size_t doorIndex) {
+    return static_cast<unsigned char>(kFirstDoorArea + doorIndex % kDoorAreaCount);
+}
+
+bool IsDoorArea(unsigned char area) { return area >= kFirstDoorArea && area < RC_WALKABLE_AREA; }
+
+std::string Fmt(const Vec3& v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%g, %g, %g)", v.x, v.y, v.z);
+    return buf;
+}
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Sends Recast's own warnings and errors to our log.
+class RecastLog : public rcContext {
+public:
+    RecastLog() : rcContext(true) { enableTimer(false); }
+
+protected:
+    void doLog(const rcLogCategory category, const char* msg, const int len) override {
+        if (category == RC_LOG_PROGRESS) return;
+        std::string text = "NavMesh: Recast: " + std::string(msg, static_cast<size_t>(std::max(len, 0)));
+        if (category == RC_LOG_ERROR) Log::Error(text);
+        else Log::Warning(text);
+    }
+};
+
+struct Fnv {
+    uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    }
+    template <class T> void Pod(const T& v) { Bytes(&v, sizeof v); }
+};
+
+std::optional<std::string> CheckConfig(const NavBuildConfig& c) {
+    const float values[] = {c.cellSize, c.cellHeight, c.agentRadius, c.agentHeight, c.agentMaxClimb, c.agentMaxSlope,
+                            c.regionMinSize, c.regionMergeSize, c.edgeMaxLength, c.edgeMaxError,
+                            c.detailSampleDistance, c.detailSampleMaxError};
+    for (float v : values)
+        if (!std::isfinite(v)) return "config has a non-finite value";
+    if (c.cellSize <= 0.f || c.cellHeight <= 0.f) return "cell size and cell height must be > 0";
+    if (c.agentHeight <= 0.f) return "agent height must be > 0";
+    if (c.agentRadius < 0.f || c.agentMaxClimb < 0.f) return "agent radius and climb must be >= 0";
+    if (c.agentMaxSlope < 0.f || c.agentMaxSlope > 90.f) return "agent max slope must be within 0..90 degrees";
+    if (c.regionMinSize < 0.f || c.regionMergeSize < 0.f || c.edgeMaxLength < 0.f || c.edgeMaxError < 0.f ||
+        c.detailSampleMaxError < 0.f)
+        return "region sizes, edge limits and detail error must be >= 0";
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckInput(const NavMeshInput& in) {
+    if (in.vertices.empty() || in.indices.empty()) return "no triangles in the input";
+    if (in.indices.size() % 3 != 0)
+        return "index count " + std::to_string(in.indices.size()) + " is not a multiple of 3";
+    if (in.vertices.size() > static_cast<size_t>(std::numeric_limits<int>::max()) ||
+        in.indices.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return "too many vertices or indices";
+    for (size_t i = 0; i < in.vertices.size(); ++i)
+        if (!Finite(in.vertices[i])) return "vertex " + std::to_string(i) + " is not finite";
+    for (size_t i = 0; i < in.indices.size(); ++i)
+        if (in.indices[i] >= in.vertices.size())
+            return "index " + std::to_string(i) + " (" + std::to_string(in.indices[i]) + ") is out of range (" +
+                   std::to_string(in.vertices.size()) + " vertices)";
+    std::unordered_set<int> ids;
+    for (const NavDoorArea& d : in.doors) {
+        const std::string name = "door " + std::to_string(d.id);
+        if (d.id < 0) return name + ": id must be >= 0";
+        if (!ids.insert(d.id).second) return name + ": id used twice";
+        if (d.footprint.size() < 3) return name + ": footprint needs at least 3 points";
+        for (const Vec3& p : d.footprint)
+            if (!Finite(p)) return name + ": footprint point is not finite";
+        if (!std::isfinite(d.minY) || !std::isfinite(d.maxY) || d.maxY < d.minY)
+            return name + ": needs finite minY <= maxY";
+    }
+    return std::nullopt;
+}
+
+// 2D (XZ) point-in-convex-polygon test that accepts either winding, and a distance for
+// points outside (0 inside).
+float DistanceToFootprint(const std::vector<Vec3>& poly, float x, float z) {
+    bool inside = false;
+    float best = std::numeric_limits<float>::max();
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Vec3& a = poly[i];
+        const Vec3& b = poly[j];
+        if (((a.z > z) != (b.z > z)) && (x < (b.x - a.x) * (z - a.z) / (b.z - a.z) + a.x)) inside = !inside;
+        const float ex = b.x - a.x, ez = b.z - a.z;
+        const float len2 = ex * ex + ez * ez;
+        float t = len2 > 0.f ? ((x - a.x) * ex + (z - a.z) * ez) / len2 : 0.f;
+        t = std::clamp(t, 0.f, 1.f);
+        const float dx = a.x + ex * t - x, dz = a.z + ez * t - z;
+        best = std::min(best, std::sqrt(dx * dx + dz * dz));
+    }
+    return inside ? 0.f : best;
+}
+
+// The tile layout dtCreateNavMeshData writes; Detour trusts the header counts, so data read
+// back from a file is checked against them before Detour sees it.
+bool TileDataSizeMatches(const std::vector<unsigned char>& data) {
+    if (data.size() < sizeof(dtMeshHeader)) return false;
+    dtMeshHeader h;
+    std::memcpy(&h, data.data(), sizeof h);
+    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return false;
+    const int counts[] = {h.vertCount, h.polyCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount,
+                          h.detailTriCount, h.bvNodeCount, h.offMeshConCount};
+    for (int n : counts)
+        if (n < 0 || n > (1 << 24)) return false;
+    if (h.polyCount == 0) return false;
+    auto align4 = [](uint64_t x) { return (x + 3) & ~uint64_t(3); };
+    const uint64_t size = align4(sizeof(dtMeshHeader)) + align4(sizeof(float) * 3 * uint64_t(h.vertCount)) +
+                          align4(sizeof(dtPoly) * uint64_t(h.polyCount)) + align4(sizeof(dtLink) * uint64_t(h.maxLinkCount)) +
+                          align4(sizeof(dtPolyDetail) * uint64_t(h.detailMeshCount)) +
+                          align4(sizeof(float) * 3 * uint64_t(h.detailVertCount)) + align4(4 * uint64_t(h.detailTriCount)) +
+                          align4(sizeof(dtBVNode) * uint64_t(h.bvNodeCount)) +
+                          align4(sizeof(dtOffMeshConnection) * uint64_t(h.offMeshConCount));
+    return size == data.size();
+}
+
+template <class T, void (*Free)(T*)> struct RcPtr {
+    T* p = nullptr;
+    explicit RcPtr(T* v) : p(v) {}
+    ~RcPtr() { if (p) Free(p); }
+    RcPtr(const RcPtr&) = delete;
+    RcPtr& operator=(const RcPtr&) = delete;
+    T* operator->() const { return p; }
+    T& operator*() const { return *p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+struct NavMeshDeleter {
+    void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
+};
+struct NavQueryDeleter {
+    void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+};
+
+} // namespace
+
+struct NavMesh::Impl {
+    struct Door {
+        std::vector<dtPolyRef> polys;
+        bool open = true;
+    };
+
+    std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh;
+    std::unique_ptr<dtNavMeshQuery, NavQueryDeleter> query;
+    dtQueryFilter filter;
+    std::unordered_map<int, Door> doors;
+    bool fromCache = false;
+    uint64_t flagsVersion = 0;
+    uint64_t meshVersion = 0;
+
+    Impl() {
+        filter.setIncludeFlags(kNavFlagWalk);
+        filter.setExcludeFlags(kNavFlagClosed);
+    }
+
+    // Builds Detour tile data with Recast. Empty on failure (already logged).
+    std::vector<unsigned char> BuildTileData(const NavMeshInput& in, const NavBuildConfig& c);
+    // Wraps tile data (copied) in a new dtNavMesh + query and maps door polygons. On success
+    // replaces the current mesh.
+    bool Adopt(const std::vector<unsigned char>& data, const NavMeshInput& in);
+};
+
+std::vector<unsigned char> NavMesh::Impl::BuildTileData(const NavMeshInput& in, const NavBuildConfig& c) {
+    RecastLog ctx;
+    rcConfig cfg{};
+    cfg.cs = c.cellSize;
+    cfg.ch = c.cellHeight;
+    cfg.walkableSlopeAngle = c.agentMaxSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(c.agentHeight / c.cellHeight));
+    cfg.walkableClimb = static_cast<int>(std::floor(c.agentMaxClimb / c.cellHeight));
+    cfg.walkableRadius = static_cast<int>(std::ceil(c.agentRadius / c.cellSize));
+    cfg.maxEdgeLen = static_cast<int>(c.edgeMaxLength / c.cellSize);
+    cfg.maxSimplificationError = c.edgeMaxError;
+    cfg.minRegionArea = static_cast<int>(c.regionMinSize * c.regionMinSize);
+    cfg.mergeRegionArea = static_cast<int>(c.regionMergeSize * c.regionMergeSize);
+    cfg.maxVertsPerPoly = kVertsPerPoly;
+    cfg.detailSampleDist = c.detailSampleDistance < 0.9f ? 0.f : c.cellSize * c.detailSampleDistance;
+    cfg.detailSampleMaxError = c.cellHeight * c.detailSampleMaxError;
+
+    const int nverts = static_cast<int>(in.vertices.size());
+    const int ntris = static_cast<int>(in.indices.size() / 3);
+    const float* verts = &in.vertices[0].x;
+    rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
+    // Room above the highest floor so spans there get their full clearance.
+    cfg.bmax[1] += c.agentHeight;
+    if (cfg.bmax[0] - cfg.bmin[0] < c.cellSize || cfg.bmax[2] - cfg.bmin[2] < c.cellSize) {
+        Log::Error("NavMesh: input is degenerate (its bounds are " + Fmt(Vec3(cfg.bmin[0], cfg.bmin[1], cfg.bmin[2])) +
+                   " to " + Fmt(Vec3(cfg.bmax[0], cfg.bmax[1], cfg.bmax[2])) + ", narrower than one cell)");
+        return {};
+    }
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    if (cfg.width > kMaxGridSide || cfg.height > kMaxGridSide) {
+        Log::Error("NavMesh: level is " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
+                   " cells, more than " + std::to_string(kMaxGridSide) + " a side; use a larger cell size");
+        return {};
+    }
+
+    std::vector<int> tris(in.indices.begin(), in.indices.end());
+    std::vector<unsigned char> areas(static_cast<size_t>(ntris), RC_NULL_AREA);
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nverts, tris.data(), ntris, areas.data());
+    if (std::none_of(areas.begin(), areas.end(), [](unsigned char a) { return a != RC_NULL_AREA; })) {
+        Log::Error("NavMesh: no triangle of the input is walkable floor (all are steeper than " +
+                   std::to_string(c.agentMaxSlope) + " degrees, face down or are degenerate)");
+        return {};
+    }
+
+    RcPtr<rcHeightfield, rcFreeHeightField> solid(rcAllocHeightfield());
+    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
+        Log::Error("NavMesh: out of memory for the heightfield");
+        return {};
+    }
+    if (!rcRasterizeTriangles(&ctx, verts, nverts, tris.data(), areas.data(), ntris, *solid, cfg.walkableClimb)) {
+        Log::Error("NavMesh: could not rasterize the input triangles");
+        return {};
+    }
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+    RcPtr<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
+    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
+        Log::Error("NavMesh: could not build the compact heightfield");
+        return {};
+    }
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
+        Log::Error("NavMesh: could not erode the walkable area");
+        return {};
+    }
+    for (size_t i = 0; i < in.doors.size(); ++i) {
+        const NavDoorArea& d = in.doors[i];
+        std::vector<float> poly;
+        poly.reserve(d.footprint.size() * 3);
+        for (const Vec3& p : d.footprint) poly.insert(poly.end(), {p.x, d.minY, p.z});
+        rcMarkConvexPolyArea(&ctx, poly.data(), static_cast<int>(d.footprint.size()), d.minY, d.maxY, DoorArea(i), *chf);
+    }
+    if (!rcBuildDistanceField(&ctx, *chf) || !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
+        Log::Error("NavMesh: could not build regions");
+        return {};
+    }
+    RcPtr<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
+    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
+        Log::Error("NavMesh: could not build contours");
+        return {};
+    }
+    RcPtr<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
+    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
+        Log::Error("NavMesh: could not build polygons");
+        return {};
+    }
+    if (pmesh->npolys == 0) {
+        Log::Error("NavMesh: no walkable area is left (floors too small for an agent of radius " +
+                   std::to_string(c.agentRadius) + " and height " + std::to_string(c.agentHeight) + "?)");
+        return {};
+    }
+    RcPtr<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
+    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh)) {
+        Log::Error("NavMesh: could not build the height detail");
+        return {};
+    }
+    for (int i = 0; i < pmesh->npolys; ++i) {
+        const unsigned char area = pmesh->areas[i];
+        pmesh->flags[i] = area == RC_NULL_AREA ? 0 : IsDoorArea(area) ? (kNavFlagWalk | kNavFlagDoor) : kNavFlagWalk;
+    }
+
+    dtNavMeshCreateParams params{};
+    params.verts = pmesh->verts;
+    params.vertCount = pmesh->nverts;
+    params.polys = pmesh->polys;
+    params.polyAreas = pmesh->areas;
+    params.polyFlags = pmesh->flags;
+    params.polyCount = pmesh->npolys;
+    params.nvp = pmesh->nvp;
+    params.detailMeshes = dmesh->meshes;
+    params.detailVerts = dmesh->verts;
+    params.detailVertsCount = dmesh->nverts;
+    params.detailTris = dmesh->tris;
+    params.detailTriCount = dmesh->ntris;
+    params.walkableHeight = c.agentHeight;
+    params.walkableRadius = c.agentRadius;
+    params.walkableClimb = c.agentMaxClimb;
+    rcVcopy(params.bmin, pmesh->bmin);
+    rcVcopy(params.bmax, pmesh->bmax);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    unsigned char* navData = nullptr;
+    int navDataSize = 0;
+    if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) {
+        Log::Error("NavMesh: Detour could not create the mesh data (" + std::to_string(pmesh->npolys) + " polygons, " +
+                   std::to_string(pmesh->nverts) + " vertices)");
+        return {};
+    }
+    std::vector<unsigned char> out(navData, navData + navDataSize);
+    dtFree(navData);
+    return out;
+}
+
+bool NavMesh::Impl::Adopt(const std::vector<unsigned char>& data, const NavMeshInput& in) {
+    if (!TileDataSizeMatches(data)) {
+        Log::Error("NavMesh: the mesh data is malformed (its size does not match its header)");
+        return false;
+    }
+    // Detour writes links into the tile data it is given, so it gets its own copy.
+    auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data.size()), DT_ALLOC_PERM));
+    if (!copy) {
+        Log::Error("NavMesh: out of memory for the mesh data");
+        return false;
+    }
+    std::memcpy(copy, data.data(), data.size());
+    std::unique_ptr<dtNavMesh, NavMeshDeleter> newMesh(dtAllocNavMesh());
+    if (!newMesh || dtStatusFailed(newMesh->init(copy, static_cast<int>(data.size()), DT_TILE_FREE_DATA))) {
+        // A failed init leaves the data with us: dtNavMesh only frees tiles it added.
+        dtFree(copy);
+        Log::Error("NavMesh: Detour refused the mesh data");
+        return false;
+    }
+    std::unique_ptr<dtNavMeshQuery, NavQueryDeleter> newQuery(dtAllocNavMeshQuery());
+    if (!newQuery || dtStatusFailed(newQuery->init(newMesh.get(), kQueryNodes))) {
+        Log::Error("NavMesh: could not set up mesh queries");
+        return false;
+    }
+
+    std::unordered_map<int, Door> newDoors;
+    for (const NavDoorArea& d : in.doors) newDoors[d.id];
+    const dtNavMesh& m = *newMesh;
+    const dtMeshTile* tile = m.getTile(0);
+    const dtPolyRef base = m.getPolyRefBase(tile);
+    for (int i = 0; i < tile->header->polyCount; ++i) {
+        const dtPoly& poly = tile->polys[i];
+        const unsigned char area = poly.getArea();
+        if (!IsDoorArea(area) || poly.vertCount == 0) continue;
+        float cx = 0.f, cz = 0.f;
+        for (int v = 0; v < poly.vertCount; ++v) {
+            cx += tile->verts[poly.verts[v] * 3 + 0];
+            cz += tile->verts[poly.verts[v] * 3 + 2];
+        }
+        cx /= poly.vertCount;
+        cz /= poly.vertCount;
+        int bestId = -1;
+        float best = std::numeric_limits<float>::max();
+        for (size_t d = 0; d < in.doors.size(); ++d) {
+            if (DoorArea(d) != area) continue;
+            const float dist = DistanceToFootprint(in.doors[d].footprint, cx, cz);
+            if (dist < best) {
+                best = dist;
+                bestId = in.doors[d].id;
+            }
+        }
+        if (bestId >= 0) newDoors[bestId].polys.push_back(base | static_cast<dtPolyRef>(i));
+    }
+    for (const NavDoorArea& d : in.doors)
+        if (newDoors[d.id].polys.empty())
+            Log::Warning("NavMesh: door " + std::to_string(d.id) +
+                         " covers no walkable floor (check its footprint and heights); it never blocks");
+
+    mesh = std::move(newMesh);
+    query = std::move(newQuery);
+    doors = std::move(newDoors);
+    ++meshVersion;
+    ++flagsVersion;
+    return true;
+}
+
+NavDoorArea NavDoorArea::Box(int id, const Vec3& center, float width, float depth, float yawDegrees) {
+    const Quat rot = AngleAxis(yawDegrees, kUp);
+    const Vec3 hx = rot * Vec3(width * 0.5f, 0.f, 0.f);
+    const Vec3 hz = rot * Vec3(0.f, 0.f, depth * 0.5f);
+    NavDoorArea d;
+    d.id = id;
+    d.footprint = {center - hx - hz, center - hx + hz, center + hx + hz, center + hx - hz};
+    d.minY = center.y - 0.5f;
+    d.maxY = center.y + 0.5f;
+    return d;
+}
+
+void NavMeshInput::AddFloor(float minX, float minZ, float maxX, float maxZ, float y) {
+    const auto base = static_cast<uint32_t>(vertices.size());
+    vertices.insert(vertices.end(), {{minX, y, minZ}, {minX, y, maxZ}, {maxX, y, maxZ}, {maxX, y, minZ}});
+    // cross(b - a, c - a) points up for (minX,minZ) -> (minX,maxZ) -> (maxX,maxZ).
+    indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+void NavMeshInput::AddBox(const Vec3& mn, const Vec3& mx) {
+    const auto b = static_cast<uint32_t>(vertices.size());
+    // Corner k has x from bit 0, y from bit 1, z from bit 2.
+    for (int k = 0; k < 8; ++k)
+        vertices.push_back({(k & 1) ? mx.x : mn.x, (k & 2) ? mx.y : mn.y, (k & 4) ? mx.z : mn.z});
+    // Each face as a quad wound so cross(b - a, c - a) points out of the box.
+    const uint32_t faces[6][4] = {
+        {2, 6, 7, 3}, // top (+Y)
+        {0, 1, 5, 4}, // bottom (-Y)
+        {1, 3, 7, 5}, // +X
+        {0, 4, 6, 2}, // -X
+        {4, 5, 7, 6}, // +Z
+        {0, 2, 3, 1}, // -Z
+    };
+    for (const auto& f : faces) indices.insert(indices.end(), {b + f[0], b + f[1], b + f[2], b + f[0], b + f[2], b + f[3]});
+}
+
+NavMesh::NavMesh() : m_impl(std::make_unique<Impl>()) {}
+NavMesh::~NavMesh() = default;
+
+uint64_t NavMesh::InputHash(const NavMeshInput& input, const NavBuildConfig& c) {
+    Fnv f;
+    f.Pod(kCacheVersion);
+    for (float v : {c.cellSize, c.cellHeight, c.agentRadius, c.agentHeight, c.agentMaxClimb, c.agentMaxSlope,
+                    c.regionMinSize, c.regionMergeSize, c.edgeMaxLength, c.edgeMaxError, c.detailSampleDistance,
+                    c.detailSampleMaxError})
+        f.Pod(v);
+    f.Pod(static_cast<uint64_t>(input.vertices.size()));
+    if (!input.vertices.empty()) f.Bytes(input.vertices.data(), input.vertices.size() * sizeof(Vec3));
+    f.Pod(static_cast<uint64_t>(input.indices.size()));
+    if (!input.indices.empty()) f.Bytes(input.indices.data(), input.indices.size() * sizeof(uint32_t));
+    f.Pod(static_cast<uint64_t>(input.doors.size()));
+    for (const NavDoorArea& d : input.doors) {
+        f.Pod(d.id);
+        f.Pod(static_cast<uint64_t>(d.footprint.size()));
+        for (const Vec3& p : d.footprint) f.Pod(p);
+        f.Pod(d.minY);
+        f.Pod(d.maxY);
+    }
+    return f.h;
+}
+
+namespace {
+
+uint64_t DataHash(const std::vector<unsigned char>& data) {
+    Fnv f;
+    f.Bytes(data.data(), data.size());
+    return f.h;
+}
+
+std::optional<std::vector<unsigned char>> ReadCache(const std::string& path, uint64_t hash) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    char magic[4];
+    uint32_t version = 0, size = 0;
+    uint64_t storedHash = 0, dataHash = 0;
+    file.read(magic, 4);
+    file.read(reinterpret_cast<char*>(&version), sizeof version);
+    file.read(reinterpret_cast<char*>(&storedHash), sizeof storedHash);
+    file.read(reinterpret_cast<char*>(&dataHash), sizeof dataHash);
+    file.read(reinterpret_cast<char*>(&size), sizeof size);
+    if (!file || std::memcmp(magic, kCacheMagic, 4) != 0 || version != kCacheVersion) {
+        Log::Warning("NavMesh: cache " + path + " is not a navigation cache of this version; rebuilding");
+        return std::nullopt;
+    }
+    if (storedHash != hash) {
+        Log::Info("NavMesh: cache " + path + " was built from other input; rebuilding");
+        return std::nullopt;
+    }
+    if (size == 0 || size > (1u << 30)) {
+        Log::Warning("NavMesh: cache " + path + " has a bad size; rebuilding");
+        return std::nullopt;
+    }
+    std::vector<unsigned char> data(size);
+    file.read(reinterpret_cast<char*>(data.data()), size);
+    if (file.gcount() != static_cast<std::streamsize>(size) || file.peek() != std::ifstream::traits_type::eof()) {
+        Log::Warning("NavMesh: cache " + path + " is truncated or has trailing bytes; rebuilding");
+        return std::nullopt;
+    }
+    if (DataHash(data) != dataHash) {
+        Log::Warning("NavMesh: cache " + path + " is damaged (checksum mismatch); rebuilding");
+        return std::nullopt;
+    }
+    return data;
+}
+
+void WriteCache(const std::string& path, uint64_t hash, const std::vector<unsigned char>& data) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target(path);
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+        const auto size = static_cast<uint32_t>(data.size());
+        file.write(kCacheMagic, 4);
+        file.write(reinterpret_cast<const char*>(&kCacheVersion), sizeof kCacheVersion);
+        const uint64_t dataHash = DataHash(data);
+        file.write(reinterpret_cast<const char*>(&hash), sizeof hash);
+        file.write(reinterpret_cast<const char*>(&dataHash), sizeof dataHash);
+        file.write(reinterpret_cast<const char*>(&size), sizeof size);
+        file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        file.flush();
+        if (!file) {
+            Log::Warning("NavMesh: could not write the cache " + temp);
+            fs::remove(temp, ec);
+            return;
+        }
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        Log::Warning("NavMesh: could not write the cache " + path + ": " + ec.message());
+        fs::remove(temp, ec);
+    }
+}
+
+} // namespace
+
+bool NavMesh::Build(const NavMeshInput& input, const NavBuildConfig& config, const std::string& cachePath) {
+    if (auto err = CheckConfig(config)) {
+        Log::Error("NavMesh: " + *err);
+        return false;
+    }
+    if (auto err = CheckInput(input)) {
+        Log::Error("NavMesh: " + *err);
+        return false;
+    }
+    const uint64_t hash = cachePath.empty() ? 0 : InputHash(input, config);
+    if (!cachePath.empty()) {
+        if (auto cached = ReadCache(cachePath, hash)) {
+            if (m_impl->Adopt(*cached, input)) {
+                m_impl->fromCache = true;
+                return true;
+            }
+            Log::Warning("NavMesh: cache " + cachePath + " could not be used; rebuilding");
+        }
+    }
+    std::vector<unsigned char> data = m_impl->BuildTileData(input, config);
+    if (data.empty() || !m_impl->Adopt(data, input)) return false;
+    m_impl->fromCache = false;
+    if (!cachePath.empty()) WriteCache(cachePath, hash, data);
+    return true;
+}
+
+bool NavMesh::IsValid() const { return m_impl->mesh != nullptr; }
+bool NavMesh::LoadedFromCache() const { return IsValid() && m_impl->fromCache; }
+
+int NavMesh::PolygonCount() const {
+    if (!IsValid()) return 0;
+    const dtNavMesh& m = *m_impl->mesh;
+    return m.getTile(0)->header->polyCount;
+}
+
+Vec3 NavMesh::BoundsMin() const {
+    if (!IsValid()) return Vec3(0.f);
+    const dtNavMesh& m = *m_impl->mesh;
+    const float* b = m.getTile(0)->header->bmin;
+    return {b[0], b[1], b[2]};
+}
+
+Vec3 NavMesh::BoundsMax() const {
+    if (!IsValid()) return Vec3(0.f);
+    const dtNavMesh& m = *m_impl->mesh;
+    const float* b = m.getTile(0)->header->bmax;
+    return {b[0], b[1], b[2]};
+}
+
+bool NavMesh::SetDoorOpen(int doorId, bool open) {
+    auto it = m_impl->doors.find(doorId);
+    if (it == m_impl->doors.end()) {
+        Log::Warning("NavMesh: SetDoorOpen: no door " + std::to_string(doorId) + " on this mesh");
+        return false;
+    }
+    Impl::Door& door = it->second;
+    if (door.open == open) return true;
+    door.open = open;
+    for (dtPolyRef ref : door.polys) {
+        unsigned short flags = 0;
+        m_impl->mesh->getPolyFlags(ref, &flags);
+        flags = open ? static_cast<unsigned short>(flags & ~kNavFlagClosed) : static_cast<unsigned short>(flags | kNavFlagClosed);
+        m_impl->mesh->setPolyFlags(ref, flags);
+    }
+    ++m_impl->flagsVersion;
+    return true;
+}
+
+bool NavMesh::IsDoorOpen(int doorId) const {
+    auto it = m_impl->doors.find(doorId);
+    return it != m_impl->doors.end() && it->second.open;
+}
+
+bool NavMesh::HasDoor(int doorId) const { return m_impl->doors.count(doorId) != 0; }
+
+int NavMesh::DoorPolygonCount(int doorId) const {
+    auto it = m_impl->doors.find(doorId);
+    return it == m_impl->doors.end() ? 0 : static_cast<int>(it->second.polys.size());
+}
+
+std::optional<Vec3> NavMesh::FindNearest(const Vec3& point, const Vec3& halfExtents) const {
+    if (!IsValid() || !Finite(point) || !Finite(halfExtents)) return std::nullopt;
+    dtPolyRef ref = 0;
+    Vec3 nearest;
+    const dtStatus s = m_impl->query->findNearestPoly(&point.x, &halfExtents.x, &m_impl->filter, &ref, &nearest.x);
+    if (dtStatusFailed(s) || ref == 0) return std::nullopt;
+    return nearest;
+}
+
+std::vector<Vec3> NavMesh::FindPath(const Vec3& from, const Vec3& to, bool allowPartial) const {
+    if (!IsValid() || !Finite(from) || !Finite(to)) return {};
+    const float ext[3] = {kDefaultSearchHalfWidth, kDefaultSearchHalfHeight, kDefaultSearchHalfWidth};
+    dtNavMeshQuery& q = *m_impl->query;
+    dtPolyRef startRef = 0, endRef = 0;
+    Vec3 start, end;
+    q.findNearestPoly(&from.x, ext, &m_impl->filter, &startRef, &start.x);
+    q.findNearestPoly(&to.x, ext, &m_impl->filter, &endRef, &end.x);
+    if (!startRef || !endRef) return {};
+
+    dtPolyRef path[kMaxPathPolys];
+    int npath = 0;
+    const dtStatus s = q.findPath(startRef, endRef, &start.x, &end.x, &m_impl->filter, path, &npath, kMaxPathPolys);
+    if (dtStatusFailed(s) || npath == 0) return {};
+    if (path[npath - 1] != endRef) {
+        if (!allowPartial) return {};
+        Vec3 closest;
+        if (dtStatusFailed(q.closestPointOnPoly(path[npath - 1], &end.x, &closest.x, nullptr))) return {};
+        end = closest;
+    }
+    float straight[kMaxStraightPath * 3];
+    int nstraight = 0;
+    if (dtStatusFailed(q.findStraightPath(&start.x, &end.x, path, npath, straight, nullptr, nullptr, &nstraight,
+                                          kMaxStraightPath)))
+        return {};
+    std::vector<Vec3> out;
+    out.reserve(static_cast<size_t>(nstraight));
+    for (int i = 0; i < nstraight; ++i) out.emplace_back(straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]);
+    return out;
+}
+
+NavRaycastHit NavMesh::Raycast(const Vec3& from, const Vec3& to) const {
+    NavRaycastHit hit;
+    hit.point = to;
+    if (!IsValid() || !Finite(from) || !Finite(to)) return hit;
+    const float ext[3] = {kDefaultSearchHalfWidth, kDefaultSearchHalfHeight, kDefaultSearchHalfWidth};
+    dtNavMeshQuery& q = *m_impl->query;
+    dtPolyRef startRef = 0;
+    Vec3 start;
+    q.findNearestPoly(&from.x, ext, &m_impl->filter, &startRef, &start.x);
+    if (!startRef) {
+        // No mesh under the start: treat it as blocked at once.
+        hit.hit = true;
+        hit.t = 0.f;
+        hit.point = from;
+        return hit;
+    }
+    float t = 0.f;
+    Vec3 normal(0.f);
+    dtPolyRef path[kMaxPathPolys];
+    int npath = 0;
+    if (dtStatusFailed(q.raycast(startRef, &start.x, &to.x, &m_impl->filter, &t, &normal.x, path, &npath, kMaxPathPolys)))
+        return hit;
+    if (t >= 1.f) {
+        hit.point = Vec3(to.x, to.y, to.z);
+    } else {
+        hit.hit = true;
+        hit.t = t;
+        hit.normal = normal;
+        hit.point = start + (to - start) * t;
+    }
+    if (npath > 0) {
+        Vec3 onMesh;
+        if (dtStatusSucceed(q.closestPointOnPoly(path[npath - 1], &hit.point.x, &onMesh.x, nullptr))) hit.point = onMesh;
+    }
+    return hit;
+}
+
+uint64_t NavMesh::FlagsVersion() const { return m_impl->flagsVersion; }
+uint64_t NavMesh::MeshVersion() const { return m_impl->meshVersion; }
+dtNavMesh* NavMesh::DetourNavMesh() const { return m_impl->mesh.get(); }
+
+} // namespace dr

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -257,9 +258,26 @@ uint32_t CharacterController::MoveInternal(const Vec3& displacement) {
 void CharacterController::MoveSegment(const Vec3& displacement, uint32_t& flags) {
     Vec3 horizontal(displacement.x, 0.f, displacement.z);
     bool movesSideways = glm::length(horizontal) > kMinMove;
+    if (m_grounded && movesSideways && m_settings.stepOffset > 0) {
+        // Try stepping: the landing must be no higher than the step offset above the feet, or a
+        // rounded bottom would ride up any edge a little at a time.
+        Vec3 start = m_position;
+        float foot = Bottom().y;
+        uint32_t stepFlags = kCollidedNone;
+        float landing = RunPasses(displacement, m_settings.stepOffset, stepFlags);
+        if (landing <= foot + m_settings.stepOffset + 1e-3f) {
+            flags |= stepFlags;
+            return;
+        }
+        m_position = start;
+    }
+    RunPasses(displacement, 0.f, flags);
+}
+
+float CharacterController::RunPasses(const Vec3& displacement, float stepUp, uint32_t& flags) {
     // Step up first, move sideways, then come down as far as we went up plus any fall: the
-    // capsule clears anything lower than the step offset and lands on top of it.
-    float stepUp = (m_grounded && movesSideways) ? m_settings.stepOffset : 0.f;
+    // capsule clears anything lower than the step and lands on top of it.
+    Vec3 horizontal(displacement.x, 0.f, displacement.z);
     float up = stepUp + std::max(displacement.y, 0.f);
     float climbed = 0.f;
     if (up > kMinMove) {
@@ -270,27 +288,28 @@ void CharacterController::MoveSegment(const Vec3& displacement, uint32_t& flags)
     }
     float stepClimbed = std::min(climbed, stepUp);
 
-    if (movesSideways) SlideMove(horizontal, true, flags);
+    if (glm::length(horizontal) > kMinMove) SlideMove(horizontal, true, flags);
 
     float down = stepClimbed + std::max(-displacement.y, 0.f);
-    Vec3 normal;
+    Vec3 normal, point;
     float moved = 0;
     // Always probe a little below, so standing still on a floor still counts as grounded.
-    if (SweepAndMove(-kUp * down, m_settings.skinWidth, normal, moved)) {
-        if (IsWalkable(normal)) {
-            flags |= kCollidedBelow;
-        } else {
-            flags |= kCollidedSides;
-            // Too steep to stand on: slide down along it with what is left of the fall.
-            Vec3 rest = -kUp * std::max(down - moved, 0.f);
-            rest -= normal * glm::dot(rest, normal);
-            if (glm::length(rest) > kMinMove) SlideMove(rest, false, flags);
-        }
+    if (!SweepAndMove(-kUp * down, m_settings.skinWidth, normal, moved, &point))
+        return -std::numeric_limits<float>::infinity();
+    if (IsWalkable(normal) || IsWalkable(SurfaceNormalBelow(point, normal))) {
+        flags |= kCollidedBelow;
+    } else {
+        flags |= kCollidedSides;
+        // Too steep to stand on: slide down along it with what is left of the fall.
+        Vec3 rest = -kUp * std::max(down - moved, 0.f);
+        rest -= normal * glm::dot(rest, normal);
+        if (glm::length(rest) > kMinMove) SlideMove(rest, false, flags);
     }
+    return point.y;
 }
 
 bool CharacterController::SweepAndMove(const Vec3& delta, float probeExtra, Vec3& normal,
-                                       float& moved) {
+                                       float& moved, Vec3* point) {
     moved = 0;
     float length = glm::length(delta);
     Vec3 dir = length > 0 ? delta / length : Vec3(0.f);
@@ -312,6 +331,7 @@ bool CharacterController::SweepAndMove(const Vec3& delta, float probeExtra, Vec3
         return false;
     }
     normal = hit.normal;
+    if (point) *point = hit.point;
     float hitDistance = hit.fraction * sweepLength;
     // Stop so the gap along the surface normal is the skin width (a glancing hit needs a longer
     // back-off along the path than a head-on one; capped so a grazing touch still moves).
@@ -319,6 +339,20 @@ bool CharacterController::SweepAndMove(const Vec3& delta, float probeExtra, Vec3
     moved = std::clamp(hitDistance - skin / facing, 0.f, length);
     m_position += dir * moved;
     return true;
+}
+
+Vec3 CharacterController::SurfaceNormalBelow(const Vec3& point, const Vec3& contactNormal) const {
+    // Resting on an edge or a step's corner, the contact normal leans over; the surface under the
+    // touching point tells whether it is something to stand on. Probe a hair towards the axis.
+    Vec3 towardAxis = CapsuleCentre() - point;
+    towardAxis.y = 0.f;
+    towardAxis = SafeNormalize(towardAxis) * 1e-3f;
+    QueryOptions options;
+    options.ignore = m_body;
+    const float above = m_settings.skinWidth + 0.01f;
+    auto hit = m_world.Raycast(point + towardAxis + kUp * above, -kUp, above * 2.f,
+                               m_settings.mask, options);
+    return hit ? hit->normal : contactNormal;
 }
 
 void CharacterController::SlideMove(const Vec3& delta, bool horizontalOnly, uint32_t& flags) {

@@ -98,10 +98,16 @@ public:
 private:
     uint32_t MoveInternal(const Vec3& displacement);
     void MoveSegment(const Vec3& displacement, uint32_t& flags);
+    // Up (step + rise), sideways, down (step + fall) passes; returns the height of the point it
+    // landed on, or -infinity when the down pass touched nothing.
+    float RunPasses(const Vec3& displacement, float stepUp, uint32_t& flags);
     void Depenetrate();
     // Sweeps the capsule from the current position along delta and moves it up to the hit
     // (keeping the skin); returns true and the hit normal when it struck something.
-    bool SweepAndMove(const Vec3& delta, float probeExtra, Vec3& normal, float& movedFraction);
+    bool SweepAndMove(const Vec3& delta, float probeExtra, Vec3& normal, float& moved,
+                      Vec3* point = nullptr);
+    // The normal of the surface right under a contact point (the contact normal if none).
+    Vec3 SurfaceNormalBelow(const Vec3& point, const Vec3& contactNormal) const;
     void SlideMove(const Vec3& delta, bool horizontalOnly, uint32_t& flags);
     void SyncBody();
     void UpdateCollider();

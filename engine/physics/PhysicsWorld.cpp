@@ -846,6 +846,36 @@ Hit MakeHit(const btCollisionObject* object, const btVector3& point, const btVec
     return hit;
 }
 
+// A cast longer than this many radii first shortens itself with a ray (see CastShape).
+constexpr float kRayBoundRadii = 8.f;
+// How far past the ray's hit the shape still sweeps, for rounding (scene units).
+constexpr float kRayBoundSlack = 0.01f;
+
+std::optional<Hit> CastShape(const PhysicsWorld::Impl& im, const btConvexShape& shape,
+                             float radius, const Vec3& origin, const Vec3& dir, float maxDistance,
+                             uint32_t mask, const QueryOptions& options) {
+    const btCollisionObject* ignore = IgnoredObject(im, options.ignore);
+    btVector3 from = ToBt(origin);
+    float length = maxDistance;
+    if (maxDistance > kRayBoundRadii * radius) {
+        // Bullet tests every candidate along the whole sweep, however early the first hit. The
+        // shape contains its centre, so it touches something no later than a ray from the centre
+        // (with the same filter) does: sweeping only that far gives the same hit, cheaper.
+        btVector3 to = ToBt(origin + dir * maxDistance);
+        RayCallback ray(from, to, mask, options.hitTriggers, ignore);
+        im.world.rayTest(from, to, ray);
+        if (ray.hasHit())
+            length = std::min(maxDistance,
+                              float(ray.m_closestHitFraction) * maxDistance + kRayBoundSlack);
+    }
+    SweepResult result;
+    if (!im.Sweep(shape, from, ToBt(origin + dir * length), mask, options.hitTriggers, ignore,
+                  result))
+        return std::nullopt;
+    return MakeHit(result.object, ToBt(result.point), ToBt(result.normal),
+                   result.fraction * length);
+}
+
 } // namespace
 
 std::optional<Hit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction,
@@ -872,12 +902,7 @@ std::optional<Hit> PhysicsWorld::SphereCast(const Vec3& origin, float radius,
         return std::nullopt;
     }
     btSphereShape sphere(radius);
-    SweepResult result;
-    if (!m_impl->Sweep(sphere, ToBt(origin), ToBt(origin + dir * maxDistance), mask,
-                       options.hitTriggers, IgnoredObject(*m_impl, options.ignore), result))
-        return std::nullopt;
-    return MakeHit(result.object, ToBt(result.point), ToBt(result.normal),
-                   result.fraction * maxDistance);
+    return CastShape(*m_impl, sphere, radius, origin, dir, maxDistance, mask, options);
 }
 
 std::optional<Hit> PhysicsWorld::CapsuleCast(const Vec3& origin, float radius, float height,
@@ -890,12 +915,7 @@ std::optional<Hit> PhysicsWorld::CapsuleCast(const Vec3& origin, float radius, f
         return std::nullopt;
     }
     btCapsuleShape capsule(radius, std::max(0.f, height - 2.f * radius));
-    SweepResult result;
-    if (!m_impl->Sweep(capsule, ToBt(origin), ToBt(origin + dir * maxDistance), mask,
-                       options.hitTriggers, IgnoredObject(*m_impl, options.ignore), result))
-        return std::nullopt;
-    return MakeHit(result.object, ToBt(result.point), ToBt(result.normal),
-                   result.fraction * maxDistance);
+    return CastShape(*m_impl, capsule, radius, origin, dir, maxDistance, mask, options);
 }
 
 namespace {

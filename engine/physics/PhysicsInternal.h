@@ -3,6 +3,7 @@
 // controller. Gameplay code never includes this (it pulls in Bullet).
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <memory>
 #include <string>

@@ -23,6 +23,8 @@
 //                 or either is destroyed (see DestroyBody).
 //   Collision     first substep in which two non-trigger bodies touch, at least one of them
 //                 dynamic. Reported once per touching spell; they must separate to report again.
+// Order within one Step: Leaves caused by destruction since the last Step, then Collisions in
+// substep order, then each trigger's events (trigger creation order, bodies by handle).
 // Triggers see dynamic and kinematic bodies (so character controllers too) but never static
 // bodies, and never other triggers. Trigger overlaps are evaluated at the end of every Step,
 // even one too short to run a substep, so a kinematic body moved by SetTransform is seen at once.
@@ -202,7 +204,8 @@ public:
     // Nearest hit of a sphere swept from origin along direction. Hit::distance is how far the
     // centre travelled before touching, so the touching centre is origin + dir * distance.
     // A sphere that starts overlapping something it moves into hits at distance 0; surfaces it
-    // is already touching and moves away from are not reported.
+    // is already touching and moves away from are not reported. Against triangle meshes the
+    // sphere sweep is exact (Bullet's general cast may stop up to a millimetre short).
     std::optional<Hit> SphereCast(const Vec3& origin, float radius, const Vec3& direction,
                                   float maxDistance, uint32_t mask = ~0u,
                                   const QueryOptions& options = {}) const;

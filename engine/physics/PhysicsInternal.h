@@ -1,0 +1,114 @@
+#pragma once
+// Private to engine/physics: the Bullet side of PhysicsWorld, shared with the character
+// controller. Gameplay code never includes this (it pulls in Bullet).
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/physics/PhysicsWorld.h"
+
+namespace dr {
+
+inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 ToVec3(const btVector3& v) { return Vec3(float(v.x()), float(v.y()), float(v.z())); }
+inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat ToQuat(const btQuaternion& q) {
+    return Quat(float(q.w()), float(q.x()), float(q.y()), float(q.z()));
+}
+
+// The closest convex sweep hit, as the controller needs it.
+struct SweepResult {
+    float fraction = 1.f;   // 0..1 of the sweep
+    Vec3 normal{0.f};       // facing the swept shape
+    Vec3 point{0.f};
+    const btCollisionObject* object = nullptr;
+};
+
+struct PhysicsWorld::Impl {
+    struct Body {
+        BodyId id;
+        BodyKind kind = BodyKind::Static;
+        bool trigger = false;
+        bool enabled = true;
+        bool inWorld = false;
+        uint32_t layer = 0;
+        uint32_t mask = ~0u;
+        void* user = nullptr;
+        float mass = 0.f;
+        Collider collider;
+        // Mesh data Bullet reads in place (it keeps pointers into these).
+        std::vector<btScalar> meshVertices;
+        std::vector<int> meshIndices;
+        std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btCollisionObject> object; // a btRigidBody for Kinematic/Dynamic
+        btRigidBody* rigid = nullptr;
+        btVector3 preStepVelocity{0, 0, 0};
+        std::vector<BodyId> inside; // trigger occupants at the end of the last Step, by Key
+    };
+    struct Slot {
+        std::unique_ptr<Body> body;
+        uint32_t generation = 0;
+    };
+
+    Impl();
+    ~Impl();
+
+    Body* Get(BodyId id);
+    const Body* Get(BodyId id) const;
+    // Get, logging `what` when the id names no body.
+    Body* Find(BodyId id, const char* what);
+    const Body* Find(BodyId id, const char* what) const;
+    static Body* FromObject(const btCollisionObject* object) {
+        return static_cast<Body*>(object->getUserPointer());
+    }
+
+    void AddToWorld(Body& body);
+    void RemoveFromWorld(Body& body);
+    // The Bullet transform of an object placed at position/rotation with this collider offset.
+    static btTransform MakeTransform(const Vec3& position, const Quat& rotation, const Vec3& centre);
+    // Builds body.shape (and mesh data) from body.collider, replacing them: the caller keeps the
+    // old ones alive while the object still points at them. False (with a reason) when unusable.
+    static bool BuildShape(Body& body, std::string& why);
+    static bool CheckCollider(const Collider& collider, BodyKind kind, std::string& why);
+
+    // Closest sweep of a convex shape, filtered like the public queries; `ignore` may be null.
+    // Hits on surfaces the shape moves away from are skipped.
+    bool Sweep(const btConvexShape& shape, const btVector3& from, const btVector3& to,
+               uint32_t mask, bool hitTriggers, const btCollisionObject* ignore,
+               SweepResult& out) const;
+
+    void PreTick();
+    void PostTick();
+    void UpdateTriggers();
+    void DropContactPairs(uint32_t slotIndex);
+    ContactEvent MakeTriggerEvent(ContactEventType type, const Body& trigger, BodyId other,
+                                  void* otherUser) const;
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    std::vector<Slot> slots;
+    std::vector<uint32_t> freeSlots;
+    std::vector<uint32_t> triggerSlots;
+    size_t bodyCount = 0;
+    float fixedStep = 1.f / 60.f;
+    int maxSubSteps = 4;
+
+    std::vector<ContactEvent> events;
+    std::vector<ContactEvent> pending; // Leave events from destruction, handed out next Step
+    // Pairs of slot indices (low << 32 | high) touching at the end of the last substep.
+    std::vector<uint64_t> touching;
+    std::vector<std::pair<uint64_t, btPersistentManifold*>> touchingNow;
+    std::vector<BodyId> overlapScratch;
+    mutable std::vector<const Body*> queryScratch;
+};
+
+} // namespace dr

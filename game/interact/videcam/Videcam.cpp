@@ -1,0 +1,12 @@
+#include "game/interact/videcam/Videcam.h"
+
+#include "engine/data/FieldCodec.h"
+
+namespace dr {
+
+DR_REGISTER(Videcam, c) {
+    c.Field("m_camera", &Videcam::m_camera);
+    c.Field("m_roomName", &Videcam::m_roomName);
+}
+
+} // namespace dr

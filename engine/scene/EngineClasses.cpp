@@ -53,6 +53,11 @@ void RegisterEngineClasses() {
         c.Field("interactable", &Slider::interactable);
         c.Field("onValueChanged", &Slider::onValueChanged);
     });
+    reg((ShowHide*)nullptr, "ShowHide", [](ClassBuilder<ShowHide>& c) {
+        c.Operation("Show", &ShowHide::Show);
+        c.Operation("Hide", &ShowHide::Hide);
+        c.Operation("Toggle", &ShowHide::Toggle);
+    });
     reg((MeshRenderer*)nullptr, "MeshRenderer", [](ClassBuilder<MeshRenderer>& c) {
         c.Field("mesh", &MeshRenderer::mesh);
         c.Field("material", &MeshRenderer::material);

@@ -2,6 +2,7 @@
 // constructor (a static library would drop self-registering objects nothing refers to).
 #include "engine/anim/Animator.h"
 #include "engine/anim/ClipPlayer.h"
+#include "engine/audio/Audio.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Ui.h"
@@ -62,6 +63,8 @@ void RegisterEngineClasses() {
     });
     reg((ClipPlayer*)nullptr, "ClipPlayer", &ClipPlayer::Describe);
     reg((Animator*)nullptr, "Animator", &Animator::Describe);
+    reg((AudioSource*)nullptr, "AudioSource", &AudioSource::Describe);
+    reg((AudioListener*)nullptr, "AudioListener", &AudioListener::Describe);
 }
 
 } // namespace dr

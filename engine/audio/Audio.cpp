@@ -76,6 +76,7 @@ void AudioSource::OnCreate() {
     // Values from data are held within range like every other set.
     SetVolume(m_volume);
     SetSpatialBlend(m_spatialBlend);
+    GetScene().System<AudioSystem>(); // the listener is placed from the first frame on
 }
 
 void AudioSource::OnEnable() {
@@ -121,6 +122,7 @@ AudioSystem::AudioSystem(Scene& scene) : m_scene(scene) {
         Audio::UseDevice(scene.GetEngine().Config().headless ? std::make_unique<SilentAudioDevice>()
                                                              : OpenAlAudioDevice::Open());
     m_generation = Audio::DeviceGeneration();
+    Audio::Device().SetClock(scene.GetEngine().GetTime().unscaledTime);
 }
 
 void AudioSystem::CheckDevice() {

@@ -65,6 +65,7 @@ public:
         Vec3 position{0.f};
         bool oneShot = false;
         double time = 0.0; // the device clock when it started
+        VoiceId voice = 0;
     };
 
     const char* Name() const override { return "silent"; }

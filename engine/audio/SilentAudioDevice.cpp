@@ -1,5 +1,7 @@
 #include "engine/audio/AudioDevice.h"
 
+#include <cmath>
+
 namespace dr {
 
 VoiceId SilentAudioDevice::Start(const AudioClipPtr& clip, const VoiceParams& params, const std::string& source,
@@ -8,7 +10,7 @@ VoiceId SilentAudioDevice::Start(const AudioClipPtr& clip, const VoiceParams& pa
     VoiceId id = m_next++;
     if (m_next == 0) m_next = 1;
     m_voices[id] = Voice{clip, params, 0.f, false};
-    m_records.push_back({clip->Path(), source, params.volume, params.position, oneShot, m_clock});
+    m_records.push_back({clip->Path(), source, params.volume, params.position, oneShot, m_clock, id});
     return id;
 }
 

@@ -42,8 +42,6 @@ void ClipPlayer::OnStart() {
     if (playAutomatically && !clip.empty() && !IsPlaying()) Play(clip);
 }
 
-void ClipPlayer::OnDestroy() { m_states.clear(); }
-
 void ClipPlayer::EnsureLoaded() {
     if (m_loaded) return;
     m_loaded = true;

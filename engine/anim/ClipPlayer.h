@@ -76,7 +76,6 @@ public:
 
     void OnCreate() override;
     void OnStart() override;
-    void OnDestroy() override;
 
     static void Describe(ClassBuilder<ClipPlayer>& c);
 

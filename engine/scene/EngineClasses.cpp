@@ -1,5 +1,8 @@
 // The engine's own component classes, registered for data files. Called from the Engine
 // constructor (a static library would drop self-registering objects nothing refers to).
+#include "engine/anim/Animator.h"
+#include "engine/anim/ClipPlayer.h"
+#include "engine/audio/Audio.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Ui.h"
@@ -63,6 +66,10 @@ void RegisterEngineClasses() {
         c.Field("material", &MeshRenderer::material);
         c.Field("color", &MeshRenderer::color);
     });
+    reg((ClipPlayer*)nullptr, "ClipPlayer", &ClipPlayer::Describe);
+    reg((Animator*)nullptr, "Animator", &Animator::Describe);
+    reg((AudioSource*)nullptr, "AudioSource", &AudioSource::Describe);
+    reg((AudioListener*)nullptr, "AudioListener", &AudioListener::Describe);
 }
 
 } // namespace dr

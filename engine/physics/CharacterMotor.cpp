@@ -266,7 +266,23 @@ void CharacterMotor::MoveSegment(const Vec3& displacement, uint32_t& flags) {
         uint32_t stepFlags = kCollidedNone;
         float landing = RunPasses(displacement, m_settings.stepOffset, stepFlags);
         if (landing <= foot + m_settings.stepOffset + 1e-3f) {
-            flags |= stepFlags;
+            if (!(stepFlags & (kCollidedSides | kCollidedAbove))) {
+                flags |= stepFlags;
+                return;
+            }
+            // Blocked while raised: under a low ceiling (a crawl space) the raised capsule
+            // catches the lintel where the level one passes. Keep whichever got further.
+            Vec3 stepped = m_position;
+            m_position = start;
+            uint32_t flatFlags = kCollidedNone;
+            RunPasses(displacement, 0.f, flatFlags);
+            auto gain = [&](const Vec3& p) { return glm::length(Vec3(p.x - start.x, 0.f, p.z - start.z)); };
+            if (gain(m_position) > gain(stepped) + kMinMove) {
+                flags |= flatFlags;
+            } else {
+                m_position = stepped;
+                flags |= stepFlags;
+            }
             return;
         }
         m_position = start;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/UiDraw.h"
 
 namespace dr {
@@ -43,7 +43,7 @@ public:
     // The glyph atlas for a size index returned by Layout: an RGBA picture (white, coverage in
     // alpha) and a counter that changes when the picture does.
     struct AtlasView {
-        const Image* image = nullptr;
+        const Bitmap* image = nullptr;
         int pixelSize = 0;
     };
     AtlasView Atlas(int atlasIndex) const;

@@ -337,7 +337,7 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     Impl& m = *r->m_impl;
     m.context = &context;
     m.options = options;
-    m.white = Texture::Create(Image::Filled(1, 1, Color(1.0f)), {TextureFilter::Nearest, TextureWrap::Repeat, false});
+    m.white = Texture::Create(Bitmap::Filled(1, 1, Color(1.0f)), {TextureFilter::Nearest, TextureWrap::Repeat, false});
     m.lit = m.Load("lit", ShaderKind::Surface);
     m.copy = m.Load("copy", ShaderKind::Post);
     m.ui = m.Load("ui", ShaderKind::Ui);
@@ -584,11 +584,11 @@ Vec2 Renderer::MeasureText(std::string_view utf8, float size, float maxWidth, fl
 
 bool Renderer::HasFont() const { return m_impl->font != nullptr; }
 
-Image Renderer::ReadPixels()
+Bitmap Renderer::ReadPixels()
 {
     m_impl->FlushUi();
     const glm::ivec2 screen = m_impl->Screen();
-    Image img;
+    Bitmap img;
     img.width = screen.x;
     img.height = screen.y;
     img.pixels.resize(size_t(screen.x) * screen.y * 4);

@@ -23,7 +23,7 @@
 
 #include "engine/math/Math.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -102,7 +102,7 @@ public:
 
     // --- read-back ----------------------------------------------------------------------------
     // The screen as drawn so far (UI flushed first), upright (row 0 = top).
-    Image ReadPixels();
+    Bitmap ReadPixels();
     // ReadPixels() written as a PNG; false (reason logged) if it cannot be written.
     bool SaveScreenshot(const std::string& path);
     // Asks EndFrame() to save the frame to `path` (the last request of a frame wins).

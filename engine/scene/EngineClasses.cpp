@@ -1,5 +1,8 @@
 // The engine's own component classes, registered for data files. Called from the Engine
 // constructor (a static library would drop self-registering objects nothing refers to).
+#include "engine/anim/Animator.h"
+#include "engine/anim/ClipPlayer.h"
+#include "engine/audio/Audio.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/level/LevelGeometry.h"
 #include "engine/nav/NavComponents.h"
@@ -55,6 +58,11 @@ void RegisterEngineClasses() {
         c.Field("maxValue", &Slider::maxValue);
         c.Field("interactable", &Slider::interactable);
         c.Field("onValueChanged", &Slider::onValueChanged);
+    });
+    reg((ShowHide*)nullptr, "ShowHide", [](ClassBuilder<ShowHide>& c) {
+        c.Operation("Show", &ShowHide::Show);
+        c.Operation("Hide", &ShowHide::Hide);
+        c.Operation("Toggle", &ShowHide::Toggle);
     });
     reg((MeshRenderer*)nullptr, "MeshRenderer", [](ClassBuilder<MeshRenderer>& c) {
         c.Field("mesh", &MeshRenderer::mesh);
@@ -112,6 +120,10 @@ void RegisterEngineClasses() {
     reg((LevelGeometry*)nullptr, "LevelGeometry", [](ClassBuilder<LevelGeometry>& c) {
         c.Field("plan", &LevelGeometry::plan);
     });
+    reg((ClipPlayer*)nullptr, "ClipPlayer", &ClipPlayer::Describe);
+    reg((Animator*)nullptr, "Animator", &Animator::Describe);
+    reg((AudioSource*)nullptr, "AudioSource", &AudioSource::Describe);
+    reg((AudioListener*)nullptr, "AudioListener", &AudioListener::Describe);
 }
 
 } // namespace dr

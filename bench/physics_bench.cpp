@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/physics/CharacterController.h"
+#include "engine/physics/CharacterMotor.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace {
@@ -228,10 +228,10 @@ void BM_CharacterSimpleMove(benchmark::State& state) {
     Level level(state.range(0) == 1);
     PhysicsWorld world;
     BuildOurs(level, world);
-    CharacterSettings settings;
+    MotorSettings settings;
     settings.height = 1.8f;
     settings.radius = 0.35f;
-    CharacterController cc(world, Vec3(kRoom * 0.5f, 0.95f, kRoom * 0.5f), settings);
+    CharacterMotor cc(world, Vec3(kRoom * 0.5f, 0.95f, kRoom * 0.5f), settings);
     auto probes = Probes();
     size_t frame = 0;
     Vec3 velocity(4, 0, 0);

@@ -898,6 +898,30 @@ void PhysicsWorld::AddImpulse(BodyId id, const Vec3& impulse) {
     body->rigid->activate(true);
 }
 
+void PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
+    Impl::Body* body = m_impl->Find(id, "SetUseGravity");
+    if (!body) return;
+    if (body->kind != BodyKind::Dynamic) {
+        Warn("SetUseGravity ignored: only dynamic bodies fall");
+        return;
+    }
+    int flags = body->rigid->getFlags();
+    if (useGravity) {
+        body->rigid->setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
+        body->rigid->setGravity(m_impl->world.getGravity());
+    } else {
+        body->rigid->setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
+        body->rigid->setGravity(btVector3(0, 0, 0));
+    }
+    body->rigid->activate(true);
+}
+
+bool PhysicsWorld::UsesGravity(BodyId id) const {
+    const Impl::Body* body = m_impl->Find(id, "UsesGravity");
+    return body && body->kind == BodyKind::Dynamic &&
+           !(body->rigid->getFlags() & BT_DISABLE_WORLD_GRAVITY);
+}
+
 void PhysicsWorld::SetCollider(BodyId id, const Collider& collider) {
     Impl& im = *m_impl;
     Impl::Body* body = im.Find(id, "SetCollider");

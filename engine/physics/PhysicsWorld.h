@@ -167,6 +167,10 @@ public:
     Vec3 AngularVelocity(BodyId id) const;
     // Adds an instant change of momentum (kg * units / s) at the centre of mass. Dynamic only.
     void AddImpulse(BodyId id, const Vec3& impulse);
+    // Whether the world's gravity pulls this body (default true). Dynamic only; a body that
+    // does not use gravity keeps that through SetGravity and SetEnabled.
+    void SetUseGravity(BodyId id, bool useGravity);
+    bool UsesGravity(BodyId id) const;
 
     // Replaces the shape (e.g. a capsule that changes height). Same rules as CreateBody; a bad
     // collider is logged and the old one kept.

@@ -4,6 +4,9 @@
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
 #include "engine/data/FieldCodec.h"
+#include "engine/level/LevelGeometry.h"
+#include "engine/nav/NavComponents.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Ui.h"
 
@@ -65,6 +68,57 @@ void RegisterEngineClasses() {
         c.Field("mesh", &MeshRenderer::mesh);
         c.Field("material", &MeshRenderer::material);
         c.Field("color", &MeshRenderer::color);
+    });
+    reg((BoxCollider*)nullptr, "BoxCollider", [](ClassBuilder<BoxCollider>& c) {
+        c.Field("center", &BoxCollider::center);
+        c.Field("size", &BoxCollider::size);
+        c.Field("isTrigger", &BoxCollider::isTrigger);
+    });
+    reg((SphereCollider*)nullptr, "SphereCollider", [](ClassBuilder<SphereCollider>& c) {
+        c.Field("center", &SphereCollider::center);
+        c.Field("radius", &SphereCollider::radius);
+        c.Field("isTrigger", &SphereCollider::isTrigger);
+    });
+    reg((CapsuleCollider*)nullptr, "CapsuleCollider", [](ClassBuilder<CapsuleCollider>& c) {
+        c.Field("center", &CapsuleCollider::center);
+        c.Field("radius", &CapsuleCollider::radius);
+        c.Field("height", &CapsuleCollider::height);
+        c.Field("isTrigger", &CapsuleCollider::isTrigger);
+    });
+    reg((MeshCollider*)nullptr, "MeshCollider", [](ClassBuilder<MeshCollider>& c) {
+        c.Field("center", &MeshCollider::center);
+    });
+    reg((Rigidbody*)nullptr, "Rigidbody", [](ClassBuilder<Rigidbody>& c) {
+        c.Field("isKinematic", &Rigidbody::isKinematic);
+        c.Field("mass", &Rigidbody::mass);
+        c.Field("useGravity", &Rigidbody::useGravity);
+    });
+    reg((CharacterController*)nullptr, "CharacterController", [](ClassBuilder<CharacterController>& c) {
+        c.Field("height", &CharacterController::height);
+        c.Field("radius", &CharacterController::radius);
+        c.Field("center", &CharacterController::center);
+        c.Field("stepOffset", &CharacterController::stepOffset);
+        c.Field("slopeLimit", &CharacterController::slopeLimit);
+        c.Field("skinWidth", &CharacterController::skinWidth);
+    });
+    reg((NavAgent*)nullptr, "NavAgent", [](ClassBuilder<NavAgent>& c) {
+        c.Field("speed", &NavAgent::speed);
+        c.Field("stoppingDistance", &NavAgent::stoppingDistance);
+        c.Field("radius", &NavAgent::radius);
+        c.Field("height", &NavAgent::height);
+        c.Field("baseOffset", &NavAgent::baseOffset);
+        c.Field("acceleration", &NavAgent::acceleration);
+        c.Field("angularSpeed", &NavAgent::angularSpeed);
+    });
+    reg((NavDoor*)nullptr, "NavDoor", [](ClassBuilder<NavDoor>& c) {
+        c.Field("doorName", &NavDoor::doorName);
+        c.Field("width", &NavDoor::width);
+        c.Field("depth", &NavDoor::depth);
+        c.Field("passable", &NavDoor::passable);
+        c.Operation("SetPassable", &NavDoor::SetPassable);
+    });
+    reg((LevelGeometry*)nullptr, "LevelGeometry", [](ClassBuilder<LevelGeometry>& c) {
+        c.Field("plan", &LevelGeometry::plan);
     });
     reg((ClipPlayer*)nullptr, "ClipPlayer", &ClipPlayer::Describe);
     reg((Animator*)nullptr, "Animator", &Animator::Describe);

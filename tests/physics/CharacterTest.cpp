@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "PhysicsTestUtil.h"
-#include "engine/physics/CharacterController.h"
+#include "engine/physics/CharacterMotor.h"
 
 namespace dr::test {
 namespace {
@@ -21,13 +21,13 @@ protected:
         Log::ClearHistory();
         m_floor = AddFloor(m_world);
     }
-    CharacterController& Make(const Vec3& position) {
-        CharacterSettings settings;
+    CharacterMotor& Make(const Vec3& position) {
+        MotorSettings settings;
         settings.height = kHeight;
         settings.radius = kRadius;
         settings.layer = 8;
         settings.user = Tag(42);
-        m_cc = std::make_unique<CharacterController>(m_world, position, settings);
+        m_cc = std::make_unique<CharacterMotor>(m_world, position, settings);
         return *m_cc;
     }
     // Walks with SimpleMove for `seconds`, tracking the lowest bottom and largest x reached.
@@ -41,13 +41,13 @@ protected:
     }
     PhysicsWorld m_world;
     BodyId m_floor;
-    std::unique_ptr<CharacterController> m_cc;
+    std::unique_ptr<CharacterMotor> m_cc;
     float m_lowestBottom = 1e9f;
     float m_maxX = -1e9f;
 };
 
 TEST_F(CharacterWorld, FallsOntoTheFloorAndStandsOnIt) {
-    CharacterController& cc = Make(Vec3(0, 4, 0));
+    CharacterMotor& cc = Make(Vec3(0, 4, 0));
     EXPECT_FALSE(cc.IsGrounded());
     Walk(Vec3(0), 2.f);
     EXPECT_TRUE(cc.IsGrounded());
@@ -63,7 +63,7 @@ TEST_F(CharacterWorld, FallsOntoTheFloorAndStandsOnIt) {
 
 TEST_F(CharacterWorld, WalksIntoAWallAndStops) {
     AddBox(m_world, {Vec3(3, 2, 0), Vec3(0.5f, 2, 5)}); // face at x = 2.5
-    CharacterController& cc = Make(Vec3(0, 1.05f, 0));
+    CharacterMotor& cc = Make(Vec3(0, 1.05f, 0));
     Walk(Vec3(5, 0, 0), 3.f);
     EXPECT_LE(m_maxX, 2.5f - kRadius + kTol) << "never passes into the wall";
     EXPECT_NEAR(cc.Position().x, 2.5f - kRadius - cc.SkinWidth(), 0.01f);
@@ -75,7 +75,7 @@ TEST_F(CharacterWorld, WalksIntoAWallAndStops) {
 
 TEST_F(CharacterWorld, SlidesAlongAWallWhenMovingDiagonally) {
     AddBox(m_world, {Vec3(3, 2, 0), Vec3(0.5f, 2, 50)});
-    CharacterController& cc = Make(Vec3(0, 1.05f, 0));
+    CharacterMotor& cc = Make(Vec3(0, 1.05f, 0));
     const float speed = 5.f;
     Vec3 diagonal = glm::normalize(Vec3(1, 0, 1)) * speed;
     Walk(diagonal, 2.f);
@@ -89,7 +89,7 @@ TEST_F(CharacterWorld, SlidesAlongAWallWhenMovingDiagonally) {
 TEST_F(CharacterWorld, StopsInACornerWithoutJitter) {
     AddBox(m_world, {Vec3(3, 2, 0), Vec3(0.5f, 2, 5)});  // face x = 2.5
     AddBox(m_world, {Vec3(0, 2, 3), Vec3(5, 2, 0.5f)});  // face z = 2.5
-    CharacterController& cc = Make(Vec3(0, 1.05f, 0));
+    CharacterMotor& cc = Make(Vec3(0, 1.05f, 0));
     Walk(glm::normalize(Vec3(1, 0, 1)) * 5.f, 2.f);
     Vec3 p = cc.Position();
     EXPECT_LE(p.x, 2.f + kTol);
@@ -114,7 +114,7 @@ TEST_P(FastMove, DoesNotTunnel) {
     m_world.DestroyBody(m_floor);
     AddBox(m_world, {Vec3(4, 0, 0), Vec3(0.05f, 200, 200)});
     AddBox(m_world, {Vec3(0, -20.025f, 0), Vec3(200, 0.025f, 200)});
-    CharacterController& cc = Make(Vec3(0, 1.05f, 0));
+    CharacterMotor& cc = Make(Vec3(0, 1.05f, 0));
     for (int i = 0; i < c.steps; ++i) {
         cc.SimpleMove(c.velocity, c.dt);
         m_maxX = std::max(m_maxX, cc.Position().x);
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CharacterWorld, ClimbsStepsUpToTheStepOffsetOnly) {
     AddBox(m_world, {Vec3(3, 0.125f, 0), Vec3(1, 0.125f, 5)});  // 0.25 tall: climbed
     AddBox(m_world, {Vec3(3, 0.25f, 8), Vec3(1, 0.25f, 1)});     // 0.5 tall: blocks
-    CharacterController& cc = Make(Vec3(0, 1.05f, 0));
+    CharacterMotor& cc = Make(Vec3(0, 1.05f, 0));
     Walk(Vec3(4, 0, 0), 0.75f);
     EXPECT_GT(cc.Position().x, 2.5f);
     EXPECT_NEAR(cc.Bottom().y, 0.25f + cc.SkinWidth(), 0.01f);
@@ -170,7 +170,7 @@ TEST_P(Slope, IsWalkableUpToTheSlopeLimit) {
     ramp.position = centre;
     ramp.rotation = AngleAxis(c.degrees, Vec3(0, 0, 1)); // +X toward +Y
     ASSERT_TRUE(m_world.CreateBody(ramp).Valid());
-    CharacterController& cc = Make(Vec3(0, 1.05f, 0));
+    CharacterMotor& cc = Make(Vec3(0, 1.05f, 0));
     Walk(Vec3(3, 0, 0), 2.f);
     if (c.climbs) {
         EXPECT_GT(cc.Bottom().y, 1.f) << c.degrees;
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Character, Slope,
 TEST_F(CharacterWorld, CrouchesUnderALowCeilingAndCastsUpToIt) {
     const float beamBottom = 1.5f;
     AddBox(m_world, {Vec3(4, beamBottom + 0.25f, 0), Vec3(2, 0.25f, 5)});
-    CharacterController& cc = Make(Vec3(0, 1.02f, 0));
+    CharacterMotor& cc = Make(Vec3(0, 1.02f, 0));
     Walk(Vec3(0), 0.2f);
     float bottom = cc.Bottom().y;
 
@@ -225,7 +225,7 @@ TEST_F(CharacterWorld, CrouchesUnderALowCeilingAndCastsUpToIt) {
 
 TEST_F(CharacterWorld, IsSeenByTriggersAndRaycastsButNotByItsOwnSweeps) {
     BodyId zone = AddBox(m_world, {Vec3(3, 1, 0), Vec3(0.5f, 1, 2), BodyKind::Static, 0, true});
-    CharacterController& cc = Make(Vec3(0, 1.02f, 0));
+    CharacterMotor& cc = Make(Vec3(0, 1.02f, 0));
     std::string letters;
     for (int i = 0; i < 90; ++i) {
         cc.SimpleMove(Vec3(4, 0, 0), kDt);
@@ -247,7 +247,7 @@ TEST_F(CharacterWorld, IsSeenByTriggersAndRaycastsButNotByItsOwnSweeps) {
 }
 
 TEST_F(CharacterWorld, IsPushedOutOfGeometryItWasPlacedIn) {
-    CharacterController& cc = Make(Vec3(0, 0.7f, 0)); // bottom 0.3 into the floor
+    CharacterMotor& cc = Make(Vec3(0, 0.7f, 0)); // bottom 0.3 into the floor
     cc.SimpleMove(Vec3(0), kDt);
     EXPECT_GE(cc.Bottom().y, -kTol);
     Walk(Vec3(0), 0.5f);
@@ -258,7 +258,7 @@ TEST_F(CharacterWorld, IsPushedOutOfGeometryItWasPlacedIn) {
 
 TEST_F(CharacterWorld, MoveTakesDisplacementAsGivenAndReportsCeilings) {
     AddBox(m_world, {Vec3(0, 3.5f, 0), Vec3(5, 0.5f, 5)}); // ceiling underside at y = 3
-    CharacterController& cc = Make(Vec3(0, 1.05f, 0));
+    CharacterMotor& cc = Make(Vec3(0, 1.05f, 0));
     uint32_t flags = cc.Move(Vec3(0, 5, 0), 0.5f);
     EXPECT_TRUE(flags & kCollidedAbove);
     EXPECT_LE(cc.Position().y + kHeight * 0.5f, 3.f + kTol);
@@ -267,7 +267,7 @@ TEST_F(CharacterWorld, MoveTakesDisplacementAsGivenAndReportsCeilings) {
 }
 
 TEST_F(CharacterWorld, BadArgumentsAreLoggedAndIgnored) {
-    CharacterController& cc = Make(Vec3(0, 1.05f, 0));
+    CharacterMotor& cc = Make(Vec3(0, 1.05f, 0));
     Vec3 p = cc.Position();
     cc.SimpleMove(Vec3(1, 0, 0), -1.f);
     cc.SimpleMove(Vec3(NAN, 0, 0), kDt);
@@ -278,8 +278,8 @@ TEST_F(CharacterWorld, BadArgumentsAreLoggedAndIgnored) {
     EXPECT_EQ(cc.Height(), kHeight);
     EXPECT_EQ(cc.Radius(), kRadius);
     EXPECT_EQ(cc.SlopeLimit(), 45.f);
-    EXPECT_TRUE(Log::Contains("CharacterController: SimpleMove ignored"));
-    EXPECT_TRUE(Log::Contains("CharacterController: SetHeight ignored"));
+    EXPECT_TRUE(Log::Contains("CharacterMotor: SimpleMove ignored"));
+    EXPECT_TRUE(Log::Contains("CharacterMotor: SetHeight ignored"));
     // A paused frame does nothing and logs nothing.
     Log::ClearHistory();
     cc.SimpleMove(Vec3(5, 0, 0), 0.f);
@@ -288,7 +288,7 @@ TEST_F(CharacterWorld, BadArgumentsAreLoggedAndIgnored) {
 }
 
 TEST_F(CharacterWorld, DestroyingTheControllerRemovesItsBody) {
-    CharacterController& cc = Make(Vec3(0, 1.05f, 0));
+    CharacterMotor& cc = Make(Vec3(0, 1.05f, 0));
     BodyId body = cc.Body();
     EXPECT_TRUE(m_world.IsValid(body));
     m_cc.reset();

@@ -1,4 +1,7 @@
 #pragma once
+// The movement core behind the scene's CharacterController component (PhysicsComponents.h),
+// usable on a bare PhysicsWorld too.
+//
 // A walking capsule moved by collide-and-slide over convex sweeps (not a rigid body): it stops
 // at walls, slides along them, climbs steps up to the step offset and slopes up to the slope
 // limit, and stands on floors. It never passes through colliders, however fast it moves: every
@@ -25,7 +28,7 @@ enum CollisionFlags : uint32_t {
     kCollidedBelow = 1u << 2,
 };
 
-struct CharacterSettings {
+struct MotorSettings {
     float height = 2.f;        // total capsule height including caps, > 0 (below 2 * radius: a sphere)
     float radius = 0.5f;       // > 0
     Vec3 centre{0.f};          // capsule centre relative to the object position
@@ -37,14 +40,14 @@ struct CharacterSettings {
     void* user = nullptr;      // handed back in hits on its body and in trigger events
 };
 
-class CharacterController {
+class CharacterMotor {
 public:
     // Creates the controller's body in `world`, which must outlive the controller.
-    CharacterController(PhysicsWorld& world, const Vec3& position,
-                        const CharacterSettings& settings = {});
-    ~CharacterController();
-    CharacterController(const CharacterController&) = delete;
-    CharacterController& operator=(const CharacterController&) = delete;
+    CharacterMotor(PhysicsWorld& world, const Vec3& position,
+                        const MotorSettings& settings = {});
+    ~CharacterMotor();
+    CharacterMotor(const CharacterMotor&) = delete;
+    CharacterMotor& operator=(const CharacterMotor&) = delete;
 
     // Moves by `velocity` * dt horizontally (velocity.y is ignored) and falls under the world's
     // gravity, accumulating vertical speed while airborne and resetting it when grounded.
@@ -115,7 +118,7 @@ private:
 
     PhysicsWorld& m_world;
     BodyId m_body;
-    CharacterSettings m_settings;
+    MotorSettings m_settings;
     Vec3 m_position{0.f};
     Vec3 m_velocity{0.f};
     float m_verticalSpeed = 0.f;

@@ -1,4 +1,4 @@
-#include "engine/physics/CharacterController.h"
+#include "engine/physics/CharacterMotor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@ constexpr float kMinMove = 1e-5f;
 
 bool Finite(float v) { return std::isfinite(v); }
 bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
-void Warn(const std::string& message) { Log::Warning("CharacterController: " + message); }
+void Warn(const std::string& message) { Log::Warning("CharacterMotor: " + message); }
 
 // The controller's capsule as a Bullet convex shape, built on the stack for one move.
 struct CapsuleShape {
@@ -64,14 +64,14 @@ struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
 
 } // namespace
 
-CharacterController::CharacterController(PhysicsWorld& world, const Vec3& position,
-                                         const CharacterSettings& settings)
+CharacterMotor::CharacterMotor(PhysicsWorld& world, const Vec3& position,
+                                         const MotorSettings& settings)
     : m_world(world), m_settings(settings), m_position(position) {
     if (!Finite(position)) {
         Warn("start position is not finite, using the origin");
         m_position = Vec3(0.f);
     }
-    CharacterSettings defaults;
+    MotorSettings defaults;
     if (!(m_settings.radius > 0) || !Finite(m_settings.radius)) {
         Warn("radius must be finite and > 0, using " + std::to_string(defaults.radius));
         m_settings.radius = defaults.radius;
@@ -102,26 +102,26 @@ CharacterController::CharacterController(PhysicsWorld& world, const Vec3& positi
     m_body = m_world.CreateBody(desc);
 }
 
-CharacterController::~CharacterController() { m_world.DestroyBody(m_body); }
+CharacterMotor::~CharacterMotor() { m_world.DestroyBody(m_body); }
 
-Vec3 CharacterController::Bottom() const {
+Vec3 CharacterMotor::Bottom() const {
     float halfHeight = std::max(m_settings.height, 2.f * m_settings.radius) * 0.5f;
     return CapsuleCentre() - Vec3(0.f, halfHeight, 0.f);
 }
 
-bool CharacterController::IsWalkable(const Vec3& normal) const {
+bool CharacterMotor::IsWalkable(const Vec3& normal) const {
     return normal.y >= std::cos(glm::radians(m_settings.slopeLimit)) - 1e-4f;
 }
 
-void CharacterController::SyncBody() { m_world.SetTransform(m_body, m_position, kIdentity); }
+void CharacterMotor::SyncBody() { m_world.SetTransform(m_body, m_position, kIdentity); }
 
-void CharacterController::UpdateCollider() {
+void CharacterMotor::UpdateCollider() {
     m_world.SetCollider(m_body,
                         Collider::Capsule(m_settings.radius, m_settings.height, m_settings.centre));
     SyncBody();
 }
 
-void CharacterController::SetPosition(const Vec3& position) {
+void CharacterMotor::SetPosition(const Vec3& position) {
     if (!Finite(position)) {
         Warn("SetPosition ignored: not finite");
         return;
@@ -130,7 +130,7 @@ void CharacterController::SetPosition(const Vec3& position) {
     SyncBody();
 }
 
-void CharacterController::SetHeight(float height) {
+void CharacterMotor::SetHeight(float height) {
     if (!(height > 0) || !Finite(height)) {
         Warn("SetHeight ignored: needs a finite height > 0");
         return;
@@ -140,7 +140,7 @@ void CharacterController::SetHeight(float height) {
     UpdateCollider();
 }
 
-void CharacterController::SetRadius(float radius) {
+void CharacterMotor::SetRadius(float radius) {
     if (!(radius > 0) || !Finite(radius)) {
         Warn("SetRadius ignored: needs a finite radius > 0");
         return;
@@ -151,7 +151,7 @@ void CharacterController::SetRadius(float radius) {
     UpdateCollider();
 }
 
-void CharacterController::SetCentre(const Vec3& centre) {
+void CharacterMotor::SetCentre(const Vec3& centre) {
     if (!Finite(centre)) {
         Warn("SetCentre ignored: not finite");
         return;
@@ -161,7 +161,7 @@ void CharacterController::SetCentre(const Vec3& centre) {
     UpdateCollider();
 }
 
-void CharacterController::SetSkinWidth(float skinWidth) {
+void CharacterMotor::SetSkinWidth(float skinWidth) {
     if (!(skinWidth >= 0) || skinWidth > m_settings.radius) {
         Warn("SetSkinWidth ignored: needs 0 <= skin width <= radius");
         return;
@@ -169,7 +169,7 @@ void CharacterController::SetSkinWidth(float skinWidth) {
     m_settings.skinWidth = skinWidth;
 }
 
-void CharacterController::SetStepOffset(float stepOffset) {
+void CharacterMotor::SetStepOffset(float stepOffset) {
     if (!(stepOffset >= 0) || !Finite(stepOffset)) {
         Warn("SetStepOffset ignored: needs a finite value >= 0");
         return;
@@ -177,7 +177,7 @@ void CharacterController::SetStepOffset(float stepOffset) {
     m_settings.stepOffset = stepOffset;
 }
 
-void CharacterController::SetSlopeLimit(float degrees) {
+void CharacterMotor::SetSlopeLimit(float degrees) {
     if (!(degrees >= 0 && degrees <= 90)) {
         Warn("SetSlopeLimit ignored: needs 0..90 degrees");
         return;
@@ -185,7 +185,7 @@ void CharacterController::SetSlopeLimit(float degrees) {
     m_settings.slopeLimit = degrees;
 }
 
-void CharacterController::SetLayer(uint32_t layer) {
+void CharacterMotor::SetLayer(uint32_t layer) {
     if (layer > 31) {
         Warn("SetLayer ignored: layer " + std::to_string(layer) + " is outside 0..31");
         return;
@@ -194,17 +194,17 @@ void CharacterController::SetLayer(uint32_t layer) {
     m_world.SetLayer(m_body, layer);
 }
 
-void CharacterController::SetMask(uint32_t mask) {
+void CharacterMotor::SetMask(uint32_t mask) {
     m_settings.mask = mask;
     m_world.SetMask(m_body, mask);
 }
 
-void CharacterController::SetEnabled(bool enabled) {
+void CharacterMotor::SetEnabled(bool enabled) {
     m_enabled = enabled;
     m_world.SetEnabled(m_body, enabled);
 }
 
-uint32_t CharacterController::SimpleMove(const Vec3& velocity, float dt) {
+uint32_t CharacterMotor::SimpleMove(const Vec3& velocity, float dt) {
     if (!Finite(dt) || dt < 0 || !Finite(velocity)) {
         Warn("SimpleMove ignored: needs a finite velocity and a finite dt >= 0");
         return kCollidedNone;
@@ -220,7 +220,7 @@ uint32_t CharacterController::SimpleMove(const Vec3& velocity, float dt) {
     return flags;
 }
 
-uint32_t CharacterController::Move(const Vec3& displacement, float dt) {
+uint32_t CharacterMotor::Move(const Vec3& displacement, float dt) {
     if (!Finite(displacement)) {
         Warn("Move ignored: displacement is not finite");
         return kCollidedNone;
@@ -232,7 +232,7 @@ uint32_t CharacterController::Move(const Vec3& displacement, float dt) {
     return flags;
 }
 
-uint32_t CharacterController::MoveInternal(const Vec3& displacement) {
+uint32_t CharacterMotor::MoveInternal(const Vec3& displacement) {
     if (!m_world.IsValid(m_body)) {
         Warn("move ignored: the controller's body is gone");
         return kCollidedNone;
@@ -255,7 +255,7 @@ uint32_t CharacterController::MoveInternal(const Vec3& displacement) {
     return flags;
 }
 
-void CharacterController::MoveSegment(const Vec3& displacement, uint32_t& flags) {
+void CharacterMotor::MoveSegment(const Vec3& displacement, uint32_t& flags) {
     Vec3 horizontal(displacement.x, 0.f, displacement.z);
     bool movesSideways = glm::length(horizontal) > kMinMove;
     if (m_grounded && movesSideways && m_settings.stepOffset > 0) {
@@ -266,7 +266,23 @@ void CharacterController::MoveSegment(const Vec3& displacement, uint32_t& flags)
         uint32_t stepFlags = kCollidedNone;
         float landing = RunPasses(displacement, m_settings.stepOffset, stepFlags);
         if (landing <= foot + m_settings.stepOffset + 1e-3f) {
-            flags |= stepFlags;
+            if (!(stepFlags & (kCollidedSides | kCollidedAbove))) {
+                flags |= stepFlags;
+                return;
+            }
+            // Blocked while raised: under a low ceiling (a crawl space) the raised capsule
+            // catches the lintel where the level one passes. Keep whichever got further.
+            Vec3 stepped = m_position;
+            m_position = start;
+            uint32_t flatFlags = kCollidedNone;
+            RunPasses(displacement, 0.f, flatFlags);
+            auto gain = [&](const Vec3& p) { return glm::length(Vec3(p.x - start.x, 0.f, p.z - start.z)); };
+            if (gain(m_position) > gain(stepped) + kMinMove) {
+                flags |= flatFlags;
+            } else {
+                m_position = stepped;
+                flags |= stepFlags;
+            }
             return;
         }
         m_position = start;
@@ -274,7 +290,7 @@ void CharacterController::MoveSegment(const Vec3& displacement, uint32_t& flags)
     RunPasses(displacement, 0.f, flags);
 }
 
-float CharacterController::RunPasses(const Vec3& displacement, float stepUp, uint32_t& flags) {
+float CharacterMotor::RunPasses(const Vec3& displacement, float stepUp, uint32_t& flags) {
     // Step up first, move sideways, then come down as far as we went up plus any fall: the
     // capsule clears anything lower than the step and lands on top of it.
     Vec3 horizontal(displacement.x, 0.f, displacement.z);
@@ -308,7 +324,7 @@ float CharacterController::RunPasses(const Vec3& displacement, float stepUp, uin
     return point.y;
 }
 
-bool CharacterController::SweepAndMove(const Vec3& delta, float probeExtra, Vec3& normal,
+bool CharacterMotor::SweepAndMove(const Vec3& delta, float probeExtra, Vec3& normal,
                                        float& moved, Vec3* point) {
     moved = 0;
     float length = glm::length(delta);
@@ -341,7 +357,7 @@ bool CharacterController::SweepAndMove(const Vec3& delta, float probeExtra, Vec3
     return true;
 }
 
-Vec3 CharacterController::SurfaceNormalBelow(const Vec3& point, const Vec3& contactNormal) const {
+Vec3 CharacterMotor::SurfaceNormalBelow(const Vec3& point, const Vec3& contactNormal) const {
     // Resting on an edge or a step's corner, the contact normal leans over; the surface under the
     // touching point tells whether it is something to stand on. Probe a hair towards the axis.
     Vec3 towardAxis = CapsuleCentre() - point;
@@ -355,7 +371,7 @@ Vec3 CharacterController::SurfaceNormalBelow(const Vec3& point, const Vec3& cont
     return hit ? hit->normal : contactNormal;
 }
 
-void CharacterController::SlideMove(const Vec3& delta, bool horizontalOnly, uint32_t& flags) {
+void CharacterMotor::SlideMove(const Vec3& delta, bool horizontalOnly, uint32_t& flags) {
     Vec3 remaining = delta;
     Vec3 original = SafeNormalize(delta);
     Vec3 previousPlane(0.f);
@@ -397,7 +413,7 @@ void CharacterController::SlideMove(const Vec3& delta, bool horizontalOnly, uint
     }
 }
 
-void CharacterController::Depenetrate() {
+void CharacterMotor::Depenetrate() {
     PhysicsWorld::Impl& im = m_world.GetImpl();
     PhysicsWorld::Impl::Body* self = im.Get(m_body);
     if (!self) return;

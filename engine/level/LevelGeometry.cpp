@@ -1,0 +1,80 @@
+#include "engine/level/LevelGeometry.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/data/Assets.h"
+#include "engine/nav/NavComponents.h"
+#include "engine/physics/PhysicsComponents.h"
+
+namespace dr {
+
+void LevelGeometry::OnCreate() {
+    std::string path, error;
+    // Both calls write their one "Level: ..." message themselves.
+    if (!ResolveAssetPath(Assets::Root(), plan, path, error)) return;
+    LevelPlan loaded;
+    if (!LoadLevelPlan(path, loaded, error)) return;
+    Build(loaded);
+}
+
+NavBuildConfig LevelGeometry::NavConfig() {
+    NavBuildConfig config;
+    config.cellSize = 0.2f;
+    config.cellHeight = 0.1f;
+    config.agentRadius = 0.35f;
+    config.agentHeight = 1.8f;
+    return config;
+}
+
+NavMeshInput LevelGeometry::NavInput(const LevelPlan& levelPlan, std::vector<std::string>& doorNames) {
+    NavSource source = levelPlan.BuildNavSource();
+    NavMeshInput input;
+    input.vertices = std::move(source.geometry.vertices);
+    input.indices = std::move(source.geometry.indices);
+    doorNames.clear();
+    for (size_t i = 0; i < source.doors.size(); ++i) {
+        const DoorOpening& d = source.doors[i];
+        NavDoorArea area;
+        area.id = int(i);
+        area.footprint = {Vec3(d.boundsMin.x, 0.f, d.boundsMin.z), Vec3(d.boundsMax.x, 0.f, d.boundsMin.z),
+                          Vec3(d.boundsMax.x, 0.f, d.boundsMax.z), Vec3(d.boundsMin.x, 0.f, d.boundsMax.z)};
+        area.minY = d.center.y - 0.5f;
+        area.maxY = d.center.y + 0.5f;
+        input.doors.push_back(std::move(area));
+        doorNames.push_back(d.name);
+    }
+    return input;
+}
+
+bool LevelGeometry::Build(const LevelPlan& levelPlan) {
+    m_plan = levelPlan;
+    m_loaded = true;
+    TriangleSoup soup = m_plan.ColliderSoup();
+    if (!m_collider) m_collider = GetObject().AddComponent<MeshCollider>();
+    m_collider->SetMesh(std::move(soup.vertices), std::move(soup.indices));
+
+    std::vector<std::string> names;
+    NavMeshInput input = NavInput(m_plan, names);
+    if (!GetScene().System<NavSystem>().Build(input, names, NavConfig())) {
+        Log::Error("Level: " + m_plan.source + ": no navigation mesh; agents cannot walk");
+        return false;
+    }
+    return true;
+}
+
+bool LevelGeometry::MarkerPosition(std::string_view name, Vec3& out) const {
+    const LevelMarker* m = m_loaded ? m_plan.FindMarker(name) : nullptr;
+    if (!m) return false;
+    out = m->position;
+    return true;
+}
+
+bool LevelGeometry::MarkerYaw(std::string_view name, float& out) const {
+    const LevelMarker* m = m_loaded ? m_plan.FindMarker(name) : nullptr;
+    if (!m) return false;
+    out = m->yaw;
+    return true;
+}
+
+} // namespace dr

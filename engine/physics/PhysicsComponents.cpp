@@ -1,0 +1,486 @@
+#include "engine/physics/PhysicsComponents.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/physics/CharacterMotor.h"
+
+namespace dr {
+
+namespace {
+
+constexpr float kTeleportTolerance = 1e-4f; // scene units: an object moved by someone else
+
+uint32_t ClampLayer(int layer) { return layer >= 0 && layer <= 31 ? uint32_t(layer) : 0u; }
+
+// Calls fn on every live component of `receiver` while `receiver` and the other side last.
+// The list is taken first: a callback may add or destroy components.
+template <class Fn>
+void SendToObject(Component& receiver, const Ref<Component>& other, Fn&& fn) {
+    Ref<Object> object(&receiver.GetObject());
+    std::vector<Ref<Component>> list;
+    list.reserve(object->Components().size());
+    for (auto& c : object->Components()) list.emplace_back(c.get());
+    for (auto& ref : list) {
+        if (!object || !other) return;
+        Component* c = ref.Get();
+        if (c && c->IsLive()) fn(*c);
+    }
+}
+
+bool SameShape(const Collider& a, const Collider& b) {
+    return a.shape == b.shape && a.halfExtents == b.halfExtents && a.radius == b.radius &&
+           a.height == b.height && a.centre == b.centre;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// PhysicsSystem
+
+PhysicsSystem::PhysicsSystem(Scene& scene) : m_scene(scene) {
+    std::fill(std::begin(m_layerMasks), std::end(m_layerMasks), ~0u);
+}
+
+PhysicsSystem::~PhysicsSystem() = default;
+
+void PhysicsSystem::Track(BodyId body, Component& owner, std::function<void()> beforeStep,
+                          std::function<void()> afterStep) {
+    if (!body.Valid()) return;
+    Entry& e = m_entries[body.Key()];
+    e.owner.Reset(&owner);
+    e.beforeStep = std::move(beforeStep);
+    e.afterStep = std::move(afterStep);
+    e.released = false;
+    m_order.push_back(body.Key());
+}
+
+void PhysicsSystem::Release(BodyId body) {
+    Forget(body);
+    m_world.DestroyBody(body);
+}
+
+void PhysicsSystem::Forget(BodyId body) {
+    auto it = m_entries.find(body.Key());
+    if (it == m_entries.end() || it->second.released) return;
+    it->second.released = true;
+    it->second.beforeStep = nullptr;
+    it->second.afterStep = nullptr;
+    m_released.push_back(body.Key());
+}
+
+Component* PhysicsSystem::OwnerOf(BodyId body) const {
+    auto it = m_entries.find(body.Key());
+    return it == m_entries.end() ? nullptr : it->second.owner.Get();
+}
+
+void PhysicsSystem::SetLayerCollision(int a, int b, bool collide) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) {
+        Log::Warning("PhysicsSystem: SetLayerCollision ignored, layers must be 0..31 (got " +
+                     std::to_string(a) + ", " + std::to_string(b) + ")");
+        return;
+    }
+    if (collide) {
+        m_layerMasks[a] |= 1u << b;
+        m_layerMasks[b] |= 1u << a;
+    } else {
+        m_layerMasks[a] &= ~(1u << b);
+        m_layerMasks[b] &= ~(1u << a);
+    }
+}
+
+bool PhysicsSystem::LayersCollide(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (m_layerMasks[a] >> b) & 1u;
+}
+
+uint32_t PhysicsSystem::LayerMask(int layer) const { return m_layerMasks[ClampLayer(layer)]; }
+
+void PhysicsSystem::SyncLayer(BodyId body, int layer) {
+    uint32_t l = ClampLayer(layer);
+    if (m_world.Layer(body) != l) m_world.SetLayer(body, l);
+    if (m_world.Mask(body) != m_layerMasks[l]) m_world.SetMask(body, m_layerMasks[l]);
+}
+
+void PhysicsSystem::OnPhysics() {
+    float dt = m_scene.GetEngine().GetTime().deltaTime;
+    // Hooks may track or release bodies: walk a copy of the keys.
+    std::vector<uint64_t> keys = m_order;
+    for (uint64_t key : keys) {
+        auto it = m_entries.find(key);
+        if (it == m_entries.end() || it->second.released || !it->second.beforeStep) continue;
+        Component* owner = it->second.owner.Get();
+        if (owner && owner->IsLive()) {
+            auto hook = it->second.beforeStep; // the hook may rebuild (and so erase) its entry
+            hook();
+        }
+    }
+    if (!(dt > 0)) return;
+
+    std::vector<uint64_t> releasedBefore;
+    releasedBefore.swap(m_released);
+    m_world.Step(dt);
+
+    keys = m_order;
+    for (uint64_t key : keys) {
+        auto it = m_entries.find(key);
+        if (it == m_entries.end() || it->second.released || !it->second.afterStep) continue;
+        Component* owner = it->second.owner.Get();
+        if (owner && owner->IsLive()) {
+            auto hook = it->second.afterStep;
+            hook();
+        }
+    }
+
+    std::vector<ContactEvent> events = m_world.Events();
+    for (const ContactEvent& e : events) Dispatch(e);
+
+    // Bodies released before this step have had their last events: forget them.
+    for (uint64_t key : releasedBefore) {
+        auto it = m_entries.find(key);
+        if (it != m_entries.end() && it->second.released) m_entries.erase(it);
+    }
+    if (!releasedBefore.empty())
+        m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
+                                     [this](uint64_t k) { return !m_entries.count(k); }),
+                      m_order.end());
+}
+
+void PhysicsSystem::Dispatch(const ContactEvent& e) {
+    Ref<Component> a(OwnerOf(e.a));
+    Ref<Component> b(OwnerOf(e.b));
+    if (!a || !b) return;
+
+    auto sendTrigger = [](const Ref<Component>& receiver, const Ref<Component>& other,
+                          ContactEventType type) {
+        if (!receiver || !other) return;
+        SendToObject(*receiver, other, [&](Component& c) {
+            Contact contact{&other->GetObject(), other.Get()};
+            switch (type) {
+            case ContactEventType::TriggerEnter: c.OnTriggerEnter(contact); break;
+            case ContactEventType::TriggerStay: c.OnTriggerStay(contact); break;
+            default: c.OnTriggerLeave(contact); break;
+            }
+        });
+    };
+
+    if (e.type == ContactEventType::Collision) {
+        Vec3 point = e.pointCount > 0 ? e.points[0].point : Vec3(0.f);
+        auto sendCollision = [&](const Ref<Component>& receiver, const Ref<Component>& other,
+                                 const Vec3& relative) {
+            if (!receiver || !other) return;
+            SendToObject(*receiver, other, [&](Component& c) {
+                c.OnCollision(Collision{&other->GetObject(), other.Get(), relative, point});
+            });
+        };
+        sendCollision(a, b, e.relativeVelocity);
+        sendCollision(b, a, -e.relativeVelocity);
+        return;
+    }
+    // The trigger's side first, then the body that entered, stayed or left.
+    sendTrigger(a, b, e.type);
+    sendTrigger(b, a, e.type);
+}
+
+void PhysicsSystem::OnClose() {
+    // Components release their bodies in OnDestroy, which follows; nothing may fire after this.
+    m_released.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colliders
+
+BodyKind ColliderComponent::Kind() const {
+    const Rigidbody* rb = GetComponent<Rigidbody>();
+    if (!rb) return BodyKind::Static;
+    if (rb->isKinematic || Describe(false).shape == ColliderShape::Mesh) return BodyKind::Kinematic;
+    return BodyKind::Dynamic;
+}
+
+void ColliderComponent::Create() {
+    PhysicsSystem& sys = GetScene().System<PhysicsSystem>();
+    Object& o = GetObject();
+    BodyDesc desc;
+    desc.kind = Kind();
+    desc.collider = Describe(true);
+    desc.position = o.Position();
+    desc.rotation = o.Rotation();
+    const Rigidbody* rb = GetComponent<Rigidbody>();
+    if (rb) desc.mass = rb->mass;
+    desc.layer = ClampLayer(o.Layer());
+    desc.mask = sys.LayerMask(o.Layer());
+    desc.trigger = isTrigger;
+    desc.user = this;
+
+    m_built = Describe(false);
+    m_builtKind = desc.kind;
+    m_builtTrigger = isTrigger;
+    m_builtMass = desc.mass;
+    m_builtGravity = rb ? rb->useGravity : true;
+    m_lastPosition = desc.position;
+    m_lastRotation = desc.rotation;
+    if (desc.collider.shape == ColliderShape::Mesh && desc.collider.indices.empty()) return;
+
+    m_body = sys.World().CreateBody(desc);
+    if (!m_body.Valid()) {
+        Log::Error(std::string(ClassName()) + " on '" + o.Path() +
+                   "': no body made (see the Physics message above)");
+        return;
+    }
+    if (desc.kind == BodyKind::Dynamic && !m_builtGravity) sys.World().SetUseGravity(m_body, false);
+    sys.Track(m_body, *this, [this] { BeforeStep(); }, [this] { AfterStep(); });
+}
+
+void ColliderComponent::Rebuild() {
+    if (m_body.Valid())
+        if (auto* sys = GetScene().FindSystem<PhysicsSystem>()) sys->Release(m_body);
+    m_body = {};
+    if (IsLive()) Create();
+}
+
+void ColliderComponent::OnEnable() {
+    if (!m_body.Valid()) {
+        Create();
+        return;
+    }
+    PhysicsWorld& w = GetScene().System<PhysicsSystem>().World();
+    m_lastPosition = GetObject().Position();
+    m_lastRotation = GetObject().Rotation();
+    w.SetTransform(m_body, m_lastPosition, m_lastRotation);
+    w.SetEnabled(m_body, true);
+}
+
+void ColliderComponent::OnDisable() {
+    if (!m_body.Valid()) return;
+    if (auto* sys = GetScene().FindSystem<PhysicsSystem>()) sys->World().SetEnabled(m_body, false);
+}
+
+void ColliderComponent::OnDestroy() {
+    if (!m_body.Valid()) return;
+    if (auto* sys = GetScene().FindSystem<PhysicsSystem>()) sys->Release(m_body);
+    m_body = {};
+}
+
+void ColliderComponent::BeforeStep() {
+    PhysicsSystem& sys = GetScene().System<PhysicsSystem>();
+    PhysicsWorld& w = sys.World();
+    const Rigidbody* rb = GetComponent<Rigidbody>();
+    BodyKind kind = Kind();
+    if (kind != m_builtKind || isTrigger != m_builtTrigger ||
+        (kind == BodyKind::Dynamic && rb->mass != m_builtMass)) {
+        Rebuild();
+        return;
+    }
+    if (kind == BodyKind::Dynamic && rb->useGravity != m_builtGravity) {
+        w.SetUseGravity(m_body, rb->useGravity);
+        m_builtGravity = rb->useGravity;
+    }
+    Collider now = Describe(false);
+    if (!SameShape(now, m_built)) {
+        // A refused shape is logged once and the old one kept (m_built still moves on).
+        w.SetCollider(m_body, now.shape == ColliderShape::Mesh ? Describe(true) : now);
+        m_built = now;
+    }
+    sys.SyncLayer(m_body, GetObject().Layer());
+    Vec3 p = GetObject().Position();
+    Quat q = GetObject().Rotation();
+    if (p != m_lastPosition || q != m_lastRotation) {
+        w.SetTransform(m_body, p, q);
+        m_lastPosition = p;
+        m_lastRotation = q;
+    }
+}
+
+void ColliderComponent::AfterStep() {
+    if (m_builtKind != BodyKind::Dynamic) return;
+    PhysicsWorld& w = GetScene().System<PhysicsSystem>().World();
+    GetObject().SetPositionAndRotation(w.Position(m_body), w.Rotation(m_body));
+    m_lastPosition = GetObject().Position();
+    m_lastRotation = GetObject().Rotation();
+}
+
+Collider BoxCollider::Describe(bool) const { return Collider::Box(size * 0.5f, center); }
+Collider SphereCollider::Describe(bool) const { return Collider::Sphere(radius, center); }
+Collider CapsuleCollider::Describe(bool) const { return Collider::Capsule(radius, height, center); }
+
+Collider MeshCollider::Describe(bool withMesh) const {
+    Collider c;
+    c.shape = ColliderShape::Mesh;
+    c.centre = center;
+    if (withMesh) {
+        c.vertices = m_vertices;
+        c.indices = m_indices;
+    }
+    return c;
+}
+
+void MeshCollider::SetMesh(std::vector<Vec3> vertices, std::vector<uint32_t> indices) {
+    m_vertices = std::move(vertices);
+    m_indices = std::move(indices);
+    ++m_version;
+    Rebuild();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rigidbody
+
+BodyId Rigidbody::FirstBody() const {
+    const ColliderComponent* c = GetComponent<ColliderComponent>();
+    return c ? c->Body() : BodyId{};
+}
+
+Vec3 Rigidbody::velocity() const {
+    BodyId id = FirstBody();
+    auto* sys = GetScene().FindSystem<PhysicsSystem>();
+    return id.Valid() && sys ? sys->World().Velocity(id) : Vec3(0.f);
+}
+
+void Rigidbody::SetVelocity(const Vec3& v) {
+    BodyId id = FirstBody();
+    if (auto* sys = GetScene().FindSystem<PhysicsSystem>(); sys && id.Valid()) sys->World().SetVelocity(id, v);
+}
+
+void Rigidbody::AddImpulse(const Vec3& impulse) {
+    BodyId id = FirstBody();
+    if (auto* sys = GetScene().FindSystem<PhysicsSystem>(); sys && id.Valid()) sys->World().AddImpulse(id, impulse);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CharacterController
+
+CharacterController::CharacterController() = default;
+CharacterController::~CharacterController() = default;
+
+void CharacterController::OnEnable() {
+    PhysicsSystem& sys = GetScene().System<PhysicsSystem>();
+    if (m_motor) {
+        m_motor->SetEnabled(true);
+        m_motor->SetPosition(GetObject().Position());
+        return;
+    }
+    MotorSettings s;
+    s.height = height;
+    s.radius = radius;
+    s.centre = center;
+    s.skinWidth = skinWidth;
+    s.stepOffset = stepOffset;
+    s.slopeLimit = slopeLimit;
+    s.layer = ClampLayer(GetObject().Layer());
+    s.mask = sys.LayerMask(GetObject().Layer());
+    s.user = this;
+    m_motor = std::make_unique<CharacterMotor>(sys.World(), GetObject().Position(), s);
+    m_applied = {height, radius, skinWidth, stepOffset, slopeLimit, center, GetObject().Layer()};
+    sys.Track(m_motor->Body(), *this, [this] { Prepare(); });
+}
+
+void CharacterController::OnDisable() {
+    if (m_motor) m_motor->SetEnabled(false);
+}
+
+void CharacterController::OnDestroy() {
+    if (!m_motor) return;
+    if (auto* sys = GetScene().FindSystem<PhysicsSystem>()) sys->Forget(m_motor->Body());
+    m_motor.reset(); // destroys its body
+}
+
+void CharacterController::Prepare() {
+    CharacterMotor& m = *m_motor;
+    // Each setter logs and keeps the old value for a bad one; only call it on a change, so a
+    // bad field is reported once, not every frame.
+    if (height != m_applied.height) m.SetHeight(m_applied.height = height);
+    if (radius != m_applied.radius) m.SetRadius(m_applied.radius = radius);
+    if (center != m_applied.center) m.SetCentre(m_applied.center = center);
+    if (skinWidth != m_applied.skinWidth) m.SetSkinWidth(m_applied.skinWidth = skinWidth);
+    if (stepOffset != m_applied.stepOffset) m.SetStepOffset(m_applied.stepOffset = stepOffset);
+    if (slopeLimit != m_applied.slopeLimit) m.SetSlopeLimit(m_applied.slopeLimit = slopeLimit);
+    int layer = GetObject().Layer();
+    if (layer != m_applied.layer) {
+        PhysicsSystem& sys = GetScene().System<PhysicsSystem>();
+        m.SetLayer(ClampLayer(layer));
+        m.SetMask(sys.LayerMask(layer));
+        m_applied.layer = layer;
+    }
+    Vec3 p = GetObject().Position();
+    if (glm::length(p - m.Position()) > kTeleportTolerance) m.SetPosition(p);
+}
+
+void CharacterController::Finish() { GetObject().SetPosition(m_motor->Position()); }
+
+bool CharacterController::SimpleMove(const Vec3& v) {
+    if (!m_motor || !IsLive()) return false;
+    float dt = GetTime().deltaTime;
+    if (!(dt > 0)) return m_motor->IsGrounded();
+    Prepare();
+    m_flags = m_motor->SimpleMove(v, dt);
+    Finish();
+    return m_motor->IsGrounded();
+}
+
+void CharacterController::Move(const Vec3& displacement) {
+    if (!m_motor || !IsLive()) return;
+    Prepare();
+    m_flags = m_motor->Move(displacement, GetTime().deltaTime);
+    Finish();
+}
+
+Vec3 CharacterController::velocity() const { return m_motor ? m_motor->Velocity() : Vec3(0.f); }
+bool CharacterController::isGrounded() const { return m_motor && m_motor->IsGrounded(); }
+uint32_t CharacterController::collisionFlags() const { return m_flags; }
+BodyId CharacterController::Body() const { return m_motor ? m_motor->Body() : BodyId{}; }
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+namespace {
+
+bool FillHit(const PhysicsSystem& sys, const std::optional<Hit>& h, RaycastHit& hit) {
+    if (!h) return false;
+    Component* owner = sys.OwnerOf(h->body);
+    hit.collider = owner;
+    hit.object = owner ? &owner->GetObject() : nullptr;
+    hit.point = h->point;
+    hit.normal = h->normal;
+    hit.distance = h->distance;
+    return true;
+}
+
+} // namespace
+
+bool Raycast(Scene& scene, const Vec3& origin, const Vec3& direction, RaycastHit& hit,
+             float maxDistance, uint32_t layerMask, bool hitTriggers) {
+    const PhysicsSystem* sys = scene.FindSystem<PhysicsSystem>();
+    if (!sys) return false;
+    QueryOptions options;
+    options.hitTriggers = hitTriggers;
+    return FillHit(*sys, sys->World().Raycast(origin, direction, maxDistance, layerMask, options), hit);
+}
+
+bool SphereCast(Scene& scene, const Vec3& origin, float radius, const Vec3& direction,
+                RaycastHit& hit, float maxDistance, uint32_t layerMask) {
+    const PhysicsSystem* sys = scene.FindSystem<PhysicsSystem>();
+    if (!sys) return false;
+    return FillHit(*sys, sys->World().SphereCast(origin, radius, direction, maxDistance, layerMask), hit);
+}
+
+size_t OverlapSphere(Scene& scene, const Vec3& centre, float radius, std::vector<Object*>& out,
+                     uint32_t layerMask, bool hitTriggers) {
+    out.clear();
+    const PhysicsSystem* sys = scene.FindSystem<PhysicsSystem>();
+    if (!sys) return 0;
+    std::vector<BodyId> bodies;
+    QueryOptions options;
+    options.hitTriggers = hitTriggers;
+    sys->World().OverlapSphere(centre, radius, bodies, layerMask, options);
+    for (BodyId id : bodies) {
+        Component* owner = sys->OwnerOf(id);
+        if (!owner) continue;
+        Object* o = &owner->GetObject();
+        if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+    }
+    return out.size();
+}
+
+} // namespace dr

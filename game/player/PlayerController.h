@@ -1,25 +1,94 @@
 #pragma once
-// The first-person player. So far the state the game controller and the enemies share with it:
-// the control locks, the look sensitivity and whether an enemy sees the player.
+// The first-person player: turns the virtual input into looking, walking, running and
+// crouching; drains and refills stamina on a HUD bar; bobs the camera; drives the body model's
+// state machine; breathes harder while an enemy sees it; and hands over to the game
+// controller's death flow when an enemy catches it.
+//
+// Other parts steer it through public fields: the game controller locks it (intro, pause,
+// special views), sets the look sensitivity and whether an enemy sees the player; enemies read
+// `locked`, `lockedByDying` and `cameraTransform` and call CatchPlayer.
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
+#include "engine/math/Math.h"
 
 namespace dr {
 
 class GameControll;
 class AudioSource;
+class Image;
+class ClipPlayer;
+class Animator;
+class CharacterController;
 
 class PlayerController : public Component {
 public:
     GameControll* gameControll = nullptr;
+    float walkSpeed = 2.5f;  // units per second
+    float runSpeed = 5.f;
+    float crouchSpeed = 1.2f;
     bool locked = false;
     bool lockedByDying = false;
     bool m_enemySeePlayer = false;
+    Image* m_staminaBar = nullptr;
+    Object* m_runArrownImage = nullptr;
+    float m_stamina = 100.f;
+    float m_maxStamina = 100.f;
     bool m_unlimitedStamina = false;
+    float m_staminaConsumptionSpeed = 10.f; // per second while running
+    float m_staminaRecoverySpeed = 5.f;     // per second otherwise
+    bool m_running = false;
     float mouseSensetivity = 5.f;
-    Object* cameraTransform = nullptr; // the first-person camera, a child of the player
-    AudioSource* AS = nullptr;         // the player's own audio source
+    Object* cameraTransform = nullptr;
+    ClipPlayer* cameraAnimation = nullptr;
+    std::string cameraIdleAnimName;
+    std::string cameraMoveAnimName;
+    float normalHeight = 1.8f;
+    float crouchHeight = 1.f;
+    float cameraNormalOffset = 0.7f;
+    float cameraCrouchOffset = 0.2f;
+    uint32_t obstacleLayers = 1; // layers that block standing up
+    Vec2 clampXaxis{-80.f, 80.f}; // pitch limits, degrees: x lowest, y highest
+    bool crouch = false;
+    AudioSource* m_breathAS = nullptr;
+    std::vector<AudioClipPtr> footSteps;
+    AudioClipPtr dyingSound;
+    AudioSource* AS = nullptr;
+    Animator* m_TPS_Player = nullptr;
 
     void OnCreate() override;
+    void OnFrame() override;
+
+    void SetRun();
+    void SetCrouch();
+    void FootStepPlay();
+    void CatchPlayer(int stage);
+
+    float CurrentSpeed() const { return currentSpeed; }
+    float PitchAngle() const { return pitchAngle; }
+    bool StaminaExhausted() const { return m_staminaExhausted; }
+    CharacterController* Controller() const { return characterController; }
+
+private:
+    void UpdateBreath();
+    void Look();
+    void Move();
+    void UpdateCrouchHeight();
+    void UpdateStamina();
+    void Recover(float dt);
+    void SetCameraPitch(float value);
+    float GetHeadroom() const;
+    void ShowRunIndicator(bool on);
+    void SetFloat(const char* name, float value, float damp);
+    void SetBool(const char* name, bool value);
+
+    CharacterController* characterController = nullptr;
+    float currentSpeed = 0.f;
+    bool m_staminaExhausted = false;
+    float pitchAngle = 0.f;
+    float crouchTransitionSpeed = 10.f;
 };
 
 } // namespace dr

@@ -7,6 +7,7 @@
 #include "engine/level/LevelGeometry.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/scene/LevelRenderer.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Ui.h"
 
@@ -63,6 +64,12 @@ void RegisterEngineClasses() {
         c.Operation("Show", &ShowHide::Show);
         c.Operation("Hide", &ShowHide::Hide);
         c.Operation("Toggle", &ShowHide::Toggle);
+    });
+    reg((LevelRenderer*)nullptr, "LevelRenderer", [](ClassBuilder<LevelRenderer>& c) {
+        c.Field("material", &LevelRenderer::material);
+        c.Field("floorColor", &LevelRenderer::floorColor);
+        c.Field("wallColor", &LevelRenderer::wallColor);
+        c.Field("ceilingColor", &LevelRenderer::ceilingColor);
     });
     reg((MeshRenderer*)nullptr, "MeshRenderer", [](ClassBuilder<MeshRenderer>& c) {
         c.Field("mesh", &MeshRenderer::mesh);

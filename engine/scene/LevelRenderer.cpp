@@ -1,0 +1,34 @@
+#include "engine/scene/LevelRenderer.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/level/LevelGeometry.h"
+#include "engine/render/Mesh.h"
+#include "engine/scene/MeshRenderer.h"
+
+namespace dr {
+
+void LevelRenderer::OnCreate() {
+    auto* level = GetComponent<LevelGeometry>();
+    if (!level || !level->IsLoaded()) {
+        Log::Warning("LevelRenderer: '" + GetObject().Path() + "' has no loaded level to show");
+        return;
+    }
+    auto add = [&](const char* name, const LevelMesh& src, const Color& color) {
+        auto data = std::make_shared<MeshData>();
+        data->positions = src.positions;
+        data->normals = src.normals;
+        data->uvs = src.uvs;
+        data->indices = src.indices;
+        Object* o = GetScene().CreateObject(name, &GetObject());
+        auto* r = o->AddComponent<MeshRenderer>();
+        r->meshData = std::move(data);
+        r->material = material;
+        r->color = color;
+    };
+    add("Floor", level->FloorMesh(), floorColor);
+    add("Walls", level->WallMesh(), wallColor);
+    add("Ceiling", level->CeilingMesh(), ceilingColor);
+}
+
+} // namespace dr

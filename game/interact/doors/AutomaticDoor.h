@@ -1,0 +1,68 @@
+#pragma once
+// A door that opens by itself when the player or an enemy steps into one of its two trigger
+// volumes (DoorTrigger, side A and side B) and closes when nobody stands in either.
+//
+// It can be locked (a key opens it: Unlock), jammed, or without power (SetPower). While any of
+// those holds at creation its triggers' parent is switched off, so it does not even notice
+// actors; a locked door ignores its triggers even when they are on.
+//
+// Navigation: a NavDoor on the same object is kept passable exactly while an enemy could open
+// the door: not locked, not jammed and not needing power.
+#include <string>
+
+#include "engine/core/Component.h"
+
+namespace dr {
+
+class ClipPlayer;
+class DoorTrigger;
+
+class AutomaticDoor : public Component {
+public:
+    ClipPlayer* m_doorAnimation = nullptr;
+    DoorTrigger* m_triggerA = nullptr;
+    DoorTrigger* m_triggerB = nullptr;
+    Object* m_triggersParent = nullptr;
+    // Clip names on m_doorAnimation: opening / closing when entered from side A or B.
+    std::string m_open_A_Name;
+    std::string m_open_B_Name;
+    std::string m_close_A_Name;
+    std::string m_close_B_Name;
+    bool m_locked = false;
+    bool m_jamned = false;
+    bool m_needPower = false;
+    int m_keyId = 0; // the key item that unlocks it
+    // Sounds (asset paths, "" for none), played once at the door.
+    std::string m_openSound;
+    std::string m_closeSound;
+    std::string m_unlockSound;
+
+    // An actor stepped into trigger `id` (0 side A, 1 side B).
+    void ActorEnterOnTrigger(int id);
+    // An actor left a trigger: closes once neither trigger holds anyone.
+    void ActorExitTrigger(int id);
+    // Plays the unlock sound; one second of game time later the door is neither locked nor
+    // jammed and its triggers are on.
+    void Unlock();
+    // Power is back: the triggers are on (a locked door still ignores them).
+    void SetPower();
+
+    // 0 closed, 1 open from side A, 2 open from side B.
+    int OpenState() const { return m_openState; }
+    // What a NavDoor on the object is told.
+    bool PassableForEnemies() const { return !m_locked && !m_jamned && !m_needPower; }
+
+    void OnCreate() override;
+
+private:
+    Sequence UnlockSequence();
+    void UpdateNavDoor();
+    void PlayClip(const std::string& name);
+
+    int m_openState = 0;
+};
+
+// Plays a door sound (an asset path; "" plays nothing) once at the component's object.
+void PlayDoorSound(Component& door, const std::string& assetPath);
+
+} // namespace dr

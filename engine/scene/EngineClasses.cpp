@@ -1,6 +1,8 @@
 // The engine's own component classes, registered for data files. Called from the Engine
 // constructor (a static library would drop self-registering objects nothing refers to).
 #include "engine/data/FieldCodec.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Ui.h"
 
@@ -57,6 +59,22 @@ void RegisterEngineClasses() {
         c.Field("mesh", &MeshRenderer::mesh);
         c.Field("material", &MeshRenderer::material);
         c.Field("color", &MeshRenderer::color);
+    });
+    reg((Camera*)nullptr, "Camera", [](ClassBuilder<Camera>& c) {
+        c.Field("fieldOfView", &Camera::fieldOfView);
+        c.Field("nearClipPlane", &Camera::nearClipPlane);
+        c.Field("farClipPlane", &Camera::farClipPlane);
+        c.Field("cullingMask", &Camera::cullingMask);
+        c.Field("clearColor", &Camera::clearColor);
+        c.Field("depth", &Camera::depth);
+        c.Field("viewport", &Camera::viewport);
+    });
+    reg((Light*)nullptr, "Light", [](ClassBuilder<Light>& c) {
+        c.Field("type", &Light::type);
+        c.Field("range", &Light::range);
+        c.Field("spotAngle", &Light::spotAngle);
+        c.Field("intensity", &Light::intensity);
+        c.Field("color", &Light::color);
     });
 }
 

@@ -78,7 +78,7 @@ struct Font::Impl {
     struct SizeAtlas {
         int pixelSize = 0;
         float scale = 0.0f;
-        Picture image;
+        Bitmap image;
         std::vector<stbtt_packedchar> chars;
     };
     std::vector<SizeAtlas> atlases;
@@ -264,7 +264,7 @@ Vec2 Font::Measure(std::string_view text, float size, float maxWidth, float line
     return {width, m_impl->BlockHeight(atlas, lines.size(), lineSpacing)};
 }
 
-int Font::Layout(std::string_view text, const PixelRect& rect, const TextStyle& style, std::vector<GlyphQuad>& out)
+int Font::Layout(std::string_view text, const Rect& rect, const TextStyle& style, std::vector<GlyphQuad>& out)
 {
     const int index = m_impl->AtlasFor(style.size);
     const auto& atlas = m_impl->atlases[size_t(index)];
@@ -299,7 +299,7 @@ int Font::Layout(std::string_view text, const PixelRect& rect, const TextStyle& 
             if (q.x1 <= q.x0 || q.y1 <= q.y0) continue; // spaces
             GlyphQuad g;
             g.rect = {x + q.x0, baseline - q.y1, q.x1 - q.x0, q.y1 - q.y0};
-            // Atlas rows are top-first in the Picture; Texture flips them, so v = 1 - t.
+            // Atlas rows are top-first in the Bitmap; Texture flips them, so v = 1 - t.
             g.uvMin = {q.s0, 1.0f - q.t1};
             g.uvMax = {q.s1, 1.0f - q.t0};
             if (style.clip) {

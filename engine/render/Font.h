@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/Picture.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/UiDraw.h"
 
 namespace dr {
 
 struct GlyphQuad {
-    PixelRect rect;  // pixels, origin bottom-left
+    Rect rect;  // pixels, origin bottom-left
     Vec2 uvMin; // in the atlas, (0,0) = bottom-left (Texture's convention)
     Vec2 uvMax;
 };
@@ -38,12 +38,12 @@ public:
     Vec2 Measure(std::string_view text, float size, float maxWidth = 0.0f, float lineSpacing = 1.0f);
     // Lays the text out inside `rect` by `style` (colour unused) and appends one quad per visible
     // glyph. Returns the atlas whose picture the quads refer to (see Atlas()).
-    int Layout(std::string_view text, const PixelRect& rect, const TextStyle& style, std::vector<GlyphQuad>& out);
+    int Layout(std::string_view text, const Rect& rect, const TextStyle& style, std::vector<GlyphQuad>& out);
 
     // The glyph atlas for a size index returned by Layout: an RGBA picture (white, coverage in
     // alpha) and a counter that changes when the picture does.
     struct AtlasView {
-        const Picture* image = nullptr;
+        const Bitmap* image = nullptr;
         int pixelSize = 0;
     };
     AtlasView Atlas(int atlasIndex) const;

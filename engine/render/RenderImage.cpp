@@ -57,9 +57,9 @@ void RenderImage::Blit(const RenderImage& source, const Material* material)
     m_renderer->Blit(source, *this, material);
 }
 
-Picture RenderImage::Read() const
+Bitmap RenderImage::Read() const
 {
-    Picture img;
+    Bitmap img;
     img.width = m_width;
     img.height = m_height;
     img.pixels.resize(size_t(m_width) * m_height * 4);

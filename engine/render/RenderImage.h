@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/render/Picture.h"
+#include "engine/render/Bitmap.h"
 
 namespace dr {
 
@@ -45,7 +45,7 @@ public:
     void SetDrawn(bool drawn) { m_drawn = drawn; }
 
     // The image's pixels, rows top first (tests and debugging; slow: it waits for the GPU).
-    Picture Read() const;
+    Bitmap Read() const;
 
     // GL names; for the renderer's own use.
     uint32_t Framebuffer() const { return m_fbo; }

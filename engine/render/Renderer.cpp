@@ -288,7 +288,7 @@ struct Renderer::Impl {
         return tex;
     }
 
-    void PushQuad(const PixelRect& r, const Vec2& uv0, const Vec2& uv1, const Color& colour, float radial, float amount,
+    void PushQuad(const Rect& r, const Vec2& uv0, const Vec2& uv1, const Color& colour, float radial, float amount,
                   bool mirror)
     {
         // Corners: bottom-left, bottom-right, top-right, top-left (local 0..1 for the radial fill).
@@ -353,7 +353,7 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     m.self = r.get();
     m.context = &context;
     m.options = options;
-    m.white = Texture::Create(Picture::Filled(1, 1, Color(1.0f)), {TextureFilter::Nearest, TextureWrap::Repeat, false});
+    m.white = Texture::Create(Bitmap::Filled(1, 1, Color(1.0f)), {TextureFilter::Nearest, TextureWrap::Repeat, false});
     m.lit = m.Load("lit", ShaderKind::Surface);
     m.copy = m.Load("copy", ShaderKind::Post);
     m.ui = m.Load("ui", ShaderKind::Ui);
@@ -576,7 +576,7 @@ void Renderer::EndFrame()
 void Renderer::DrawRect(const UiRect& r)
 {
     Impl& m = *m_impl;
-    PixelRect rect = r.rect;
+    Rect rect = r.rect;
     if (!(rect.width > 0.0f) || !(rect.height > 0.0f) || r.colour.w <= 0.0f) return;
     const float amount = Clamp01(r.fillAmount);
     if (r.fill != FillMethod::None && amount <= 0.0f) return;
@@ -606,7 +606,7 @@ void Renderer::DrawRect(const UiRect& r)
     m.PushQuad(rect, uv0, uv1, r.colour, radial ? 1.0f : 0.0f, amount, r.fillReversed);
 }
 
-void Renderer::DrawText(std::string_view utf8, const PixelRect& rect, const TextStyle& style)
+void Renderer::DrawText(std::string_view utf8, const Rect& rect, const TextStyle& style)
 {
     Impl& m = *m_impl;
     if (!m.font) {
@@ -631,11 +631,11 @@ Vec2 Renderer::MeasureText(std::string_view utf8, float size, float maxWidth, fl
 
 bool Renderer::HasFont() const { return m_impl->font != nullptr; }
 
-Picture Renderer::ReadPixels()
+Bitmap Renderer::ReadPixels()
 {
     m_impl->FlushUi();
     const glm::ivec2 screen = m_impl->Screen();
-    Picture img;
+    Bitmap img;
     img.width = screen.x;
     img.height = screen.y;
     img.pixels.resize(size_t(screen.x) * screen.y * 4);

@@ -25,7 +25,7 @@
 
 #include "engine/math/Math.h"
 #include "engine/render/ViewCamera.h"
-#include "engine/render/Picture.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/RenderImage.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/Material.h"
@@ -110,7 +110,7 @@ public:
     // --- user interface (pixels, origin bottom-left) --------------------------------------------
     void DrawRect(const UiRect& rect);
     // Text laid out inside `rect` (see TextStyle). Needs the font; logs once if there is none.
-    void DrawText(std::string_view utf8, const PixelRect& rect, const TextStyle& style);
+    void DrawText(std::string_view utf8, const Rect& rect, const TextStyle& style);
     // Width/height the text takes at a size; maxWidth > 0 wraps like DrawText does in a rect of
     // that width. 0 x 0 without a font.
     Vec2 MeasureText(std::string_view utf8, float size, float maxWidth = 0.0f, float lineSpacing = 1.0f);
@@ -118,7 +118,7 @@ public:
 
     // --- read-back ----------------------------------------------------------------------------
     // The screen as drawn so far (UI flushed first), upright (row 0 = top).
-    Picture ReadPixels();
+    Bitmap ReadPixels();
     // ReadPixels() written as a PNG; false (reason logged) if it cannot be written.
     bool SaveScreenshot(const std::string& path);
     // Asks EndFrame() to save the frame to `path` (the last request of a frame wins).

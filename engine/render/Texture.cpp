@@ -7,10 +7,10 @@ namespace dr {
 
 namespace {
 
-void UploadFlipped(const Picture& image)
+void UploadFlipped(const Bitmap& image)
 {
-    // GL's first row is the bottom one; Picture keeps the top row first.
-    Picture flipped = image;
+    // GL's first row is the bottom one; Bitmap keeps the top row first.
+    Bitmap flipped = image;
     flipped.FlipRows();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -19,7 +19,7 @@ void UploadFlipped(const Picture& image)
 
 } // namespace
 
-std::shared_ptr<Texture> Texture::Create(const Picture& image, const TextureOptions& options)
+std::shared_ptr<Texture> Texture::Create(const Bitmap& image, const TextureOptions& options)
 {
     if (!image.Valid()) {
         Log::Error("Texture: the picture is empty or its pixel count does not match " +
@@ -54,7 +54,7 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, const uint8_
         Log::Error("Texture: no pixels or a size below 1x1");
         return nullptr;
     }
-    Picture img;
+    Bitmap img;
     img.width = width;
     img.height = height;
     img.pixels.assign(rgba, rgba + size_t(width) * height * 4);
@@ -63,12 +63,12 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, const uint8_
 
 std::shared_ptr<Texture> Texture::Load(const std::string& path, const TextureOptions& options)
 {
-    auto img = Picture::Load(path);
+    auto img = Bitmap::Load(path);
     if (!img) return nullptr;
     return Create(*img, options);
 }
 
-void Texture::Update(const Picture& image)
+void Texture::Update(const Bitmap& image)
 {
     if (!image.Valid() || image.width != m_width || image.height != m_height) {
         Log::Error("Texture: Update needs a " + std::to_string(m_width) + "x" + std::to_string(m_height) +

@@ -3,12 +3,12 @@
 // context to create and to destroy: release them before the RenderContext goes.
 //
 // Texture coordinates: (0,0) is the BOTTOM-left of the picture and (1,1) its top-right; the
-// rows of a Picture (top row first) are flipped on upload so pictures appear upright.
+// rows of a Bitmap (top row first) are flipped on upload so pictures appear upright.
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "engine/render/Picture.h"
+#include "engine/render/Bitmap.h"
 
 namespace dr {
 
@@ -24,7 +24,7 @@ struct TextureOptions {
 class Texture {
 public:
     // nullptr (with a logged reason) for an invalid picture.
-    static std::shared_ptr<Texture> Create(const Picture& image, const TextureOptions& options = {});
+    static std::shared_ptr<Texture> Create(const Bitmap& image, const TextureOptions& options = {});
     // From width * height * 4 bytes of RGBA, rows top to bottom.
     static std::shared_ptr<Texture> FromPixels(int width, int height, const uint8_t* rgba,
                                                const TextureOptions& options = {});
@@ -37,7 +37,7 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     // Replaces the whole picture (same size); logs and ignores a size mismatch.
-    void Update(const Picture& image);
+    void Update(const Bitmap& image);
     // The GL texture name; for the renderer's own use.
     uint32_t Handle() const { return m_handle; }
 

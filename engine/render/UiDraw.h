@@ -9,7 +9,7 @@ namespace dr {
 
 class Texture;
 
-struct PixelRect {
+struct Rect {
     float x = 0.0f; // left edge, pixels
     float y = 0.0f; // bottom edge, pixels
     float width = 0.0f;
@@ -28,7 +28,7 @@ enum class FillMethod {
 };
 
 struct UiRect {
-    PixelRect rect;
+    Rect rect;
     Color colour{1.0f}; // multiplies the texture; alpha blends
     // Optional picture; null = plain colour. A sprite is a sub-rectangle given by uvMin/uvMax
     // (texture coordinates, (0,0) = bottom-left of the picture).
@@ -40,7 +40,7 @@ struct UiRect {
     bool fillReversed = false;
 
     // A plain coloured rectangle.
-    static UiRect Solid(const PixelRect& rect, const Color& colour)
+    static UiRect Solid(const Rect& rect, const Color& colour)
     {
         UiRect r;
         r.rect = rect;

@@ -42,7 +42,7 @@ ViewCamera Camera::View() const {
     return v;
 }
 
-Vec4 Camera::PixelRect() const {
+Rect Camera::PixelRect() const {
     const Vec2 screen = GetEngine().ScreenSize();
     const Vec4 vp = glm::clamp(viewport, Vec4(0.f), Vec4(1.f));
     const float x0 = std::round(vp.x * screen.x), y0 = std::round(vp.y * screen.y);
@@ -53,8 +53,8 @@ Vec4 Camera::PixelRect() const {
 
 Ray Camera::ScreenPointToRay(Vec2 screenPixel) const {
     const ViewCamera v = View();
-    const Vec4 px = PixelRect();
-    const Vec2 size = glm::max(Vec2(px.z, px.w), Vec2(1.f));
+    const Rect px = PixelRect();
+    const Vec2 size = glm::max(Vec2(px.width, px.height), Vec2(1.f));
     // Normalised device coordinates -1..1 across the viewport, then through the inverse
     // projection to camera space (which keeps our axes: +Z ahead, +X right, +Y up).
     const Vec2 ndc = (screenPixel - Vec2(px.x, px.y)) / size * 2.f - 1.f;

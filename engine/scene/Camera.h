@@ -13,6 +13,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/render/UiDraw.h"
 #include "engine/render/ViewCamera.h"
 
 namespace dr {
@@ -46,8 +47,8 @@ public:
     // Where a world point lands on the screen: x, y in pixels (origin bottom-left), z the
     // distance in front of the camera (scene units; <= 0 means behind it).
     Vec3 WorldToScreenPoint(const Vec3& world) const;
-    // The camera's viewport in pixels on the engine's screen: x, y, width, height.
-    Vec4 PixelRect() const;
+    // The camera's viewport in pixels on the engine's screen (origin bottom-left).
+    Rect PixelRect() const;
     // What the renderer needs to draw this camera's view now.
     ViewCamera View() const;
 };

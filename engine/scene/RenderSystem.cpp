@@ -226,7 +226,7 @@ void RenderSystem::Draw(Renderer& renderer) {
         const RectTransform* rt = LiveComponent<RectTransform>(o);
         if (!rt) return true;
         const Rect r = rt->ScreenRect();
-        const PixelRect px{r.min.x, r.min.y, r.size.x, r.size.y};
+        const Rect px{r.min.x, r.min.y, r.size.x, r.size.y};
         if (const Image* img = LiveComponent<Image>(o)) {
             UiRect ui = UiRect::Solid(px, img->color);
             if (!img->sprite.empty()) ui.texture = Sprite(img->sprite);

@@ -100,7 +100,7 @@ TEST_F(RenderTest, MaterialValuesDoNotLeakBetweenMaterialsOfOneShader)
     R().BeginFrame(0.0f);
     R().DrawView(cam, items, Lighting{});
     R().EndFrame();
-    const Picture img = R().ReadPixels();
+    const Bitmap img = R().ReadPixels();
     const Vec3 left = WorldToScreen(cam, Vec3(-1, 0, 3.5f), {img.width, img.height});
     const Vec3 right = WorldToScreen(cam, Vec3(1, 0, 3.5f), {img.width, img.height});
     EXPECT_EQ(img.AtBottomLeft(int(left.x), int(left.y)), glm::u8vec4(255, 0, 0, 255));
@@ -187,7 +187,7 @@ TEST_F(RenderTest, ScreenshotIsAnUprightPngOfTheScreen)
     R().DrawRect(topLeft);
     R().RequestScreenshot(path);
     R().EndFrame();
-    auto img = Picture::Load(path);
+    auto img = Bitmap::Load(path);
     ASSERT_TRUE(img);
     EXPECT_EQ(img->width, kWidth);
     EXPECT_EQ(img->height, kHeight);
@@ -206,21 +206,21 @@ TEST_F(RenderTest, UnwritableScreenshotPathIsLogged)
 TEST(ImageFiles, BadFilesAreReportedNotFatal)
 {
     Log::ClearHistory();
-    EXPECT_FALSE(Picture::Load("/nonexistent/picture.png"));
+    EXPECT_FALSE(Bitmap::Load("/nonexistent/picture.png"));
     EXPECT_TRUE(Log::Contains("/nonexistent/picture.png"));
     const std::string junk = ::testing::TempDir() + "dr_render_junk.png";
     std::ofstream(junk) << "this is not a png";
-    EXPECT_FALSE(Picture::Load(junk));
-    EXPECT_FALSE(Picture{}.WritePng(::testing::TempDir() + "dr_render_empty.png"));
+    EXPECT_FALSE(Bitmap::Load(junk));
+    EXPECT_FALSE(Bitmap{}.WritePng(::testing::TempDir() + "dr_render_empty.png"));
 }
 
 TEST(ImageFiles, PngRoundTripKeepsPixelsAndRowOrder)
 {
-    Picture img = Picture::Filled(3, 2, Color(0, 0, 1, 1));
+    Bitmap img = Bitmap::Filled(3, 2, Color(0, 0, 1, 1));
     img.pixels[0] = 255; // top-left red channel
     const std::string path = ::testing::TempDir() + "dr_render_roundtrip.png";
     ASSERT_TRUE(img.WritePng(path));
-    auto back = Picture::Load(path);
+    auto back = Bitmap::Load(path);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->pixels, img.pixels);
     EXPECT_EQ(back->At(0, 0), glm::u8vec4(255, 0, 255, 255));

@@ -29,7 +29,7 @@ protected:
         return m.get();
     }
 
-    Picture Render(const std::vector<DrawItem>& items)
+    Bitmap Render(const std::vector<DrawItem>& items)
     {
         R().BeginFrame(0.0f);
         R().DrawView(m_camera, items, m_lighting);
@@ -38,7 +38,7 @@ protected:
     }
 
     // Pixel under a world point, read from the image (origin bottom-left).
-    glm::u8vec4 At(const Picture& img, const Vec3& world) const
+    glm::u8vec4 At(const Bitmap& img, const Vec3& world) const
     {
         const Vec3 s = WorldToScreen(m_camera, world, {img.width, img.height});
         EXPECT_TRUE(s.z > 0 && s.x >= 0 && s.y >= 0 && s.x < img.width && s.y < img.height)
@@ -67,7 +67,7 @@ protected:
 TEST_F(SceneTest, FlashlitWallIsMuchBrighterThanTheDarkSide)
 {
     const auto items = Corridor();
-    const Picture img = Render(items);
+    const Bitmap img = Render(items);
     const Vec3 litSpot(0.0f, 1.6f, 6.0f);    // where the beam hits the far wall
     const Vec3 darkSpot(3.0f, 3.2f, 4.2f);   // side wall, ~39 degrees off the beam
     const float lit = Luma(At(img, litSpot));
@@ -80,7 +80,7 @@ TEST_F(SceneTest, FlashlitWallIsMuchBrighterThanTheDarkSide)
 
     // The same wall with the flashlight off is nearly black.
     m_lighting.flashlight.enabled = false;
-    const Picture off = Render(items);
+    const Bitmap off = Render(items);
     EXPECT_LT(Luma(At(off, litSpot)), 15.0f);
 }
 
@@ -88,7 +88,7 @@ TEST_F(SceneTest, PointLightLightsItsSurroundings)
 {
     m_lighting.flashlight.enabled = false;
     m_lighting.pointLights.push_back({Vec3(2.2f, 2.0f, 5.0f), Color(1.0f), 1.5f, 4.0f});
-    const Picture img = Render(Corridor());
+    const Bitmap img = Render(Corridor());
     img.WritePng(::testing::TempDir() + "dr_render_lamp.png");
     EXPECT_GT(Luma(At(img, Vec3(3.0f, 2.0f, 5.0f))), 40.0f) << "side wall next to the lamp";
     EXPECT_LT(Luma(At(img, Vec3(-3.5f, 2.0f, 6.0f))), 15.0f) << "far corner out of its range";
@@ -109,7 +109,7 @@ TEST_P(OrientationTest, MarkerLandsOnTheExpectedSide)
 {
     const Placement& p = GetParam();
     m_camera.position = Vec3(0.0f);
-    const Picture img = Render({{m_box.get(), Unlit(Color(1, 0, 0, 1)), Compose(p.position, kIdentity, Vec3(0.5f)), 0}});
+    const Bitmap img = Render({{m_box.get(), Unlit(Color(1, 0, 0, 1)), Compose(p.position, kIdentity, Vec3(0.5f)), 0}});
     // Centroid of the red pixels, origin bottom-left.
     Vec2 sum(0.0f);
     int count = 0;
@@ -143,7 +143,7 @@ TEST_F(SceneTest, CameraRotationTurnsTheView)
     // Turning 90 degrees right (positive about +Y) makes a marker at +X appear straight ahead.
     m_camera.position = Vec3(0.0f);
     m_camera.rotation = AngleAxis(90.0f, kUp);
-    const Picture img = Render({{m_box.get(), Unlit(Color(0, 1, 0, 1)), Compose(Vec3(5, 0, 0), kIdentity, Vec3(0.5f)), 0}});
+    const Bitmap img = Render({{m_box.get(), Unlit(Color(0, 1, 0, 1)), Compose(Vec3(5, 0, 0), kIdentity, Vec3(0.5f)), 0}});
     EXPECT_GT(img.AtBottomLeft(kWidth / 2, kHeight / 2).y, 200);
 }
 
@@ -160,7 +160,7 @@ TEST_P(LayerTest, CullingMaskSelectsLayers)
     const LayerCase& c = GetParam();
     m_camera.position = Vec3(0.0f);
     m_camera.cullingMask = c.mask;
-    const Picture img = Render({{m_box.get(), Unlit(Color(1, 1, 1, 1)), Compose(Vec3(0, 0, 4), kIdentity, Vec3(1)), c.layer}});
+    const Bitmap img = Render({{m_box.get(), Unlit(Color(1, 1, 1, 1)), Compose(Vec3(0, 0, 4), kIdentity, Vec3(1)), c.layer}});
     EXPECT_EQ(img.AtBottomLeft(kWidth / 2, kHeight / 2).x > 200, c.drawn);
     EXPECT_EQ(R().Stats().drawCalls, c.drawn ? 1 : 0);
 }
@@ -193,7 +193,7 @@ TEST_P(BlendOrderTest, SeeThroughItemsDrawAfterOpaqueOnesWhateverTheListOrder)
     glass->blend = BlendMode::Alpha;
     const DrawItem front{m_quad.get(), glass.get(), Compose(Vec3(0, 0, 2), kIdentity, Vec3(1)), 0};
     const DrawItem behind{m_box.get(), Unlit(Color(1, 1, 1, 1)), Compose(Vec3(0, 0, 5), kIdentity, Vec3(2)), 0};
-    const Picture img = GetParam() ? Render({front, behind}) : Render({behind, front});
+    const Bitmap img = GetParam() ? Render({front, behind}) : Render({behind, front});
     const glm::u8vec4 p = img.AtBottomLeft(kWidth / 2, kHeight / 2);
     EXPECT_EQ(p.x, 255);
     EXPECT_NEAR(p.y, 128, 2) << "half red over white";
@@ -242,7 +242,7 @@ TEST_F(SceneTest, ScanlinesDarkenEveryOtherBand)
     scan->SetFloat("_Speed", 0.0f);
     scan->SetFloat("_Darkness", 0.5f);
     m_camera.postMaterial = scan;
-    const Picture img = Render({});
+    const Bitmap img = Render({});
     int dark = 0, bright = 0;
     for (int y = 0; y < img.height; ++y) {
         const float l = Luma(img.AtBottomLeft(5, y));
@@ -259,7 +259,7 @@ TEST_F(SceneTest, ViewportPutsTheViewInPartOfTheScreen)
     m_camera.position = Vec3(0.0f);
     m_camera.clearColour = Color(0, 0, 1, 1);
     m_camera.viewport = Vec4(0.5f, 0.0f, 0.5f, 0.5f); // bottom-right quarter
-    const Picture img = Render({});
+    const Bitmap img = Render({});
     EXPECT_GT(img.AtBottomLeft(kWidth * 3 / 4, kHeight / 4).z, 250);
     EXPECT_LT(img.AtBottomLeft(kWidth / 4, kHeight / 4).z, 5);
     EXPECT_LT(img.AtBottomLeft(kWidth * 3 / 4, kHeight * 3 / 4).z, 5);

@@ -8,7 +8,7 @@ namespace {
 
 class UiTest : public RenderTest {
 protected:
-    Picture Draw(const std::function<void()>& ui)
+    Bitmap Draw(const std::function<void()>& ui)
     {
         R().BeginFrame(0.0f);
         ui();
@@ -22,7 +22,7 @@ TEST_F(UiTest, RectLandsAtItsPixelsWithTheOriginBottomLeft)
     UiRect r;
     r.rect = {10, 20, 30, 10};
     r.colour = Color(1, 0, 0, 1);
-    const Picture img = Draw([&] { R().DrawRect(r); });
+    const Bitmap img = Draw([&] { R().DrawRect(r); });
     EXPECT_EQ(img.AtBottomLeft(10, 20), glm::u8vec4(255, 0, 0, 255)) << "bottom-left corner pixel";
     EXPECT_EQ(img.AtBottomLeft(39, 29), glm::u8vec4(255, 0, 0, 255)) << "top-right corner pixel";
     EXPECT_EQ(img.AtBottomLeft(40, 25).x, 0) << "just right of it";
@@ -37,7 +37,7 @@ TEST_F(UiTest, LaterRectsDrawOverEarlierOnesAndAlphaBlends)
 {
     const UiRect under = UiRect::Solid({0, 0, 100, 100}, Color(1, 1, 1, 1));
     const UiRect over = UiRect::Solid({50, 0, 100, 100}, Color(0, 0, 0, 0.5f));
-    const Picture img = Draw([&] {
+    const Bitmap img = Draw([&] {
         R().DrawRect(under);
         R().DrawRect(over);
     });
@@ -69,7 +69,7 @@ TEST_P(FillTest, OnlyTheFilledPartIsDrawn)
     r.fill = c.method;
     r.fillAmount = c.amount;
     r.fillReversed = c.reversed;
-    const Picture img = Draw([&] { R().DrawRect(r); });
+    const Bitmap img = Draw([&] { R().DrawRect(r); });
     EXPECT_EQ(img.AtBottomLeft(100 + int(c.inside.x), 60 + int(c.inside.y)).y, 255) << "inside";
     EXPECT_EQ(img.AtBottomLeft(100 + int(c.outside.x), 60 + int(c.outside.y)).y, 0) << "outside";
 }
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UiTest, SpriteSamplesItsPartOfTheTexture)
 {
     // 2x1 picture: left red, right blue. A sprite of its right half is all blue.
-    Picture pic;
+    Bitmap pic;
     pic.width = 2;
     pic.height = 1;
     pic.pixels = {255, 0, 0, 255, 0, 0, 255, 255};
@@ -98,24 +98,24 @@ TEST_F(UiTest, SpriteSamplesItsPartOfTheTexture)
     r.rect = {0, 0, 40, 40};
     r.texture = Texture::Create(pic, {TextureFilter::Nearest, TextureWrap::Clamp, false});
     ASSERT_TRUE(r.texture);
-    const Picture whole = Draw([&] { R().DrawRect(r); });
+    const Bitmap whole = Draw([&] { R().DrawRect(r); });
     EXPECT_EQ(whole.AtBottomLeft(5, 20), glm::u8vec4(255, 0, 0, 255));
     EXPECT_EQ(whole.AtBottomLeft(35, 20), glm::u8vec4(0, 0, 255, 255));
     r.uvMin = {0.5f, 0.0f};
-    const Picture part = Draw([&] { R().DrawRect(r); });
+    const Bitmap part = Draw([&] { R().DrawRect(r); });
     EXPECT_EQ(part.AtBottomLeft(5, 20), glm::u8vec4(0, 0, 255, 255));
 }
 
 TEST_F(UiTest, TexturesAreUpright)
 {
-    // 1x2 picture, top row white, bottom row black (Picture rows are top first).
-    Picture pic;
+    // 1x2 picture, top row white, bottom row black (Bitmap rows are top first).
+    Bitmap pic;
     pic.width = 1;
     pic.height = 2;
     pic.pixels = {255, 255, 255, 255, 0, 0, 0, 255};
     UiRect r = UiRect::Solid({0, 0, 40, 40}, Color(1.0f));
     r.texture = Texture::Create(pic, {TextureFilter::Nearest, TextureWrap::Clamp, false});
-    const Picture img = Draw([&] { R().DrawRect(r); });
+    const Bitmap img = Draw([&] { R().DrawRect(r); });
     EXPECT_EQ(img.AtBottomLeft(20, 35).x, 255);
     EXPECT_EQ(img.AtBottomLeft(20, 5).x, 0);
 }
@@ -126,7 +126,7 @@ struct Ink {
     int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
 };
 
-Ink FindInk(const Picture& img, int threshold = 40)
+Ink FindInk(const Bitmap& img, int threshold = 40)
 {
     Ink ink;
     for (int y = 0; y < img.height; ++y)
@@ -144,11 +144,11 @@ Ink FindInk(const Picture& img, int threshold = 40)
 TEST_F(UiTest, TextDrawsInsideItsRectAndNowhereElse)
 {
     if (!R().HasFont()) GTEST_SKIP() << "no font on this machine";
-    const PixelRect box{40, 60, 200, 100};
+    const Rect box{40, 60, 200, 100};
     TextStyle style;
     style.size = 20;
     const std::string text = "The door is locked. Find the key in the basement before it finds you.";
-    const Picture img = Draw([&] { R().DrawText(text, box, style); });
+    const Bitmap img = Draw([&] { R().DrawText(text, box, style); });
     img.WritePng(::testing::TempDir() + "dr_render_text.png"); // to look at by eye
     const Ink ink = FindInk(img, 20);
     ASSERT_GT(ink.count, 200);
@@ -164,10 +164,10 @@ TEST_F(UiTest, TextDrawsInsideItsRectAndNowhereElse)
 TEST_F(UiTest, OverflowingTextIsClippedToItsRect)
 {
     if (!R().HasFont()) GTEST_SKIP() << "no font on this machine";
-    const PixelRect box{20, 100, 60, 20};
+    const Rect box{20, 100, 60, 20};
     TextStyle style;
     style.size = 32;
-    const Picture img = Draw([&] { R().DrawText("Overflowing words everywhere", box, style); });
+    const Bitmap img = Draw([&] { R().DrawText("Overflowing words everywhere", box, style); });
     const Ink ink = FindInk(img, 0);
     ASSERT_GT(ink.count, 0);
     EXPECT_GE(ink.minX, 20);
@@ -190,12 +190,12 @@ TEST_P(AlignTest, TextSitsWhereItsAlignmentSays)
 {
     if (!R().HasFont()) GTEST_SKIP() << "no font on this machine";
     const AlignCase& c = GetParam();
-    const PixelRect box{10, 10, 300, 210};
+    const Rect box{10, 10, 300, 210};
     TextStyle style;
     style.size = 24;
     style.align = c.align;
     style.vAlign = c.vAlign;
-    const Picture img = Draw([&] { R().DrawText("Hide", box, style); });
+    const Bitmap img = Draw([&] { R().DrawText("Hide", box, style); });
     const Ink ink = FindInk(img);
     ASSERT_GT(ink.count, 20);
     const float cx = ((ink.minX + ink.maxX) * 0.5f - box.x) / box.width;
@@ -221,7 +221,7 @@ TEST_F(UiTest, MeasureMatchesWhatIsDrawn)
     TextStyle style;
     style.size = 30;
     style.wrap = false;
-    const Picture img = Draw([&] { R().DrawText("Battery", {0, 0, 300, 200}, style); });
+    const Bitmap img = Draw([&] { R().DrawText("Battery", {0, 0, 300, 200}, style); });
     const Ink ink = FindInk(img);
     // Ink is a little narrower than the advance width and shorter than the line box.
     EXPECT_NEAR(float(ink.maxX - ink.minX + 1), size.x, 6.0f);

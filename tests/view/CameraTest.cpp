@@ -90,8 +90,8 @@ protected:
 
 TEST_P(RayTest, CentreRayIsTheForwardAxis) {
     Camera* cam = Make();
-    const Vec4 px = cam->PixelRect();
-    const Ray ray = cam->ScreenPointToRay(Vec2(px.x + px.z / 2, px.y + px.w / 2));
+    const Rect px = cam->PixelRect();
+    const Ray ray = cam->ScreenPointToRay(Vec2(px.x + px.width / 2, px.y + px.height / 2));
     const Vec3 forward = cam->GetObject().Forward();
     EXPECT_NEAR(glm::dot(ray.direction, forward), 1.0, 1e-4);
     // The origin lies on the near plane, on the axis.
@@ -100,9 +100,9 @@ TEST_P(RayTest, CentreRayIsTheForwardAxis) {
 
 TEST_P(RayTest, RayPointsProjectBackOntoThePixel) {
     Camera* cam = Make();
-    const Vec4 px = cam->PixelRect();
+    const Rect px = cam->PixelRect();
     for (Vec2 f : {Vec2(0.1f, 0.2f), Vec2(0.9f, 0.8f), Vec2(0.5f, 0.95f), Vec2(0.02f, 0.5f)}) {
-        const Vec2 pixel(px.x + f.x * px.z, px.y + f.y * px.w);
+        const Vec2 pixel(px.x + f.x * px.width, px.y + f.y * px.height);
         const Ray ray = cam->ScreenPointToRay(pixel);
         EXPECT_NEAR(glm::length(ray.direction), 1.0, 1e-5);
         for (float d : {1.f, 7.5f}) {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/render/Picture.h"
+#include "engine/render/Bitmap.h"
 
 namespace dr::test {
 namespace {
@@ -47,7 +47,7 @@ TEST_F(ScreenshotTest, HeadlessRunWritesAPngOfTheRequestedSize) {
     const std::string path = Png("start.png");
     const Output r = Darkroom(Common() + " --frames 3 --screenshot " + path + " --size 640x360");
     ASSERT_EQ(r.status, 0) << r.out;
-    auto img = Picture::Load(path);
+    auto img = Bitmap::Load(path);
     ASSERT_TRUE(img) << r.out;
     EXPECT_EQ(img->width, 640);
     EXPECT_EQ(img->height, 360);
@@ -57,7 +57,7 @@ TEST_F(ScreenshotTest, TheTestRoomShowsTheFlashlitWallBrighterThanTheCorners) {
     const std::string path = Png("room.png");
     const Output r = Darkroom(Common() + " --scene ViewTest --frames 2 --screenshot " + path + " --size 320x180");
     ASSERT_EQ(r.status, 0) << r.out;
-    auto img = Picture::Load(path);
+    auto img = Bitmap::Load(path);
     ASSERT_TRUE(img) << r.out;
     ASSERT_EQ(img->width, 320);
     const float wall = Luma(img->At(180, 75)); // the back wall where the flashlight points
@@ -75,7 +75,7 @@ TEST_F(ScreenshotTest, RunEndedByRecordedQuitStillWritesTheLastFrame) {
     const std::string path = Png("quit.png");
     const Output r = Darkroom(Common() + " --frames 100 --input " + input + " --screenshot " + path + " --size 64x48");
     ASSERT_EQ(r.status, 0) << r.out;
-    auto img = Picture::Load(path);
+    auto img = Bitmap::Load(path);
     ASSERT_TRUE(img) << r.out;
     EXPECT_EQ(img->width, 64);
 }

@@ -47,7 +47,7 @@ class LightingTest : public ViewFixture, public ::testing::WithParamInterface<Li
 TEST_P(LightingTest, LitWallIsMuchBrighterThanTheDarkPart) {
     const LightCase& c = GetParam();
     OpenJson(RoomJson(c.flashlight ? "true" : "false", c.extra));
-    const Picture img = Shot();
+    const Bitmap img = Shot();
     ASSERT_TRUE(img.Valid());
     const int cy = kViewHeight / 2 + 10; // the wall, above the floor line
     const float centre = MeanLuma(img, 150, cy - 5, 170, cy + 5);
@@ -115,7 +115,7 @@ TEST_P(VisibilityTest, UnlitCubeAhead) {
         mr->color = Color(1, 0, 0, 1);
     });
     GetParam().change(*box, *cam);
-    const Picture img = Shot();
+    const Bitmap img = Shot();
     const auto p = img.AtBottomLeft(kViewWidth / 2, kViewHeight / 2);
     if (GetParam().visible) EXPECT_GT(p.x, 200) << int(p.x);
     else EXPECT_LT(p.x, 10) << int(p.x);
@@ -170,7 +170,7 @@ TEST_P(GeometryTest, FacesAlongItsNormalsWhicheverWayItIsWound) {
         mr->material = "unlit";
         mr->color = Color(0, 1, 0, 1);
     });
-    const Picture img = Shot();
+    const Bitmap img = Shot();
     EXPECT_GT(img.AtBottomLeft(kViewWidth / 2, kViewHeight / 2).y, 200);
     EXPECT_LT(img.AtBottomLeft(5, 5).y, 10); // only the quad
 }
@@ -187,7 +187,7 @@ TEST_F(ViewFixture, BadGeometryIsLoggedAndSkipped) {
         wall->SetLocalPosition(Vec3(0, 0, 3));
         wall->AddComponent<MeshRenderer>()->meshData = data;
     });
-    const Picture img = Shot(2);
+    const Bitmap img = Shot(2);
     EXPECT_LT(Luma(img.AtBottomLeft(kViewWidth / 2, kViewHeight / 2)), 10.f);
     EXPECT_TRUE(Log::Contains("Broken")) << testing::PrintToString(Log::History());
 }
@@ -212,7 +212,7 @@ TEST_P(CameraOrderTest, CamerasDrawByDepthIntoTheirViewports) {
         right->depth = GetParam().rightDepth;
         right->viewport = Vec4(0.5f, 0.f, 0.5f, 1.f);
     });
-    const Picture img = Shot();
+    const Bitmap img = Shot();
     const auto left = img.AtBottomLeft(40, 120), rightPx = img.AtBottomLeft(280, 120);
     EXPECT_GT(left.z, 200);
     if (GetParam().rightIsRed) EXPECT_GT(rightPx.x, 200);
@@ -238,7 +238,7 @@ public:
         ++calls;
         width = source.Width();
         height = source.Height();
-        const Picture in = source.Read();
+        const Bitmap in = source.Read();
         float lo = 255.f, hi = 0.f;
         for (int y = 10; y < in.height - 10; ++y) {
             const float l = Luma(in.At(in.width / 2, y));
@@ -276,7 +276,7 @@ protected:
         return cam;
     }
     // Dark rows minus bright rows over the middle column of the camera's half.
-    static int DarkRows(const Picture& img) {
+    static int DarkRows(const Bitmap& img) {
         int dark = 0;
         for (int y = 0; y < img.height; ++y) dark += Luma(img.AtBottomLeft(80, y)) < 60.f;
         return dark;
@@ -286,7 +286,7 @@ protected:
 TEST_F(HookTest, HookGetsTheCameraImageAndDrawsItThroughAMaterial) {
     Camera* cam = OpenQuad();
     auto* hook = cam->GetObject().AddComponent<TestHook>();
-    const Picture img = Shot();
+    const Bitmap img = Shot();
     EXPECT_EQ(hook->calls, 1);
     EXPECT_EQ(hook->width, kViewWidth / 2);
     EXPECT_EQ(hook->height, kViewHeight);
@@ -301,7 +301,7 @@ TEST_F(HookTest, HookGetsTheCameraImageAndDrawsItThroughAMaterial) {
 TEST_F(HookTest, AHookThatDrawsNothingLeavesTheImage) {
     Camera* cam = OpenQuad();
     cam->GetObject().AddComponent<TestHook>()->draw = false;
-    const Picture img = Shot();
+    const Bitmap img = Shot();
     EXPECT_EQ(DarkRows(img), 0);
 }
 

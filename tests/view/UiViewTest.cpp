@@ -18,7 +18,7 @@ struct Box {
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1; // inclusive
     bool Empty() const { return x1 < 0; }
 };
-Box Ink(const Picture& img, int ch, int threshold = 100) {
+Box Ink(const Bitmap& img, int ch, int threshold = 100) {
     Box b;
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x)
@@ -70,7 +70,7 @@ TEST_P(ImageLayoutTest, ImageLandsOnItsRectTransformPixels) {
         AddImage(o, Color(1, 0, 0, 1));
         rt = o->GetComponent<RectTransform>();
     });
-    const Picture img = Shot();
+    const Bitmap img = Shot();
     const Rect r = rt->ScreenRect();
     const Box b = Ink(img, 0);
     ASSERT_FALSE(b.Empty());
@@ -106,7 +106,7 @@ TEST_P(FillTest, FillShowsThePartItNames) {
         img->fillMethod = c.method;
         img->fillAmount = c.amount;
     });
-    const Picture img = Shot();
+    const Bitmap img = Shot();
     auto at = [&](Vec2 f) { return img.AtBottomLeft(60 + int(f.x * 200), 40 + int(f.y * 160)).y; };
     EXPECT_GT(at(c.filled), 200);
     EXPECT_LT(at(c.empty), 10);
@@ -133,7 +133,7 @@ TEST_P(TextAlignTest, TextIsDrawnInsideItsRectangleAtItsAlignment) {
         t->alignment = GetParam();
     });
     if (!R().HasFont()) GTEST_SKIP() << "no font on this machine";
-    const Picture img = Shot();
+    const Bitmap img = Shot();
     const Box ink = Ink(img, 1);
     ASSERT_FALSE(ink.Empty());
     EXPECT_GE(ink.x0, box.min.x);
@@ -170,7 +170,7 @@ TEST_F(UiView, LaterElementsDrawOnTopAndHiddenOnesNotAtAll) {
         Object* off = Element(s, "Off", nullptr, Vec2(1), Vec2(1), Vec2(1), Vec2(0), Vec2(30));
         AddImage(off, Color(1, 1, 1, 1))->SetEnabled(false);
     });
-    const Picture img = Shot();
+    const Bitmap img = Shot();
     const auto centre = img.AtBottomLeft(160, 120);
     EXPECT_GT(centre.y, 200); // the later image over the earlier one
     EXPECT_LT(centre.x, 10);
@@ -190,7 +190,7 @@ protected:
         UiView::SetUp();
         oldRoot = Assets::Root();
         std::filesystem::create_directories(root / "sprites" / "ui");
-        Picture::Filled(4, 4, Color(0, 1, 0, 1)).WritePng((root / "sprites" / "ui" / "green.png").string());
+        Bitmap::Filled(4, 4, Color(0, 1, 0, 1)).WritePng((root / "sprites" / "ui" / "green.png").string());
         Assets::SetRoot(root.string());
     }
     void TearDown() override {
@@ -209,7 +209,7 @@ TEST_F(SpriteTest, SpriteFromAssetsElsePlainColour) {
         AddImage(Element(s, "Escaping", nullptr, Vec2(0), Vec2(0), Vec2(0), Vec2(220, 20), Vec2(50)), Color(1, 1, 0, 1))
             ->sprite = "../../etc/passwd";
     });
-    const Picture img = Shot(2);
+    const Bitmap img = Shot(2);
     const auto found = img.AtBottomLeft(45, 45), missing = img.AtBottomLeft(145, 45), escaping = img.AtBottomLeft(245, 45);
     EXPECT_GT(found.y, 200);
     EXPECT_LT(found.x, 10); // the picture's green times the white colour

@@ -44,7 +44,7 @@ protected:
     }
 
     // Runs `n` frames and returns the last one as drawn (rows top first).
-    Picture Shot(int n = 1) {
+    Bitmap Shot(int n = 1) {
         Frames(n);
         return s_renderer->ReadPixels();
     }
@@ -58,7 +58,7 @@ protected:
 inline float Luma(const glm::u8vec4& p) { return 0.299f * p.x + 0.587f * p.y + 0.114f * p.z; }
 
 // Mean brightness of a box of pixels (x, y from the bottom-left, inclusive-exclusive).
-inline float MeanLuma(const Picture& img, int x0, int y0, int x1, int y1) {
+inline float MeanLuma(const Bitmap& img, int x0, int y0, int x1, int y1) {
     float sum = 0.f;
     int n = 0;
     for (int y = y0; y < y1; ++y)

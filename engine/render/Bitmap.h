@@ -11,16 +11,16 @@
 
 namespace dr {
 
-struct Picture {
+struct Bitmap {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels; // width * height * 4 bytes, RGBA, rows top to bottom
 
     // A width x height picture filled with one colour (each channel 0..1, clamped).
-    static Picture Filled(int width, int height, const Color& colour);
+    static Bitmap Filled(int width, int height, const Color& colour);
     // Decodes an image file (PNG, JPEG, TGA, BMP) into RGBA8. Logs the reason and returns
     // nothing for a missing or unreadable file.
-    static std::optional<Picture> Load(const std::string& path);
+    static std::optional<Bitmap> Load(const std::string& path);
     // Writes a PNG. Logs the reason and returns false on failure (bad size, unwritable path).
     bool WritePng(const std::string& path) const;
 

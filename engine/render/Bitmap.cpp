@@ -1,4 +1,4 @@
-#include "engine/render/Picture.h"
+#include "engine/render/Bitmap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,9 +13,9 @@
 
 namespace dr {
 
-Picture Picture::Filled(int width, int height, const Color& colour)
+Bitmap Bitmap::Filled(int width, int height, const Color& colour)
 {
-    Picture img;
+    Bitmap img;
     if (width < 1 || height < 1) return img;
     img.width = width;
     img.height = height;
@@ -30,15 +30,15 @@ Picture Picture::Filled(int width, int height, const Color& colour)
     return img;
 }
 
-std::optional<Picture> Picture::Load(const std::string& path)
+std::optional<Bitmap> Bitmap::Load(const std::string& path)
 {
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (!data) {
-        Log::Error("Picture: cannot read '" + path + "': " + stbi_failure_reason());
+        Log::Error("Bitmap: cannot read '" + path + "': " + stbi_failure_reason());
         return std::nullopt;
     }
-    Picture img;
+    Bitmap img;
     img.width = w;
     img.height = h;
     img.pixels.assign(data, data + size_t(w) * h * 4);
@@ -46,27 +46,27 @@ std::optional<Picture> Picture::Load(const std::string& path)
     return img;
 }
 
-bool Picture::WritePng(const std::string& path) const
+bool Bitmap::WritePng(const std::string& path) const
 {
     if (!Valid()) {
-        Log::Error("Picture: cannot write '" + path + "': the picture is empty or its size does not match its pixels");
+        Log::Error("Bitmap: cannot write '" + path + "': the picture is empty or its size does not match its pixels");
         return false;
     }
     if (!stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4)) {
-        Log::Error("Picture: cannot write '" + path + "' (is the folder there and writable?)");
+        Log::Error("Bitmap: cannot write '" + path + "' (is the folder there and writable?)");
         return false;
     }
     return true;
 }
 
-glm::u8vec4 Picture::At(int x, int y) const
+glm::u8vec4 Bitmap::At(int x, int y) const
 {
     if (!Valid() || x < 0 || y < 0 || x >= width || y >= height) return glm::u8vec4(0);
     const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
-void Picture::FlipRows()
+void Bitmap::FlipRows()
 {
     if (!Valid()) return;
     const size_t stride = size_t(width) * 4;

@@ -25,6 +25,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/RenderSystem.h"
 #include "engine/scene/SceneManager.h"
+#include "game/general/GameControll.h"
 
 using namespace dr;
 
@@ -36,6 +37,13 @@ void PrintSummary(Engine& engine) {
     j["frames"] = engine.GetTime().frameCount;
     j["time"] = engine.GetTime().time;
     j["unscaledTime"] = engine.GetTime().unscaledTime;
+    j["xp"] = engine.GetPrefs().GetInt("XP");
+    if (Scene* scene = engine.ActiveScene())
+        if (auto* game = scene->FindFirst<GameControll>()) {
+            j["picturesCollected"] = game->m_currenPicturestCount;
+            j["picturesNeeded"] = game->m_needPicturesCount;
+            j["run"] = game->HasWon() ? "won" : game->IsDead() ? "dead" : "playing";
+        }
     std::cout << j.dump() << std::endl;
 }
 

@@ -64,9 +64,10 @@ public:
     std::vector<Object*> FindWithTag(std::string_view tag) const;
     Object* FindFirstWithTag(std::string_view tag) const;
 
-    // Every live (enabled, active, created) component of class T, in scene order.
+    // Every enabled component of class T on an object active in hierarchy, in scene order
+    // (also those whose creation has not run yet, as during a scene's creation pass).
     template <class T> std::vector<T*> FindAll() const;
-    // The first live component of class T, or nullptr.
+    // The first such component of class T, or nullptr.
     template <class T> T* FindFirst() const;
     // Also disabled components and inactive objects.
     template <class T> std::vector<T*> FindAllIncludingInactive() const;
@@ -149,7 +150,9 @@ void Scene::Collect(std::vector<T*>& out, bool liveOnly, bool firstOnly) const {
         if (!firstOnly || out.empty()) {
             if (liveOnly && !o.ActiveInHierarchy()) return false;
             for (auto& c : o.Components()) {
-                if (c->m_destroyed || (liveOnly && !c->IsLive())) continue;
+                // Enabled on an active object counts, created or not: a component looking for its
+                // partners during creation finds the ones whose creation is still to come.
+                if (c->m_destroyed || (liveOnly && !c->Enabled())) continue;
                 if (T* t = dynamic_cast<T*>(c.get())) {
                     out.push_back(t);
                     if (firstOnly) return false;

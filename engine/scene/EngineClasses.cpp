@@ -1,5 +1,8 @@
 // The engine's own component classes, registered for data files. Called from the Engine
 // constructor (a static library would drop self-registering objects nothing refers to).
+#include "engine/anim/Animator.h"
+#include "engine/anim/ClipPlayer.h"
+#include "engine/audio/Audio.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
@@ -55,6 +58,11 @@ void RegisterEngineClasses() {
         c.Field("interactable", &Slider::interactable);
         c.Field("onValueChanged", &Slider::onValueChanged);
     });
+    reg((ShowHide*)nullptr, "ShowHide", [](ClassBuilder<ShowHide>& c) {
+        c.Operation("Show", &ShowHide::Show);
+        c.Operation("Hide", &ShowHide::Hide);
+        c.Operation("Toggle", &ShowHide::Toggle);
+    });
     reg((MeshRenderer*)nullptr, "MeshRenderer", [](ClassBuilder<MeshRenderer>& c) {
         c.Field("mesh", &MeshRenderer::mesh);
         c.Field("material", &MeshRenderer::material);
@@ -76,6 +84,10 @@ void RegisterEngineClasses() {
         c.Field("intensity", &Light::intensity);
         c.Field("color", &Light::color);
     });
+    reg((ClipPlayer*)nullptr, "ClipPlayer", &ClipPlayer::Describe);
+    reg((Animator*)nullptr, "Animator", &Animator::Describe);
+    reg((AudioSource*)nullptr, "AudioSource", &AudioSource::Describe);
+    reg((AudioListener*)nullptr, "AudioListener", &AudioListener::Describe);
 }
 
 } // namespace dr

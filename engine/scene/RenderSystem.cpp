@@ -225,8 +225,7 @@ void RenderSystem::Draw(Renderer& renderer) {
         if (!o.ActiveInHierarchy()) return false;
         const RectTransform* rt = LiveComponent<RectTransform>(o);
         if (!rt) return true;
-        const Rect r = rt->ScreenRect();
-        const Rect px{r.min.x, r.min.y, r.size.x, r.size.y};
+        const Rect px = rt->ScreenRect();
         if (const Image* img = LiveComponent<Image>(o)) {
             UiRect ui = UiRect::Solid(px, img->color);
             if (!img->sprite.empty()) ui.texture = Sprite(img->sprite);

@@ -53,6 +53,7 @@ void SceneManager::Activate(std::unique_ptr<Scene> scene) {
         m_active.reset();
     }
     m_active = std::move(scene);
+    Log::Info("Scenes: opened '" + m_active->Name() + "'");
     m_active->FinishBuild();
 }
 

@@ -10,7 +10,8 @@ namespace {
 Rect ParentRect(const RectTransform& rt) {
     for (Object* p = rt.GetObject().Parent(); p; p = p->Parent())
         if (auto* prt = p->GetComponent<RectTransform>()) return prt->ScreenRect();
-    return Rect{{0.f, 0.f}, rt.GetEngine().ScreenSize()};
+    Vec2 screen = rt.GetEngine().ScreenSize();
+    return Rect{0.f, 0.f, screen.x, screen.y};
 }
 } // namespace
 
@@ -18,16 +19,18 @@ void RectTransform::OnCreate() { GetScene().System<UiSystem>(); }
 
 Rect RectTransform::ScreenRect() const {
     Rect parent = ParentRect(*this);
-    Vec2 boxMin = parent.min + anchorMin * parent.size;
-    Vec2 boxMax = parent.min + anchorMax * parent.size;
+    Vec2 origin{parent.x, parent.y}, extent{parent.width, parent.height};
+    Vec2 boxMin = origin + anchorMin * extent;
+    Vec2 boxMax = origin + anchorMax * extent;
     Vec2 size = (boxMax - boxMin) + sizeDelta;
     Vec2 pivotPos = boxMin + (boxMax - boxMin) * pivot + anchoredPosition;
-    return Rect{pivotPos - size * pivot, size};
+    Vec2 min = pivotPos - size * pivot;
+    return Rect{min.x, min.y, size.x, size.y};
 }
 
 Vec2 RectTransform::PivotPosition() const {
     Rect r = ScreenRect();
-    return r.min + r.size * pivot;
+    return Vec2{r.x, r.y} + Vec2{r.width, r.height} * pivot;
 }
 
 bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint, const Component* /*camera*/,
@@ -66,7 +69,7 @@ void Slider::SetFromPointer(const PointerEvent& e) {
     auto* rt = GetComponent<RectTransform>();
     if (!rt) return;
     Rect r = rt->ScreenRect();
-    float t = r.size.x > 0.f ? std::clamp((e.position.x - r.min.x) / r.size.x, 0.f, 1.f) : 0.f;
+    float t = r.width > 0.f ? std::clamp((e.position.x - r.x) / r.width, 0.f, 1.f) : 0.f;
     SetValue(minValue + (maxValue - minValue) * t);
 }
 

@@ -19,15 +19,10 @@
 #include "engine/core/EventList.h"
 #include "engine/core/Scene.h"
 #include "engine/math/Math.h"
+#include "engine/render/UiDraw.h" // Rect: pixels, origin bottom-left
 
 namespace dr {
 
-struct Rect {
-    Vec2 min{0.f};
-    Vec2 size{0.f};
-    Vec2 Max() const { return min + size; }
-    bool Contains(Vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
-};
 
 class RectTransform : public Component {
 public:
@@ -45,7 +40,10 @@ public:
     // The pivot's position on screen.
     Vec2 PivotPosition() const;
     // The rectangle's size in pixels.
-    Vec2 Size() const { return ScreenRect().size; }
+    Vec2 Size() const {
+        Rect r = ScreenRect();
+        return {r.width, r.height};
+    }
 };
 
 // Screen point to a point relative to the rectangle's pivot. The camera is the one that saw the
@@ -106,6 +104,14 @@ public:
 
 private:
     void SetFromPointer(const PointerEvent& e);
+};
+
+// Lets event lists show and hide its object (panels and windows open and close that way).
+class ShowHide : public Component {
+public:
+    void Show() { GetObject().SetActive(true); }
+    void Hide() { GetObject().SetActive(false); }
+    void Toggle() { GetObject().SetActive(!GetObject().ActiveSelf()); }
 };
 
 // Calls designer-wired events on a press and a release over its object (on-screen buttons).

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -47,7 +49,7 @@ TEST_F(ProgramTest, HeadlessRunPrintsTheSummary) {
     Output r = Darkroom("--headless --frames 30 --dt 0.05 --summary " + Prefs());
     ASSERT_EQ(r.status, 0) << r.out;
     auto j = LastJsonLine(r.out);
-    EXPECT_EQ(j["scene"], "Start");
+    EXPECT_EQ(j["scene"], "MainMenu") << "the start scene hands over to the menu";
     EXPECT_EQ(j["frames"], 30);
     EXPECT_NEAR(j["time"].get<double>(), 1.5, 1e-5);
 }
@@ -79,6 +81,31 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramRefuses,
                                            BadArgs{"--wat", "unknown option '--wat'"},
                                            BadArgs{"--scene", "--scene needs a value"},
                                            BadArgs{"--input /nonexistent/x.input", "cannot read the input file"}));
+
+std::vector<std::string> Lines(const std::string& out) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1) lines.push_back(out.substr(start, nl - start));
+    return lines;
+}
+
+TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
+    Output r = Darkroom("--headless --summary --input " + std::string(DR_TESTS_DIR) + "/inputs/round-trip.input " + Prefs());
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The scenes open in the order a player sees them.
+    std::vector<std::string> opened;
+    for (const std::string& l : Lines(r.out))
+        if (l.rfind("Scenes: opened ", 0) == 0) opened.push_back(l.substr(15));
+    EXPECT_EQ(opened, (std::vector<std::string>{"'Start'", "'MainMenu'", "'Loading'", "'Level1'", "'Loading'", "'MainMenu'"}));
+    EXPECT_EQ(LastJsonLine(r.out)["scene"], "MainMenu");
+    Output dump = Darkroom("--dump-prefs " + Prefs());
+    ASSERT_EQ(dump.status, 0) << dump.out;
+    auto lines = Lines(dump.out);
+    for (const char* expected : {"ReturnFromGame\tint\t0", "PLUS_XP\tint\t0", "XP\tint\t0", "CollectedPictures\tint\t0",
+                                 "GameLevel\tstring\tMainMenu", "EnemyMode\tint\t0", "GameDifficulty\tint\t0"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << dump.out;
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+}
 
 TEST_F(ProgramTest, UnknownSceneExitsWithAMessage) {
     Output r = Darkroom("--headless --frames 1 --scene NoSuchScene " + Prefs());

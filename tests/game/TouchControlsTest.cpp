@@ -83,7 +83,7 @@ TEST_F(JoystickTest, PointerUpZeroesAxesAndHandleAndValuesStayBetweenDrags) {
 
 TEST_F(JoystickTest, DisablingRemovesTheAxesAndEnablingMakesFreshOnes) {
     OpenJson(JoystickScene(1));
-    Play("2 down 400 250\n", 2);
+    Play("2 down 399 249\n", 2);
     EXPECT_NE(H(), 0.f);
     Object* stick = scene().FindPath("Canvas/Stick0");
     stick->SetActive(false);
@@ -100,8 +100,8 @@ TEST_F(JoystickTest, SecondJoystickWithTheSameNamesIsNeverSeen) {
     OpenJson(JoystickScene(2)); // both at the same place: the second is on top and takes the finger
     EXPECT_TRUE(Log::Contains("Vertical"));
     EXPECT_TRUE(Log::Contains("Horizontal"));
-    Play("2 down 400 200\n", 2);
-    EXPECT_NEAR(Handle(1)->anchoredPosition.x, 50.f, 1e-3f) << "the second stick moved";
+    Play("2 down 350 200\n", 2);
+    EXPECT_NEAR(Handle(1)->anchoredPosition.x, 25.f, 1e-3f) << "the second stick moved";
     EXPECT_EQ(H(), 0.f) << "but its axes were never registered";
 }
 

@@ -74,10 +74,10 @@ TEST_P(ImageLayoutTest, ImageLandsOnItsRectTransformPixels) {
     const Rect r = rt->ScreenRect();
     const Box b = Ink(img, 0);
     ASSERT_FALSE(b.Empty());
-    EXPECT_NEAR(b.x0, r.min.x, 1.0);
-    EXPECT_NEAR(b.y0, r.min.y, 1.0);
-    EXPECT_NEAR(b.x1 + 1, r.Max().x, 1.0);
-    EXPECT_NEAR(b.y1 + 1, r.Max().y, 1.0);
+    EXPECT_NEAR(b.x0, r.x, 1.0);
+    EXPECT_NEAR(b.y0, r.y, 1.0);
+    EXPECT_NEAR(b.x1 + 1, r.Right(), 1.0);
+    EXPECT_NEAR(b.y1 + 1, r.Top(), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,12 +120,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"NoneIgnoresTheAmount", Image::FillMethod::None, 0.f, {0.9f, 0.9f}, {1.2f, 0.5f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const char* const kAlignNames[] = {"Left", "Center", "Right"};
+
 class TextAlignTest : public UiView, public ::testing::WithParamInterface<Text::Align> {};
 
 TEST_P(TextAlignTest, TextIsDrawnInsideItsRectangleAtItsAlignment) {
-    const Rect box{Vec2(40, 80), Vec2(240, 60)};
+    const Rect box{40, 80, 240, 60};
     Open([&](Scene& s) {
-        Object* o = Element(s, "Label", nullptr, Vec2(0), Vec2(0), Vec2(0), box.min, box.size);
+        Object* o = Element(s, "Label", nullptr, Vec2(0), Vec2(0), Vec2(0), Vec2(box.x, box.y),
+                            Vec2(box.width, box.height));
         auto* t = o->AddComponent<Text>();
         t->text = "Exit";
         t->fontSize = 30;
@@ -136,22 +139,23 @@ TEST_P(TextAlignTest, TextIsDrawnInsideItsRectangleAtItsAlignment) {
     const Bitmap img = Shot();
     const Box ink = Ink(img, 1);
     ASSERT_FALSE(ink.Empty());
-    EXPECT_GE(ink.x0, box.min.x);
-    EXPECT_LE(ink.x1, box.Max().x);
-    EXPECT_GE(ink.y0, box.min.y);
-    EXPECT_LE(ink.y1, box.Max().y);
+    EXPECT_GE(ink.x0, box.x);
+    EXPECT_LE(ink.x1, box.Right());
+    EXPECT_GE(ink.y0, box.y);
+    EXPECT_LE(ink.y1, box.Top());
     const float centre = 0.5f * float(ink.x0 + ink.x1);
     switch (GetParam()) {
-    case Text::Align::Left: EXPECT_LT(ink.x0, box.min.x + 8); break;
-    case Text::Align::Center: EXPECT_NEAR(centre, box.min.x + box.size.x / 2, 6.0); break;
-    case Text::Align::Right: EXPECT_GT(ink.x1, box.Max().x - 8); break;
+    case Text::Align::Left: EXPECT_LT(ink.x0, box.x + 8); break;
+    case Text::Align::Center: EXPECT_NEAR(centre, box.x + box.width / 2, 6.0); break;
+    case Text::Align::Right: EXPECT_GT(ink.x1, box.Right() - 8); break;
     }
     // Vertically centred.
-    EXPECT_NEAR(0.5f * float(ink.y0 + ink.y1), box.min.y + box.size.y / 2, 8.0);
+    EXPECT_NEAR(0.5f * float(ink.y0 + ink.y1), box.y + box.height / 2, 8.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Alignments, TextAlignTest,
-                         ::testing::Values(Text::Align::Left, Text::Align::Center, Text::Align::Right));
+                         ::testing::Values(Text::Align::Left, Text::Align::Center, Text::Align::Right),
+                         [](const auto& info) { return std::string(kAlignNames[int(info.param)]); });
 
 TEST_F(UiView, LaterElementsDrawOnTopAndHiddenOnesNotAtAll) {
     Open([&](Scene& s) {

@@ -1,0 +1,327 @@
+#include "engine/anim/Clip.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "engine/data/Assets.h"
+
+namespace dr {
+
+using Json = nlohmann::json;
+
+int ClipPropertyWidth(ClipProperty p) {
+    switch (p) {
+    case ClipProperty::LocalPosition:
+    case ClipProperty::LocalScale: return 3;
+    case ClipProperty::LocalRotation:
+    case ClipProperty::ImageColor:
+    case ClipProperty::TextColor: return 4;
+    case ClipProperty::Active:
+    case ClipProperty::ImageFillAmount: return 1;
+    }
+    return 1;
+}
+
+const char* ClipPropertyName(ClipProperty p) {
+    switch (p) {
+    case ClipProperty::LocalPosition: return "localPosition";
+    case ClipProperty::LocalRotation: return "localRotation";
+    case ClipProperty::LocalScale: return "localScale";
+    case ClipProperty::Active: return "active";
+    case ClipProperty::ImageColor: return "image.color";
+    case ClipProperty::ImageFillAmount: return "image.fillAmount";
+    case ClipProperty::TextColor: return "text.color";
+    }
+    return "?";
+}
+
+void ClipTrack::Sample(float time, float* out) const {
+    const int w = ClipPropertyWidth(property);
+    const size_t n = times.size();
+    if (n == 0) return;
+    // First key after `time`: keys [hi-1, hi] bracket it.
+    size_t hi = size_t(std::upper_bound(times.begin(), times.end(), time) - times.begin());
+    if (hi == 0 || hi == n || property == ClipProperty::Active) {
+        size_t k = hi == 0 ? 0 : hi - 1;
+        std::copy_n(values.begin() + k * w, w, out);
+        return;
+    }
+    const size_t lo = hi - 1;
+    const float span = times[hi] - times[lo];
+    const float t = span > 0.f ? (time - times[lo]) / span : 1.f;
+    const float* a = &values[lo * w];
+    const float* b = &values[hi * w];
+    if (property == ClipProperty::LocalRotation) {
+        Quat qa(a[3], a[0], a[1], a[2]), qb(b[3], b[0], b[1], b[2]);
+        Quat q = glm::slerp(qa, glm::dot(qa, qb) < 0.f ? -qb : qb, t);
+        out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w;
+        return;
+    }
+    for (int i = 0; i < w; ++i) out[i] = a[i] + (b[i] - a[i]) * t;
+}
+
+namespace {
+
+// Where in the file we are, for "<file> at <pointer>: <what>" messages (as the scene loader
+// writes them).
+class Reader {
+public:
+    explicit Reader(std::string file) : m_file(std::move(file)) {}
+    struct Scope {
+        Scope(Reader& r, std::string token) : m_r(r) { m_r.m_pointer.push_back(std::move(token)); }
+        Scope(Reader& r, size_t index) : Scope(r, std::to_string(index)) {}
+        ~Scope() { m_r.m_pointer.pop_back(); }
+        Reader& m_r;
+    };
+    bool Fail(const std::string& what) {
+        if (m_error.empty()) {
+            std::string p;
+            for (auto& t : m_pointer) p += "/" + t;
+            m_error = m_file + " at " + (p.empty() ? "/" : p) + ": " + what;
+        }
+        return false;
+    }
+    const std::string& Error() const { return m_error; }
+
+private:
+    std::string m_file;
+    std::vector<std::string> m_pointer;
+    std::string m_error;
+};
+
+const char* KindName(const Json& v) {
+    switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "true or false";
+    case Json::value_t::string: return "a text";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "an object";
+    default: return "a number";
+    }
+}
+
+bool ReadNumber(Reader& r, const Json& v, float& out) {
+    if (!v.is_number()) return r.Fail(std::string("expected a number, got ") + KindName(v));
+    out = v.get<float>();
+    return true;
+}
+
+bool ParseProperty(const std::string& s, ClipProperty& p) {
+    for (ClipProperty c : {ClipProperty::LocalPosition, ClipProperty::LocalRotation, ClipProperty::LocalScale,
+                           ClipProperty::Active, ClipProperty::ImageColor, ClipProperty::ImageFillAmount,
+                           ClipProperty::TextColor})
+        if (s == ClipPropertyName(c)) {
+            p = c;
+            return true;
+        }
+    return false;
+}
+
+// One key: [time, values...] appended to the track.
+bool ReadKey(Reader& r, const Json& key, ClipTrack& track) {
+    const ClipProperty p = track.property;
+    if (!key.is_array() || key.empty()) return r.Fail(std::string("expected a key [time, value...], got ") + KindName(key));
+    size_t want = p == ClipProperty::LocalRotation ? 3 : size_t(ClipPropertyWidth(p));
+    const bool color = p == ClipProperty::ImageColor || p == ClipProperty::TextColor;
+    const size_t got = key.size() - 1;
+    if (got != want && !(color && got == 3))
+        return r.Fail("a " + std::string(ClipPropertyName(p)) + " key needs the time and " + std::to_string(want) +
+                      (color ? " (or 3)" : "") + " values, got " + std::to_string(got));
+    float time;
+    {
+        Reader::Scope s(r, 0);
+        if (!ReadNumber(r, key[0], time)) return false;
+        if (time < 0.f) return r.Fail("a key time is in seconds from 0, got a negative time");
+        if (!track.times.empty() && time < track.times.back())
+            return r.Fail("key times must not decrease (" + std::to_string(time) + " after " +
+                          std::to_string(track.times.back()) + ")");
+    }
+    float v[4] = {0.f, 0.f, 0.f, 1.f};
+    for (size_t i = 0; i < got; ++i) {
+        Reader::Scope s(r, i + 1);
+        const Json& x = key[i + 1];
+        if (p == ClipProperty::Active && x.is_boolean()) v[i] = x.get<bool>() ? 1.f : 0.f;
+        else if (!ReadNumber(r, x, v[i])) return false;
+    }
+    track.times.push_back(time);
+    if (p == ClipProperty::LocalRotation) {
+        Quat q = FromEuler(Vec3(v[0], v[1], v[2]));
+        track.values.insert(track.values.end(), {q.x, q.y, q.z, q.w});
+    } else {
+        track.values.insert(track.values.end(), v, v + ClipPropertyWidth(p));
+    }
+    return true;
+}
+
+bool ReadTrack(Reader& r, const Json& j, ClipTrack& track) {
+    if (!j.is_object()) return r.Fail(std::string("expected a track object, got ") + KindName(j));
+    bool hasProperty = false, hasKeys = false;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        Reader::Scope s(r, it.key());
+        const Json& v = it.value();
+        if (it.key() == "path") {
+            if (!v.is_string()) return r.Fail(std::string("expected a text, got ") + KindName(v));
+            track.path = v.get<std::string>();
+        } else if (it.key() == "property") {
+            if (!v.is_string()) return r.Fail(std::string("expected a text, got ") + KindName(v));
+            if (!ParseProperty(v.get<std::string>(), track.property))
+                return r.Fail("unknown property '" + v.get<std::string>() +
+                              "' (localPosition, localRotation, localScale, active, image.color, "
+                              "image.fillAmount or text.color)");
+            hasProperty = true;
+        } else if (it.key() != "keys") {
+            return r.Fail("unknown track field '" + it.key() + "'");
+        }
+    }
+    if (!hasProperty) return r.Fail("a track needs a property");
+    if (auto it = j.find("keys"); it != j.end()) {
+        Reader::Scope s(r, "keys");
+        if (!it->is_array()) return r.Fail(std::string("expected an array of keys, got ") + KindName(*it));
+        for (size_t i = 0; i < it->size(); ++i) {
+            Reader::Scope k(r, i);
+            if (!ReadKey(r, (*it)[i], track)) return false;
+        }
+        hasKeys = !track.times.empty();
+    }
+    if (!hasKeys) return r.Fail("a track needs at least one key");
+    return true;
+}
+
+bool ReadEvent(Reader& r, const Json& j, float length, ClipEvent& ev) {
+    if (!j.is_object()) return r.Fail(std::string("expected an event object, got ") + KindName(j));
+    bool hasTime = false;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        Reader::Scope s(r, it.key());
+        if (it.key() == "time") {
+            if (!ReadNumber(r, it.value(), ev.time)) return false;
+            if (ev.time < 0.f || ev.time > length)
+                return r.Fail("an event time must be within the clip, 0.." + std::to_string(length) + " seconds");
+            hasTime = true;
+        } else if (it.key() == "operation") {
+            if (!it.value().is_string() || it.value().get<std::string>().empty())
+                return r.Fail("expected the name of an operation");
+            ev.operation = it.value().get<std::string>();
+        } else {
+            return r.Fail("unknown event field '" + it.key() + "'");
+        }
+    }
+    if (!hasTime) return r.Fail("an event needs a time");
+    if (ev.operation.empty()) return r.Fail("an event needs an operation");
+    return true;
+}
+
+} // namespace
+
+bool Clip::Parse(const std::string& text, const std::string& file, Clip& out, std::string& error) {
+    Reader r(file);
+    Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        error = file + " at /: not valid JSON";
+        return false;
+    }
+    auto fail = [&] {
+        error = r.Error();
+        return false;
+    };
+    if (!j.is_object()) {
+        r.Fail(std::string("expected a clip object, got ") + KindName(j));
+        return fail();
+    }
+    Clip c;
+    c.name = std::filesystem::path(file).stem().string();
+    bool hasLength = false;
+    // Length first: event times are checked against it.
+    if (auto it = j.find("length"); it != j.end()) {
+        Reader::Scope s(r, "length");
+        if (!ReadNumber(r, *it, c.length)) return fail();
+        if (c.length < 0.f) {
+            r.Fail("the length is in seconds and must not be negative");
+            return fail();
+        }
+        hasLength = true;
+    }
+    if (!hasLength) {
+        r.Fail("a clip needs a length (seconds)");
+        return fail();
+    }
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        Reader::Scope s(r, it.key());
+        const Json& v = it.value();
+        const std::string& key = it.key();
+        if (key == "length") continue;
+        if (key == "name") {
+            if (!v.is_string() || v.get<std::string>().empty()) {
+                r.Fail("expected a clip name");
+                return fail();
+            }
+            c.name = v.get<std::string>();
+        } else if (key == "loop") {
+            if (!v.is_boolean()) {
+                r.Fail(std::string("expected true or false, got ") + KindName(v));
+                return fail();
+            }
+            c.loop = v.get<bool>();
+        } else if (key == "tracks" || key == "events") {
+            if (!v.is_array()) {
+                r.Fail(std::string("expected an array, got ") + KindName(v));
+                return fail();
+            }
+            for (size_t i = 0; i < v.size(); ++i) {
+                Reader::Scope e(r, i);
+                if (key == "tracks") {
+                    ClipTrack t;
+                    if (!ReadTrack(r, v[i], t)) return fail();
+                    c.tracks.push_back(std::move(t));
+                } else {
+                    ClipEvent ev;
+                    if (!ReadEvent(r, v[i], c.length, ev)) return fail();
+                    c.events.push_back(std::move(ev));
+                }
+            }
+        } else {
+            r.Fail("unknown clip field '" + key + "'");
+            return fail();
+        }
+    }
+    std::stable_sort(c.events.begin(), c.events.end(),
+                     [](const ClipEvent& a, const ClipEvent& b) { return a.time < b.time; });
+    out = std::move(c);
+    return true;
+}
+
+namespace {
+std::mutex g_cacheMutex;
+std::unordered_map<std::string, std::shared_ptr<const Clip>>& Cache() {
+    static std::unordered_map<std::string, std::shared_ptr<const Clip>> cache;
+    return cache;
+}
+} // namespace
+
+std::shared_ptr<const Clip> Clip::Load(const std::string& assetPath, std::string& error) {
+    std::string full;
+    if (!Assets::Resolve(assetPath, full)) {
+        error = "Clips: '" + assetPath + "' is not a path inside the assets folder";
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_cacheMutex);
+        auto it = Cache().find(full);
+        if (it != Cache().end()) return it->second;
+    }
+    std::string text;
+    if (!Assets::ReadText(assetPath, text, error)) return nullptr;
+    auto clip = std::make_shared<Clip>();
+    if (!Parse(text, assetPath, *clip, error)) return nullptr;
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    return Cache().emplace(full, std::move(clip)).first->second;
+}
+
+void Clip::ClearCache() {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    Cache().clear();
+}
+
+} // namespace dr

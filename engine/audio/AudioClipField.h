@@ -1,0 +1,21 @@
+#pragma once
+// Designer fields holding a sound: the asset path of the clip ("sounds/Door.wav") or null.
+// A missing or undecodable file is logged (once) and leaves the field null; the scene still loads.
+// Include in the .cpp that registers such a field.
+#include "engine/audio/AudioClip.h"
+#include "engine/data/FieldCodec.h"
+
+namespace dr {
+
+template <>
+struct FieldCodec<AudioClipPtr> {
+    static bool Read(const Json& v, AudioClipPtr& out, LoadContext& ctx) {
+        out.reset();
+        if (v.is_null()) return true;
+        if (!ExpectKind(v, v.is_string(), "the asset path of a sound", ctx)) return false;
+        out = AudioClip::Load(v.get<std::string>());
+        return true;
+    }
+};
+
+} // namespace dr

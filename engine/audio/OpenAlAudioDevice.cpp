@@ -1,0 +1,147 @@
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/Log.h"
+
+namespace dr {
+
+struct OpenAlAudioDevice::Impl {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    struct Voice {
+        ALuint source = 0;
+        VoiceParams params;
+    };
+    std::unordered_map<VoiceId, Voice> voices;
+    // One buffer per clip, kept while the device lives (clips are cached for the program's life).
+    std::unordered_map<const AudioClip*, std::pair<AudioClipPtr, ALuint>> buffers;
+    VoiceId next = 1;
+    Vec3 listenerPosition{0.f};
+    Quat listenerRotation{1.f, 0.f, 0.f, 0.f};
+
+    ALuint BufferFor(const AudioClipPtr& clip) {
+        if (auto it = buffers.find(clip.get()); it != buffers.end()) return it->second.second;
+        ALuint b = 0;
+        alGetError();
+        alGenBuffers(1, &b);
+        if (alGetError() != AL_NO_ERROR) return 0;
+        const auto& s = clip->Samples();
+        alBufferData(b, clip->Channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.data(),
+                     ALsizei(s.size() * sizeof(int16_t)), clip->SampleRate());
+        if (alGetError() != AL_NO_ERROR) {
+            alDeleteBuffers(1, &b);
+            Log::Error("Audio: OpenAL refused the samples of '" + clip->Path() + "'");
+            return 0;
+        }
+        buffers[clip.get()] = {clip, b};
+        return b;
+    }
+
+    // OpenAL's listener faces -Z; ours faces +Z. Sources are placed relative to the listener in our
+    // frame (z flipped), pulled toward it by 1 - spatialBlend so a flat sound sits on the listener.
+    void Apply(const Voice& v) {
+        const VoiceParams& p = v.params;
+        Vec3 local = glm::inverse(listenerRotation) * (p.position - listenerPosition);
+        local *= std::clamp(p.spatialBlend, 0.f, 1.f);
+        alSource3f(v.source, AL_POSITION, local.x, local.y, -local.z);
+        alSourcef(v.source, AL_GAIN, std::clamp(p.volume, 0.f, 1.f));
+        alSourcef(v.source, AL_PITCH, std::clamp(p.pitch, 0.01f, 4.f));
+        alSourcei(v.source, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+    }
+};
+
+std::unique_ptr<AudioDevice> OpenAlAudioDevice::Open() {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) {
+        Log::Warning("Audio: no sound output device opens; sounds are silent");
+        return std::make_unique<SilentAudioDevice>();
+    }
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context || !alcMakeContextCurrent(context)) {
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        Log::Warning("Audio: the sound output device has no usable context; sounds are silent");
+        return std::make_unique<SilentAudioDevice>();
+    }
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    auto impl = std::make_unique<Impl>();
+    impl->device = device;
+    impl->context = context;
+    const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+    Log::Info(std::string("Audio: OpenAL output '") + (name ? name : "?") + "'");
+    return std::unique_ptr<AudioDevice>(new OpenAlAudioDevice(std::move(impl)));
+}
+
+OpenAlAudioDevice::OpenAlAudioDevice(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+OpenAlAudioDevice::~OpenAlAudioDevice() {
+    alcMakeContextCurrent(m_impl->context);
+    for (auto& [id, v] : m_impl->voices) {
+        alSourceStop(v.source);
+        alDeleteSources(1, &v.source);
+    }
+    for (auto& [clip, entry] : m_impl->buffers) alDeleteBuffers(1, &entry.second);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(m_impl->context);
+    alcCloseDevice(m_impl->device);
+}
+
+VoiceId OpenAlAudioDevice::Start(const AudioClipPtr& clip, const VoiceParams& params, const std::string&, bool) {
+    if (!clip || clip->Samples().empty()) return 0;
+    ALuint buffer = m_impl->BufferFor(clip);
+    if (!buffer) return 0;
+    ALuint source = 0;
+    alGetError();
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR) return 0; // out of voices: this sound is skipped
+    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSourcef(source, AL_MAX_DISTANCE, 500.f);
+    alSourcei(source, AL_BUFFER, ALint(buffer));
+    Impl::Voice v{source, params};
+    m_impl->Apply(v);
+    alSourcePlay(source);
+    VoiceId id = m_impl->next++;
+    if (m_impl->next == 0) m_impl->next = 1;
+    m_impl->voices[id] = v;
+    return id;
+}
+
+void OpenAlAudioDevice::Update(VoiceId voice, const VoiceParams& params) {
+    auto it = m_impl->voices.find(voice);
+    if (it == m_impl->voices.end()) return;
+    it->second.params = params;
+    m_impl->Apply(it->second);
+}
+
+void OpenAlAudioDevice::SetPaused(VoiceId voice, bool paused) {
+    auto it = m_impl->voices.find(voice);
+    if (it == m_impl->voices.end()) return;
+    if (paused) alSourcePause(it->second.source);
+    else alSourcePlay(it->second.source);
+}
+
+void OpenAlAudioDevice::Stop(VoiceId voice) {
+    auto it = m_impl->voices.find(voice);
+    if (it == m_impl->voices.end()) return;
+    alSourceStop(it->second.source);
+    alDeleteSources(1, &it->second.source);
+    m_impl->voices.erase(it);
+}
+
+bool OpenAlAudioDevice::IsAlive(VoiceId voice) const {
+    auto it = m_impl->voices.find(voice);
+    if (it == m_impl->voices.end()) return false;
+    ALint state = AL_STOPPED;
+    alGetSourcei(it->second.source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING || state == AL_PAUSED || state == AL_INITIAL;
+}
+
+void OpenAlAudioDevice::SetListener(const Vec3& position, const Quat& rotation) {
+    m_impl->listenerPosition = position;
+    m_impl->listenerRotation = rotation;
+}
+
+} // namespace dr

@@ -1,0 +1,390 @@
+#include "game/general/GameControll.h"
+
+#include <cmath>
+
+#include "engine/anim/ClipPlayer.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/audio/AudioClipField.h"
+#include "engine/data/FieldCodec.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Ui.h"
+#include "game/enemy/Enemy.h"
+#include "game/general/GameAudio.h"
+#include "engine/core/Utf16.h"
+#include "game/interact/videcam/Videcam.h"
+#include "game/player/PlayerController.h"
+
+namespace dr {
+
+void DifficultyModes::Fields(RecordFields<DifficultyModes>& f) {
+    f.Add("name", &DifficultyModes::name);
+    f.Add("m_DifficultyModeId", &DifficultyModes::m_DifficultyModeId);
+    f.Add("m_XP_Multiplayer", &DifficultyModes::m_XP_Multiplayer);
+    f.Add("m_enemySeeDistance", &DifficultyModes::m_enemySeeDistance);
+    f.Add("m_enemyMoveSpeed", &DifficultyModes::m_enemyMoveSpeed);
+    f.Add("m_enemyLostTime", &DifficultyModes::m_enemyLostTime);
+    f.Add("m_enemyFOV", &DifficultyModes::m_enemyFOV);
+}
+
+void EnemyModes::Fields(RecordFields<EnemyModes>& f) {
+    f.Add("name", &EnemyModes::name);
+    f.Add("m_enemyModeId", &EnemyModes::m_enemyModeId);
+    f.Add("m_enemys", &EnemyModes::m_enemys);
+}
+
+DR_REGISTER(GameControll, c) {
+    c.Field("m_mobileTouchInput", &GameControll::m_mobileTouchInput);
+    c.Field("player", &GameControll::player);
+    c.Field("m_loadingSceneName", &GameControll::m_loadingSceneName);
+    c.Field("m_mainMenuSceneName", &GameControll::m_mainMenuSceneName);
+    c.Field("m_difficultyModes", &GameControll::m_difficultyModes);
+    c.Field("m_eyesPillsCountText", &GameControll::m_eyesPillsCountText);
+    c.Field("enemy", &GameControll::enemy);
+    c.Field("m_eyesPillsAnimationUI", &GameControll::m_eyesPillsAnimationUI);
+    c.Field("m_addEyesPillsAnimation", &GameControll::m_addEyesPillsAnimation);
+    c.Field("m_eyesCount", &GameControll::m_eyesCount);
+    c.Field("m_maxWatchTime", &GameControll::m_maxWatchTime);
+    c.Field("m_enemyModes", &GameControll::m_enemyModes);
+    c.Field("m_videcamChangeSound", &GameControll::m_videcamChangeSound);
+    c.Field("m_videcamOnSound", &GameControll::m_videcamOnSound);
+    c.Field("m_videcamOffSound", &GameControll::m_videcamOffSound);
+    c.Field("m_videcams", &GameControll::m_videcams);
+    c.Field("videcamControllPanel", &GameControll::videcamControllPanel);
+    c.Field("m_videcamRoomNameText", &GameControll::m_videcamRoomNameText);
+    c.Field("fadeScreen", &GameControll::fadeScreen);
+    c.Field("fadeOutAnimName", &GameControll::fadeOutAnimName);
+    c.Field("fadeInAnimName", &GameControll::fadeInAnimName);
+    c.Field("enemyEyesControllPanel", &GameControll::enemyEyesControllPanel);
+    c.Field("gameControllPanel", &GameControll::gameControllPanel);
+    c.Field("pausePanel", &GameControll::pausePanel);
+    c.Field("gameOverPanel", &GameControll::gameOverPanel);
+    c.Field("gameWinPanel", &GameControll::gameWinPanel);
+    c.Field("volumeSlider", &GameControll::volumeSlider);
+    c.Field("sensitivitySlider", &GameControll::sensitivitySlider);
+    c.Field("m_TipText", &GameControll::m_TipText);
+    c.Field("m_TipShowTime", &GameControll::m_TipShowTime);
+    c.Field("m_currentPicture", &GameControll::m_currentPicture);
+    c.Field("m_nextPicture", &GameControll::m_nextPicture);
+    c.Field("m_currentPapersCountText", &GameControll::m_currentPapersCountText);
+    c.Field("m_needPicturesCount", &GameControll::m_needPicturesCount);
+    c.Field("m_currenPicturestCount", &GameControll::m_currenPicturestCount);
+    c.Field("m_paperPicturesAnimationUI", &GameControll::m_paperPicturesAnimationUI);
+    c.Field("m_addPaperPictureAnimation", &GameControll::m_addPaperPictureAnimation);
+    c.Field("m_cutsceneText", &GameControll::m_cutsceneText);
+    c.Field("m_cutscenePanel", &GameControll::m_cutscenePanel);
+    c.Field("m_printSpeed", &GameControll::m_printSpeed);
+    c.Field("m_cutsceneTextArea", &GameControll::m_cutsceneTextArea);
+    c.Field("m_printSound", &GameControll::m_printSound);
+    c.Field("m_printSpaceSound", &GameControll::m_printSpaceSound);
+    c.Operation("ScreenFade", &GameControll::ScreenFade);
+    c.Operation("SkipCutscene", &GameControll::SkipCutscene);
+    c.Operation("PauseGame", &GameControll::PauseGame);
+    c.Operation("ConfigureApply", &GameControll::ConfigureApply);
+    c.Operation("GameOver", &GameControll::GameOver);
+    c.Operation("GameWin", &GameControll::GameWin);
+    c.Operation("ResetPlayerStates", &GameControll::ResetPlayerStates);
+    c.Operation("MainMenuExit", &GameControll::MainMenuExit);
+}
+
+namespace {
+void Show(Object* o, bool on) {
+    if (o) o->SetActive(on);
+}
+} // namespace
+
+void GameControll::OnCreate() {
+    Scene& scene = GetScene();
+    // 1-2: the scene's enemies, player and cameras.
+    enemy = scene.FindAll<Enemy>();
+    player = scene.FindFirst<PlayerController>();
+    m_videcams = scene.FindAll<Videcam>();
+    // 3: the spawner and the inventory on this object arrive with the items.
+    // 4
+    m_cutsceneUnits = Utf8ToUtf16(m_cutsceneText);
+    m_cutsceneLength = static_cast<int>(m_cutsceneUnits.size());
+    // 5
+    Show(m_cutscenePanel, true);
+    if (player) player->locked = true;
+    // 6
+    if (m_TipText) {
+        m_TipText->text.clear();
+        Show(&m_TipText->GetObject(), false);
+    }
+    // 7: the enemies come alive at the end of the intro, after the difficulty is in place.
+    for (Enemy* e : enemy) e->GetObject().SetActive(false);
+    enemy.clear();
+    // 8
+    LoadGameSettings();
+}
+
+void GameControll::LoadGameSettings() {
+    Prefs& prefs = GetEngine().GetPrefs();
+    if (prefs.HasKey("Volume")) {
+        float v = prefs.GetFloat("Volume");
+        SetMasterVolume(GetEngine(), v);
+        if (volumeSlider) volumeSlider->value = v;
+    } else {
+        SetMasterVolume(GetEngine(), 1.f);
+        if (volumeSlider) volumeSlider->value = 1.f;
+    }
+    if (prefs.HasKey("Sensitivity")) {
+        float s = prefs.GetFloat("Sensitivity");
+        if (player) player->mouseSensetivity = s;
+        if (sensitivitySlider) sensitivitySlider->value = s;
+    } else if (sensitivitySlider) {
+        sensitivitySlider->value = 0.5f * sensitivitySlider->maxValue;
+        if (player) player->mouseSensetivity = sensitivitySlider->value;
+    }
+
+    int modeId = prefs.HasKey("EnemyMode") ? prefs.GetInt("EnemyMode") : 0;
+    int mode = FindEnemyModeIndex(modeId);
+    if (mode == -1) {
+        Log::Info("Wrond enemy mode id, cant find mode in Enemy Modes list");
+    } else {
+        for (Enemy* e : m_enemyModes[mode].m_enemys) enemy.push_back(e);
+    }
+
+    int difficulty;
+    if (prefs.HasKey("GameDifficulty")) {
+        difficulty = FindDifficultyModeIndex(prefs.GetInt("GameDifficulty"));
+        if (difficulty == -1) {
+            Log::Info("Wrond difficulty mode id, cant find mode in difficulty Modes list");
+            return;
+        }
+    } else {
+        difficulty = FindDifficultyModeIndex(0);
+        if (difficulty == -1) return;
+    }
+    const DifficultyModes& r = m_difficultyModes[difficulty];
+    for (Enemy* e : enemy) {
+        if (!e) continue;
+        e->seeDistance = r.m_enemySeeDistance;
+        e->enemyFOV = r.m_enemyFOV;
+        e->lostTime = r.m_enemyLostTime;
+        e->walkSpeed = r.m_enemyMoveSpeed;
+        m_xpMultiplier = r.m_XP_Multiplayer;
+    }
+}
+
+int GameControll::FindEnemyModeIndex(int id) const {
+    for (size_t i = 0; i < m_enemyModes.size(); ++i)
+        if (m_enemyModes[i].m_enemyModeId == id) return static_cast<int>(i);
+    return -1;
+}
+
+int GameControll::FindDifficultyModeIndex(int id) const {
+    for (size_t i = 0; i < m_difficultyModes.size(); ++i)
+        if (m_difficultyModes[i].m_DifficultyModeId == id) return static_cast<int>(i);
+    return -1;
+}
+
+void GameControll::OnStart() {
+    // 1: the spawner places pictures and pills (arrives with the items).
+    GetEngine().GetTime().timeScale = 1.f;
+    Show(pausePanel, false);
+    Show(enemyEyesControllPanel, false);
+    if (m_currentPapersCountText)
+        m_currentPapersCountText->text =
+            std::to_string(m_currenPicturestCount) + "/" + std::to_string(m_needPicturesCount);
+}
+
+void GameControll::OnFrame() {
+    UpdateInput();
+    UpdateHud();
+    PrintCutscene();
+}
+
+void GameControll::UpdateInput() {
+    if (GetEngine().Input().WasButtonPressed("Pause")) PauseGame();
+    if (m_watchingEnemyEyes) {
+        // The view itself (and its closing once the time is up) arrives with the eye pills;
+        // nothing can open it before then.
+        if (m_watchTime < m_maxWatchTime) m_watchTime += GetTime().deltaTime;
+    }
+}
+
+void GameControll::UpdateHud() {
+    if (m_eyesPillsCountText) m_eyesPillsCountText->text = std::to_string(m_eyesCount);
+    if (player) player->m_enemySeePlayer = AnyEnemySeesPlayer();
+}
+
+bool GameControll::AnyEnemySeesPlayer() const {
+    for (Enemy* e : enemy)
+        if (e && e->seePlayer) return true;
+    return false;
+}
+
+void GameControll::PlayOnPlayer(const AudioClipPtr& clip) {
+    if (player) PlayOneShotOn(player->AS, clip);
+}
+
+void GameControll::PrintCutscene() {
+    if (m_cutsceneDone || m_printWaiting) return;
+    if (m_printIndex >= m_cutsceneLength) {
+        // An empty intro has nothing to type.
+        m_cutsceneDone = true;
+        return;
+    }
+    char16_t unit = m_cutsceneUnits[static_cast<size_t>(m_printIndex)];
+    m_printedUnits.push_back(unit);
+    if (m_cutsceneTextArea) m_cutsceneTextArea->text = Utf16ToUtf8(m_printedUnits);
+    if (IsWhiteSpace(unit)) {
+        PlayOnPlayer(m_printSpaceSound);
+    } else if (!m_printSound.empty()) {
+        int r = GetRandom().Range(0, static_cast<int>(m_printSound.size()));
+        PlayOnPlayer(m_printSound[static_cast<size_t>(r)]);
+    }
+    m_printWaiting = true;
+    m_printIndex += 1;
+    if (m_printIndex >= m_cutsceneLength) {
+        m_cutsceneDone = true;
+        return;
+    }
+    if (m_mobileTouchInput) {
+        for (const PointerAction& a : GetEngine().Router().PointerActions())
+            if (a.phase == PointerPhase::Down && a.pointerId != -1) StartSequence(PrintDelaySequence(0.f));
+        StartSequence(PrintDelaySequence(m_printSpeed));
+    } else if (GetEngine().Input().IsButtonHeld("Interact")) {
+        StartSequence(PrintDelaySequence(0.f));
+    } else {
+        StartSequence(PrintDelaySequence(m_printSpeed));
+    }
+}
+
+Sequence GameControll::PrintDelaySequence(float speed) {
+    co_await WaitSeconds(speed);
+    m_printWaiting = false;
+}
+
+void GameControll::SkipCutscene() {
+    StopAllSequences();
+    m_cutsceneDone = true;
+    if (m_cutsceneTextArea) m_cutsceneTextArea->text = m_cutsceneText;
+    StartSequence(CutsceneEndSequence());
+}
+
+Sequence GameControll::CutsceneEndSequence() {
+    co_await WaitSeconds(1.0);
+    if (fadeScreen) fadeScreen->Play(fadeOutAnimName);
+    Show(m_cutscenePanel, false);
+    if (player) player->locked = false;
+    std::vector<Enemy*> list = enemy;
+    for (Enemy* e : list)
+        if (e) e->GetObject().SetActive(true);
+}
+
+void GameControll::PauseGame() {
+    Time& time = GetEngine().GetTime();
+    if (m_paused) {
+        m_paused = false;
+        Show(pausePanel, false);
+        time.timeScale = 1.f;
+        if (player) player->locked = false;
+    } else if (player && player->lockedByDying) {
+        // The run is over (caught or won): no pause.
+    } else {
+        m_paused = true;
+        Show(pausePanel, true);
+        time.timeScale = 0.f;
+        if (player) player->locked = true;
+    }
+}
+
+void GameControll::ConfigureApply() {
+    Prefs& prefs = GetEngine().GetPrefs();
+    if (volumeSlider) prefs.SetFloat("Volume", volumeSlider->value);
+    if (sensitivitySlider) prefs.SetFloat("Sensitivity", sensitivitySlider->value);
+    SetMasterVolume(GetEngine(), prefs.GetFloat("Volume"));
+    if (player) player->mouseSensetivity = prefs.GetFloat("Sensitivity");
+}
+
+void GameControll::ScreenFade(int mode) {
+    switch (mode) {
+    case 0:
+        if (fadeScreen) fadeScreen->Play(fadeOutAnimName);
+        break;
+    case 1:
+        if (fadeScreen) fadeScreen->Play(fadeInAnimName);
+        break;
+    case 2:
+        m_dying = true;
+        StartSequence(DeathFadeSequence(1.2f));
+        break;
+    default: break;
+    }
+}
+
+Sequence GameControll::DeathFadeSequence(float killTime) {
+    co_await WaitSeconds(killTime);
+    if (fadeScreen) fadeScreen->Play(fadeInAnimName);
+    StartSequence(GameOverSequence(fadeInAnimName));
+}
+
+Sequence GameControll::GameOverSequence(std::string name) {
+    co_await WaitSeconds(fadeScreen ? fadeScreen->Length(name) : 0.f);
+    GameOver();
+}
+
+void GameControll::GameOver() { Show(gameOverPanel, true); }
+
+void GameControll::GameWin() {
+    m_won = true;
+    Show(gameControllPanel, false);
+    Show(gameWinPanel, true);
+    if (player) {
+        player->locked = true;
+        player->lockedByDying = true;
+    }
+    std::vector<Enemy*> list = enemy;
+    for (Enemy* e : list)
+        if (e) e->GetObject().SetActive(false);
+}
+
+void GameControll::ResetPlayerStates() {
+    Object* playerCamera = player ? player->cameraTransform : nullptr;
+    if (m_watchingEnemyEyes) {
+        Show(gameControllPanel, true);
+        Show(enemyEyesControllPanel, false);
+        m_watchTime = 0.f;
+        m_watchingEnemyEyes = false;
+        if (player) player->locked = false;
+        Show(playerCamera, true);
+        for (Enemy* e : enemy)
+            if (e) Show(e->m_enemyHeadCamera, false);
+    }
+    if (m_watchingVidecams) {
+        if (player) PlayClipAtPoint(GetScene(), m_videcamOffSound, player->GetObject().Position());
+        Show(gameControllPanel, true);
+        Show(videcamControllPanel, false);
+        m_watchingVidecams = false;
+        if (player) player->locked = false;
+        Show(playerCamera, true);
+        if (m_currentVidecam >= 0 && static_cast<size_t>(m_currentVidecam) < m_videcams.size() &&
+            m_videcams[static_cast<size_t>(m_currentVidecam)])
+            Show(m_videcams[static_cast<size_t>(m_currentVidecam)]->m_camera, false);
+    }
+}
+
+void GameControll::MainMenuExit(int kind) {
+    if (kind != 0 && kind != 1 && kind != 2) return;
+    Prefs& prefs = GetEngine().GetPrefs();
+    if (kind == 1 || kind == 2) {
+        prefs.SetInt("ReturnFromGame", 1);
+        prefs.SetInt("CollectedPictures", m_currenPicturestCount);
+        // A 32-bit product, as float, times the multiplier in float; halves go to the even side.
+        int32_t product = static_cast<int32_t>(static_cast<uint32_t>(m_currenPicturestCount) *
+                                               static_cast<uint32_t>(kind == 1 ? 100 : 250));
+        float value = std::nearbyint(m_xpMultiplier * static_cast<float>(product));
+        // Beyond what the key's 32 bits hold (a designer's absurd multiplier), keep the nearest end.
+        if (!(value >= -2147483648.f)) value = -2147483648.f;
+        if (value >= 2147483648.f) value = 2147483520.f;
+        prefs.SetInt("PLUS_XP", static_cast<int32_t>(value));
+    }
+    prefs.SetString("GameLevel", m_mainMenuSceneName);
+    GetEngine().Scenes().LoadScene(m_loadingSceneName);
+}
+
+} // namespace dr

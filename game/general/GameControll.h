@@ -1,0 +1,140 @@
+#pragma once
+// The spine of a run, one per level scene: gathers the player and enemies, applies the saved
+// settings, picks the chosen enemy mode and difficulty, types the intro, pauses, fades, ends
+// the run in a death or a win and hands the result back to the menu through the preferences.
+//
+// Its creation runs before any enemy's (kExecutionOrder): it deactivates the enemies before
+// their own creation step can copy a speed that the difficulty has not written yet.
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Component.h"
+#include "engine/math/Math.h"
+
+namespace dr {
+
+class PlayerController;
+class Enemy;
+class Videcam;
+class ClipPlayer;
+class Text;
+class Image;
+class Slider;
+template <class T> class RecordFields;
+
+struct DifficultyModes {
+    std::string name;
+    int m_DifficultyModeId = 0;
+    float m_XP_Multiplayer = 0.f;
+    float m_enemySeeDistance = 0.f;
+    float m_enemyMoveSpeed = 0.f;
+    float m_enemyLostTime = 0.f;
+    Vec2 m_enemyFOV{0.f};
+    static void Fields(RecordFields<DifficultyModes>& f);
+};
+
+struct EnemyModes {
+    std::string name;
+    int m_enemyModeId = 0;
+    std::vector<Enemy*> m_enemys;
+    static void Fields(RecordFields<EnemyModes>& f);
+};
+
+class GameControll : public Component {
+public:
+    static constexpr int kExecutionOrder = -1000;
+
+    bool m_mobileTouchInput = false;
+    PlayerController* player = nullptr;
+    std::string m_loadingSceneName;
+    std::string m_mainMenuSceneName;
+    std::vector<DifficultyModes> m_difficultyModes;
+    Text* m_eyesPillsCountText = nullptr;
+    std::vector<Enemy*> enemy;
+    ClipPlayer* m_eyesPillsAnimationUI = nullptr;
+    std::string m_addEyesPillsAnimation;
+    int m_eyesCount = 0;
+    float m_maxWatchTime = 10.f;
+    std::vector<EnemyModes> m_enemyModes;
+    AudioClipPtr m_videcamChangeSound, m_videcamOnSound, m_videcamOffSound;
+    std::vector<Videcam*> m_videcams;
+    Object* videcamControllPanel = nullptr;
+    Text* m_videcamRoomNameText = nullptr;
+    ClipPlayer* fadeScreen = nullptr;
+    std::string fadeOutAnimName;
+    std::string fadeInAnimName;
+    Object* enemyEyesControllPanel = nullptr;
+    Object* gameControllPanel = nullptr;
+    Object* pausePanel = nullptr;
+    Object* gameOverPanel = nullptr;
+    Object* gameWinPanel = nullptr;
+    Slider* volumeSlider = nullptr;
+    Slider* sensitivitySlider = nullptr;
+    Text* m_TipText = nullptr;
+    float m_TipShowTime = 3.f;
+    Image* m_currentPicture = nullptr;
+    std::string m_nextPicture;
+    Text* m_currentPapersCountText = nullptr;
+    int m_needPicturesCount = 0;
+    int m_currenPicturestCount = 0;
+    ClipPlayer* m_paperPicturesAnimationUI = nullptr;
+    std::string m_addPaperPictureAnimation;
+    std::string m_cutsceneText;
+    Object* m_cutscenePanel = nullptr;
+    float m_printSpeed = 0.05f;
+    Text* m_cutsceneTextArea = nullptr;
+    std::vector<AudioClipPtr> m_printSound;
+    AudioClipPtr m_printSpaceSound;
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnFrame() override;
+
+    void ScreenFade(int mode);
+    void SkipCutscene();
+    void PauseGame();
+    void ConfigureApply();
+    void GameOver();
+    void GameWin();
+    void ResetPlayerStates();
+    void MainMenuExit(int kind);
+
+    // How the run stands, for the summary and tests.
+    bool IsPaused() const { return m_paused; }
+    bool IsCutsceneDone() const { return m_cutsceneDone; }
+    float XpMultiplier() const { return m_xpMultiplier; }
+    bool HasWon() const { return m_won; }
+    bool IsDead() const { return m_dying; }
+
+private:
+    void LoadGameSettings();
+    int FindEnemyModeIndex(int id) const;
+    int FindDifficultyModeIndex(int id) const;
+    void UpdateInput();
+    void UpdateHud();
+    bool AnyEnemySeesPlayer() const;
+    void PrintCutscene();
+    void PlayOnPlayer(const AudioClipPtr& clip);
+    Sequence CutsceneEndSequence();
+    Sequence DeathFadeSequence(float killTime);
+    Sequence GameOverSequence(std::string name);
+    Sequence PrintDelaySequence(float speed);
+
+    bool m_paused = false;
+    float m_watchTime = 0.f;
+    bool m_watchingEnemyEyes = false;
+    bool m_watchingVidecams = false;
+    int m_currentVidecam = 0;
+    float m_xpMultiplier = 0.f;
+    bool m_cutsceneDone = false;
+    int m_printIndex = 0;
+    int m_cutsceneLength = 0;
+    bool m_printWaiting = false;
+    std::u16string m_cutsceneUnits; // the intro text in 16-bit units, as it is typed
+    std::u16string m_printedUnits;
+    bool m_won = false;
+    bool m_dying = false;
+};
+
+} // namespace dr

@@ -1,0 +1,278 @@
+#include "game/general/MainMenu.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/data/FieldCodec.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Ui.h"
+#include "game/general/GameAudio.h"
+
+namespace dr {
+
+void LevelSetup::Fields(RecordFields<LevelSetup>& f) {
+    f.Add("name", &LevelSetup::name);
+    f.Add("m_sceneName", &LevelSetup::m_sceneName);
+    f.Add("m_description", &LevelSetup::m_description);
+    f.Add("m_levelShowGameobject", &LevelSetup::m_levelShowGameobject);
+    f.Add("m_lockByDefault", &LevelSetup::m_lockByDefault);
+    f.Add("m_lockState", &LevelSetup::m_lockState);
+    f.Add("m_price", &LevelSetup::m_price);
+}
+
+void EnemySetup::Fields(RecordFields<EnemySetup>& f) {
+    f.Add("name", &EnemySetup::name);
+    f.Add("m_enemyModeId", &EnemySetup::m_enemyModeId);
+    f.Add("m_description", &EnemySetup::m_description);
+    f.Add("m_enemyShowGameobject", &EnemySetup::m_enemyShowGameobject);
+    f.Add("m_lockByDefault", &EnemySetup::m_lockByDefault);
+    f.Add("m_lockState", &EnemySetup::m_lockState);
+    f.Add("m_price", &EnemySetup::m_price);
+}
+
+void DifficultSetup::Fields(RecordFields<DifficultSetup>& f) {
+    f.Add("name", &DifficultSetup::name);
+    f.Add("m_difficultId", &DifficultSetup::m_difficultId);
+    f.Add("m_description", &DifficultSetup::m_description);
+}
+
+DR_REGISTER(MainMenu, c) {
+    c.Field("volumeSlider", &MainMenu::volumeSlider);
+    c.Field("sensitivitySlider", &MainMenu::sensitivitySlider);
+    c.Field("m_lockImageGameObject", &MainMenu::m_lockImageGameObject);
+    c.Field("m_playButton", &MainMenu::m_playButton);
+    c.Field("m_startGameWindow", &MainMenu::m_startGameWindow);
+    c.Field("m_setupGameWindow", &MainMenu::m_setupGameWindow);
+    c.Field("m_returnedFormGameWindow", &MainMenu::m_returnedFormGameWindow);
+    c.Field("m_plus_Xp_text", &MainMenu::m_plus_Xp_text);
+    c.Field("m_collectedPicturesCountText", &MainMenu::m_collectedPicturesCountText);
+    c.Field("m_loadingSceneName", &MainMenu::m_loadingSceneName);
+    c.Field("m_levels", &MainMenu::m_levels);
+    c.Field("m_enemys", &MainMenu::m_enemys);
+    c.Field("m_difficults", &MainMenu::m_difficults);
+    c.Field("m_xp_text", &MainMenu::m_xp_text);
+    c.Field("m_levelNameText", &MainMenu::m_levelNameText);
+    c.Field("m_levelDescriptionText", &MainMenu::m_levelDescriptionText);
+    c.Field("m_levelPriceText", &MainMenu::m_levelPriceText);
+    c.Field("m_buyLevelIconGO", &MainMenu::m_buyLevelIconGO);
+    c.Field("m_level_NotEnoughXP", &MainMenu::m_level_NotEnoughXP);
+    c.Field("m_enemyNameText", &MainMenu::m_enemyNameText);
+    c.Field("m_enemyDescriptionText", &MainMenu::m_enemyDescriptionText);
+    c.Field("m_enemyPriceText", &MainMenu::m_enemyPriceText);
+    c.Field("m_buyEnemyIconGO", &MainMenu::m_buyEnemyIconGO);
+    c.Field("m_enemy_NotEnoughXP", &MainMenu::m_enemy_NotEnoughXP);
+    c.Field("m_difficultNameText", &MainMenu::m_difficultNameText);
+    c.Field("m_difficultDescriptionText", &MainMenu::m_difficultDescriptionText);
+    c.Operation("ChangeLevel", &MainMenu::ChangeLevel);
+    c.Operation("ChangeEnemy", &MainMenu::ChangeEnemy);
+    c.Operation("ChangeDifficulty", &MainMenu::ChangeDifficulty);
+    c.Operation("BuyMode", &MainMenu::BuyMode);
+    c.Operation("StartGame", &MainMenu::StartGame);
+    c.Operation("ApplyConfig", &MainMenu::ApplyConfig);
+    c.Operation("ClearAllSaves", &MainMenu::ClearAllSaves);
+    c.Operation("QuitGame", &MainMenu::QuitGame);
+}
+
+namespace {
+void Show(Object* o, bool on) {
+    if (o) o->SetActive(on);
+}
+void SetText(Text* t, const std::string& s) {
+    if (t) t->text = s;
+}
+std::string LevelLockKey(const LevelSetup& l) { return l.m_sceneName + "LockState"; }
+std::string EnemyLockKey(const EnemySetup& e) { return "Enemy" + std::to_string(e.m_enemyModeId) + "LockState"; }
+} // namespace
+
+bool MainMenu::HasRecords() const {
+    return !m_levels.empty() && !m_enemys.empty() && !m_difficults.empty();
+}
+
+void MainMenu::OnCreate() {
+    Prefs& prefs = GetEngine().GetPrefs();
+    if (prefs.HasKey("ReturnFromGame") && prefs.GetInt("ReturnFromGame") == 1) {
+        Show(m_returnedFormGameWindow, true);
+        Show(m_startGameWindow, false);
+        if (prefs.HasKey("PLUS_XP")) {
+            int plus = prefs.GetInt("PLUS_XP");
+            prefs.SetInt("XP", static_cast<int32_t>(static_cast<int64_t>(prefs.GetInt("XP")) + plus));
+            SetText(m_plus_Xp_text, "+ " + std::to_string(plus));
+        } else {
+            prefs.SetInt("XP", prefs.GetInt("XP"));
+            SetText(m_plus_Xp_text, "+ 0");
+        }
+        if (prefs.HasKey("CollectedPictures"))
+            SetText(m_collectedPicturesCountText,
+                    "You Collect " + std::to_string(prefs.GetInt("CollectedPictures")) + " Pictures!");
+        prefs.SetInt("ReturnFromGame", 0);
+        prefs.SetInt("CollectedPictures", 0);
+    }
+    m_xp = prefs.GetInt("XP");
+    SetText(m_xp_text, std::to_string(m_xp) + " XP");
+    if (prefs.HasKey("Volume")) {
+        float v = prefs.GetFloat("Volume");
+        SetMasterVolume(GetEngine(), v);
+        if (volumeSlider) volumeSlider->value = v;
+    } else {
+        SetMasterVolume(GetEngine(), 1.f);
+        if (volumeSlider) volumeSlider->value = 1.f;
+    }
+    if (sensitivitySlider)
+        sensitivitySlider->value =
+            prefs.HasKey("Sensitivity") ? prefs.GetFloat("Sensitivity") : 0.5f * sensitivitySlider->maxValue;
+    if (!HasRecords()) {
+        Log::Error("MainMenu: the menu needs at least one level, one enemy set and one difficulty");
+        return;
+    }
+    ShowSelection();
+}
+
+void MainMenu::ShowSelection() {
+    const LevelSetup& level = m_levels[static_cast<size_t>(m_levelIndex)];
+    const EnemySetup& set = m_enemys[static_cast<size_t>(m_enemyIndex)];
+    const DifficultSetup& diff = m_difficults[static_cast<size_t>(m_difficultIndex)];
+    SetText(m_levelNameText, level.name);
+    SetText(m_levelDescriptionText, level.m_description);
+    SetText(m_enemyNameText, set.name);
+    SetText(m_enemyDescriptionText, set.m_description);
+    SetText(m_difficultNameText, diff.name);
+    SetText(m_difficultDescriptionText, diff.m_description);
+    Show(level.m_levelShowGameobject, true);
+    for (Object* o : set.m_enemyShowGameobject) Show(o, true);
+    UpdateLockState();
+}
+
+void MainMenu::UpdateLockState() {
+    Prefs& prefs = GetEngine().GetPrefs();
+    SetText(m_xp_text, std::to_string(m_xp) + " XP");
+    LevelSetup& level = m_levels[static_cast<size_t>(m_levelIndex)];
+    EnemySetup& set = m_enemys[static_cast<size_t>(m_enemyIndex)];
+    // A stored lock value other than 0 or 1 changes nothing: the flag keeps what it had.
+    auto apply = [&](const std::string& key, bool lockByDefault, int& lockState, Object* buyIcon, bool& locked) {
+        if (prefs.HasKey(key)) {
+            int v = prefs.GetInt(key);
+            lockState = v;
+            if (v == 1) {
+                Show(buyIcon, false);
+                locked = false;
+            } else if (v == 0) {
+                Show(buyIcon, true);
+                locked = true;
+            }
+        } else {
+            locked = lockByDefault;
+            Show(buyIcon, lockByDefault);
+        }
+    };
+    apply(LevelLockKey(level), level.m_lockByDefault, level.m_lockState, m_buyLevelIconGO, m_levelLocked);
+    apply(EnemyLockKey(set), set.m_lockByDefault, set.m_lockState, m_buyEnemyIconGO, m_enemyLocked);
+    bool locked = m_levelLocked || m_enemyLocked;
+    Show(m_lockImageGameObject, locked);
+    if (m_playButton) m_playButton->interactable = !locked;
+    SetText(m_levelPriceText, std::to_string(level.m_price));
+    SetText(m_enemyPriceText, std::to_string(set.m_price));
+}
+
+void MainMenu::ChangeLevel(int direction) {
+    if (!HasRecords()) return;
+    if (direction >= 1 && m_levelIndex < static_cast<int>(m_levels.size()) - 1) {
+        Show(m_levels[static_cast<size_t>(m_levelIndex)].m_levelShowGameobject, false);
+        ++m_levelIndex;
+    } else if (direction <= -1 && m_levelIndex >= 1) {
+        Show(m_levels[static_cast<size_t>(m_levelIndex)].m_levelShowGameobject, false);
+        --m_levelIndex;
+    }
+    const LevelSetup& level = m_levels[static_cast<size_t>(m_levelIndex)];
+    SetText(m_levelNameText, level.name);
+    SetText(m_levelDescriptionText, level.m_description);
+    Show(level.m_levelShowGameobject, true);
+    UpdateLockState();
+}
+
+void MainMenu::ChangeEnemy(int direction) {
+    if (!HasRecords()) return;
+    auto hideCurrent = [&] {
+        for (Object* o : m_enemys[static_cast<size_t>(m_enemyIndex)].m_enemyShowGameobject) Show(o, false);
+    };
+    if (direction >= 1 && m_enemyIndex < static_cast<int>(m_enemys.size()) - 1) {
+        hideCurrent();
+        ++m_enemyIndex;
+    } else if (direction <= -1 && m_enemyIndex >= 1) {
+        hideCurrent();
+        --m_enemyIndex;
+    }
+    const EnemySetup& set = m_enemys[static_cast<size_t>(m_enemyIndex)];
+    for (Object* o : set.m_enemyShowGameobject) Show(o, true);
+    SetText(m_enemyNameText, set.name);
+    SetText(m_enemyDescriptionText, set.m_description);
+    UpdateLockState();
+}
+
+void MainMenu::ChangeDifficulty(int direction) {
+    if (!HasRecords()) return;
+    if (direction >= 1 && m_difficultIndex < static_cast<int>(m_difficults.size()) - 1) ++m_difficultIndex;
+    else if (direction <= -1 && m_difficultIndex >= 1) --m_difficultIndex;
+    const DifficultSetup& diff = m_difficults[static_cast<size_t>(m_difficultIndex)];
+    SetText(m_difficultNameText, diff.name);
+    SetText(m_difficultDescriptionText, diff.m_description);
+}
+
+void MainMenu::BuyMode(int kind) {
+    if (!HasRecords()) return;
+    int* lockState = nullptr;
+    int price = 0;
+    std::string key;
+    Object* notEnough = nullptr;
+    if (kind == 2 && m_enemyLocked) {
+        EnemySetup& set = m_enemys[static_cast<size_t>(m_enemyIndex)];
+        lockState = &set.m_lockState;
+        price = set.m_price;
+        key = EnemyLockKey(set);
+        notEnough = m_enemy_NotEnoughXP;
+    } else if (kind == 1 && m_levelLocked) {
+        LevelSetup& level = m_levels[static_cast<size_t>(m_levelIndex)];
+        lockState = &level.m_lockState;
+        price = level.m_price;
+        key = LevelLockKey(level);
+        notEnough = m_level_NotEnoughXP;
+    } else {
+        return;
+    }
+    if (m_xp < price) {
+        Show(notEnough, true);
+        return;
+    }
+    Prefs& prefs = GetEngine().GetPrefs();
+    m_xp -= price;
+    *lockState = 1;
+    prefs.SetInt(key, 1);
+    prefs.SetInt("XP", m_xp);
+    Show(m_setupGameWindow, true);
+    UpdateLockState();
+}
+
+void MainMenu::StartGame() {
+    if (!HasRecords() || m_enemyLocked || m_levelLocked) return;
+    Prefs& prefs = GetEngine().GetPrefs();
+    prefs.SetInt("EnemyMode", m_enemys[static_cast<size_t>(m_enemyIndex)].m_enemyModeId);
+    prefs.SetString("GameLevel", m_levels[static_cast<size_t>(m_levelIndex)].m_sceneName);
+    prefs.SetInt("GameDifficulty", m_difficults[static_cast<size_t>(m_difficultIndex)].m_difficultId);
+    GetEngine().Scenes().LoadScene(m_loadingSceneName);
+}
+
+void MainMenu::ApplyConfig() {
+    Prefs& prefs = GetEngine().GetPrefs();
+    if (volumeSlider) prefs.SetFloat("Volume", volumeSlider->value);
+    if (sensitivitySlider) prefs.SetFloat("Sensitivity", sensitivitySlider->value);
+    SetMasterVolume(GetEngine(), prefs.GetFloat("Volume"));
+}
+
+void MainMenu::ClearAllSaves() {
+    m_xp = 0;
+    GetEngine().GetPrefs().DeleteAll();
+    if (HasRecords()) UpdateLockState();
+}
+
+void MainMenu::QuitGame() { GetEngine().RequestQuit(); }
+
+} // namespace dr

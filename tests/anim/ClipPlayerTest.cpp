@@ -1,0 +1,240 @@
+// Clip players in a running scene: play, continue, end, speed, cross-fade, events, tracks on
+// children and UI components, time scale, refusals.
+#include <gtest/gtest.h>
+
+#include "engine/anim/ClipPlayer.h"
+#include "engine/core/EventList.h"
+#include "engine/data/FieldCodec.h"
+#include "engine/ui/Ui.h"
+#include "tests/anim/AnimTestUtil.h"
+
+namespace dr {
+
+// Receives clip events the way the game's AnimationEvent does: a registered operation.
+class ClipEventCounter : public Component {
+public:
+    int hits = 0;
+    std::vector<double> at; // scaled time of each hit
+    void Hit() {
+        ++hits;
+        at.push_back(GetTime().time);
+    }
+    void Restart() { GetComponent<ClipPlayer>()->Stop(); }
+};
+
+DR_REGISTER(ClipEventCounter, c) {
+    c.Operation("Hit", &ClipEventCounter::Hit);
+    c.Operation("Restart", &ClipEventCounter::Restart);
+}
+
+namespace test {
+namespace {
+
+constexpr float kDt = 1.f / 64.f; // exact in binary: times add up without drift
+
+class ClipPlayerTest : public ClipFixture {
+protected:
+    void SetUp() override {
+        ClipFixture::SetUp();
+        WriteClip("Slide", R"({"length": 1, "tracks": [
+            {"path": "", "property": "localPosition", "keys": [[0, 0,0,0], [1, 4,0,0]]}],
+            "events": [{"time": 0.5, "operation": "Hit"}, {"time": 1, "operation": "Hit"}]})");
+        WriteClip("Lift", R"({"length": 2, "loop": true, "tracks": [
+            {"path": "", "property": "localPosition", "keys": [[0, 0,0,0], [2, 0,8,0]]}],
+            "events": [{"time": 0, "operation": "Hit"}]})");
+        WriteClip("Panel", R"({"length": 1, "tracks": [
+            {"path": "Light", "property": "active", "keys": [[0, false], [0.5, true]]},
+            {"path": "Canvas/Bar", "property": "image.fillAmount", "keys": [[0, 0], [1, 1]]},
+            {"path": "Canvas/Bar", "property": "image.color", "keys": [[0, 1,0,0,1], [1, 0,0,1,0]]},
+            {"path": "Canvas/Label", "property": "text.color", "keys": [[0, 1,1,1,0], [1, 1,1,1,1]]}]})");
+    }
+
+    // A "Door" with a ClipPlayer and the children the Panel clip animates.
+    Scene& OpenDoor(const std::string& playerFields = R"("clips": ["clips/Slide.json", "clips/Lift.json", "clips/Panel.json"])") {
+        return OpenJson(R"({"objects": [{"name": "Door", "components": [
+            {"class": "ClipPlayer", "fields": {)" + playerFields + R"(}}, {"class": "ClipEventCounter"}],
+            "children": [{"name": "Light"},
+                         {"name": "Canvas", "children": [
+                             {"name": "Bar", "components": [{"class": "Image"}]},
+                             {"name": "Label", "components": [{"class": "Text"}]}]}]}]})");
+    }
+    Object& Door() { return *scene().FindPath("Door"); }
+    ClipPlayer& Player() { return *Door().GetComponent<ClipPlayer>(); }
+    ClipEventCounter& Counter() { return *Door().GetComponent<ClipEventCounter>(); }
+    void Run(float seconds) { Frames(int(std::lround(seconds / kDt)), kDt); }
+};
+
+TEST_F(ClipPlayerTest, PlayAdvancesInStepFiveAndPlayingAgainContinues) {
+    OpenDoor();
+    Player().Play("Slide");
+    EXPECT_TRUE(Player().IsPlaying("Slide"));
+    Run(0.25f);
+    EXPECT_FLOAT_EQ(Player().Time("Slide"), 0.25f);
+    EXPECT_NEAR(Door().LocalPosition().x, 1.f, 1e-5f);
+    Player().Play("Slide"); // continues, no rewind
+    Run(0.25f);
+    EXPECT_FLOAT_EQ(Player().Time("Slide"), 0.5f);
+    EXPECT_NEAR(Door().LocalPosition().x, 2.f, 1e-5f);
+    // Another clip stops the first; playing the first again starts it from 0.
+    Player().Play("Lift");
+    EXPECT_FALSE(Player().IsPlaying("Slide"));
+    Player().Play("Slide");
+    EXPECT_FLOAT_EQ(Player().Time("Slide"), 0.f);
+}
+
+TEST_F(ClipPlayerTest, NonLoopingClipStopsAtItsEndHoldingTheLastPose) {
+    OpenDoor();
+    Player().Play("Slide");
+    EXPECT_FLOAT_EQ(Player().Length("Slide"), 1.f);
+    Run(1.5f);
+    EXPECT_FALSE(Player().IsPlaying());
+    EXPECT_FLOAT_EQ(Player().Time("Slide"), 1.f);
+    EXPECT_FLOAT_EQ(Door().LocalPosition().x, 4.f);
+    Door().SetLocalPosition(Vec3(9.f));
+    Run(0.25f);
+    EXPECT_FLOAT_EQ(Door().LocalPosition().x, 9.f) << "a stopped clip writes nothing";
+}
+
+TEST_F(ClipPlayerTest, LoopingClipWrapsAndSpeedScalesPerClip) {
+    OpenDoor();
+    Player().SetSpeed("Lift", 2.f);
+    EXPECT_FLOAT_EQ(Player().Speed("Lift"), 2.f);
+    EXPECT_FLOAT_EQ(Player().Speed("Slide"), 1.f);
+    Player().Play("Lift");
+    Run(1.25f); // 2.5 clip seconds: once round and 0.5 in
+    EXPECT_TRUE(Player().IsPlaying("Lift"));
+    EXPECT_NEAR(Player().Time("Lift"), 0.5f, 1e-5f);
+    EXPECT_NEAR(Door().LocalPosition().y, 2.f, 1e-4f);
+    Player().SetSpeed("Lift", -1.f); // backwards, wrapping below 0
+    Run(1.f);
+    EXPECT_NEAR(Player().Time("Lift"), 1.5f, 1e-5f);
+}
+
+TEST_F(ClipPlayerTest, CrossFadeMovesWeightsLinearlyAndStopsTheOldClip) {
+    OpenDoor();
+    Player().Play("Slide");
+    Run(0.5f);
+    Player().CrossFade("Lift", 0.5f);
+    EXPECT_FLOAT_EQ(Player().Time("Lift"), 0.f) << "a clip not playing starts from 0";
+    Run(0.25f);
+    EXPECT_NEAR(Player().Weight("Slide"), 0.5f, 1e-5f);
+    EXPECT_NEAR(Player().Weight("Lift"), 0.5f, 1e-5f);
+    // Position: the mean of Slide at 0.75 s (x 3) and Lift at 0.25 s (y 1).
+    EXPECT_NEAR(Door().LocalPosition().x, 1.5f, 1e-4f);
+    EXPECT_NEAR(Door().LocalPosition().y, 0.5f, 1e-4f);
+    Run(0.25f);
+    EXPECT_FLOAT_EQ(Player().Weight("Lift"), 1.f);
+    EXPECT_FALSE(Player().IsPlaying("Slide"));
+    EXPECT_EQ(Counter().hits, 2) << "Slide's at 0.5 s and Lift's at 0, not Slide's at 1 s while fading out";
+    // Cross-fading to the clip that plays continues it.
+    float t = Player().Time("Lift");
+    Player().CrossFade("Lift", 0.1f);
+    EXPECT_FLOAT_EQ(Player().Time("Lift"), t);
+}
+
+TEST_F(ClipPlayerTest, CrossFadeFromRestBlendsWithThePoseBefore) {
+    OpenDoor();
+    Door().SetLocalPosition({0.f, 10.f, 0.f});
+    Player().SetTime("Lift", 1.f);
+    Player().CrossFade("Lift", 1.f); // not playing: starts from 0 (y 0) at weight 0
+    Run(0.25f);
+    // Weight 0.25 of the clip (y 1 at 0.25 s) over 0.75 of the pose before (y 10).
+    EXPECT_NEAR(Door().LocalPosition().y, 0.25f * 1.f + 0.75f * 10.f, 1e-4f);
+    Run(0.75f);
+    EXPECT_NEAR(Door().LocalPosition().y, 4.f, 1e-4f) << "full weight: the clip alone";
+}
+
+TEST_F(ClipPlayerTest, EventsFireOnceWhenPlaybackCrossesTheirTime) {
+    OpenDoor();
+    Player().Play("Slide");
+    Run(0.5f - kDt);
+    EXPECT_EQ(Counter().hits, 0);
+    Run(kDt);
+    EXPECT_EQ(Counter().hits, 1) << "at 0.5 s";
+    Run(0.25f);
+    EXPECT_EQ(Counter().hits, 1);
+    Run(1.f);
+    EXPECT_EQ(Counter().hits, 2) << "the event at the very end fires once";
+    // A looping clip fires its event at 0 at the start and at every wrap.
+    Counter().hits = 0;
+    Player().Play("Lift");
+    Run(4.f + kDt);
+    EXPECT_EQ(Counter().hits, 3);
+}
+
+TEST_F(ClipPlayerTest, EventWithNoReceiverIsLoggedOnce) {
+    WriteClip("Ghost", R"({"length": 0.5, "loop": true, "events": [{"time": 0.1, "operation": "Nobody"}]})");
+    OpenDoor(R"("clips": ["clips/Ghost.json"], "clip": "Ghost")");
+    Run(1.f);
+    EXPECT_TRUE(Player().IsPlaying("Ghost")) << "playAutomatically plays `clip` at start";
+    int n = 0;
+    for (auto& m : Log::History()) n += m.find("no component has the operation 'Nobody'") != std::string::npos;
+    EXPECT_EQ(n, 1);
+}
+
+TEST_F(ClipPlayerTest, TracksDriveChildrenActiveImageAndTextOnTheirObjects) {
+    OpenDoor();
+    Object* light = Door().Find("Light");
+    Image* bar = Door().Find("Canvas/Bar")->GetComponent<Image>();
+    Text* label = Door().Find("Canvas/Label")->GetComponent<Text>();
+    Player().Play("Panel");
+    Run(0.25f);
+    EXPECT_FALSE(light->ActiveSelf());
+    EXPECT_NEAR(bar->fillAmount, 0.25f, 1e-5f);
+    EXPECT_NEAR(bar->color.x, 0.75f, 1e-5f);
+    EXPECT_NEAR(bar->color.z, 0.25f, 1e-5f);
+    EXPECT_NEAR(label->color.w, 0.25f, 1e-5f);
+    Run(0.5f);
+    EXPECT_TRUE(light->ActiveSelf());
+    EXPECT_NEAR(bar->fillAmount, 0.75f, 1e-5f);
+}
+
+TEST_F(ClipPlayerTest, TimeScaleZeroFreezesUnlessTheClipUsesRealTime) {
+    OpenDoor();
+    Player().Play("Slide");
+    Run(0.25f);
+    engine.GetTime().timeScale = 0.f;
+    Run(0.25f);
+    EXPECT_FLOAT_EQ(Player().Time("Slide"), 0.25f);
+    Player().useUnscaledTime = true;
+    Run(0.25f);
+    EXPECT_FLOAT_EQ(Player().Time("Slide"), 0.5f);
+}
+
+TEST_F(ClipPlayerTest, UnknownNamesAreLoggedOnceAndIgnored) {
+    OpenDoor();
+    Player().Play("Slide");
+    Player().Play("Nope");
+    Player().CrossFade("Nope", 1.f);
+    Player().SetSpeed("Nope", 3.f);
+    EXPECT_FALSE(Player().IsPlaying("Nope"));
+    EXPECT_TRUE(Player().IsPlaying("Slide"));
+    EXPECT_EQ(Player().Length("Nope"), 0.f);
+    int n = 0;
+    for (auto& m : Log::History()) n += m.find("has no clip named 'Nope'") != std::string::npos;
+    EXPECT_EQ(n, 1);
+}
+
+TEST_F(ClipPlayerTest, RefusedClipFileIsLoggedWithFileAndPlaceAndLeftOut) {
+    std::string bad = WriteClip("Broken", R"({"length": 1, "tracks": [{"property": "localPosition", "keys": [[0, 1]]}]})");
+    OpenDoor(R"("clips": ["clips/Slide.json", ")" + bad + R"(", "clips/Absent.json"])");
+    EXPECT_TRUE(Log::Contains("clips/Broken.json at /tracks/0/keys/0: a localPosition key needs the time and 3 values"));
+    EXPECT_TRUE(Log::Contains("cannot read 'clips/Absent.json'"));
+    EXPECT_EQ(Player().ClipNames(), std::vector<std::string>{"Slide"});
+    EXPECT_FALSE(Player().HasClip("Broken"));
+}
+
+TEST_F(ClipPlayerTest, EventListsPlayAndEventsMayStopThePlayer) {
+    WriteClip("Once", R"({"length": 1, "events": [{"time": 0.25, "operation": "Restart"}]})");
+    OpenDoor(R"("clips": ["clips/Once.json"], "playAutomatically": false)");
+    const OperationInfo* play = Player().Class()->FindOperation("Play");
+    ASSERT_TRUE(play);
+    play->call(Player(), EventArg{std::string("Once")});
+    Run(0.5f);
+    EXPECT_FALSE(Player().IsPlaying()) << "the event's Stop took effect";
+    EXPECT_EQ(Player().Time("Once"), 0.f);
+}
+
+} // namespace
+} // namespace test
+} // namespace dr

@@ -1,0 +1,248 @@
+// Audio sources, one-shots, sounds at a point, master volume, clips and the devices, on the silent
+// device (which records what it is asked to play) and on OpenAL's null output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "engine/audio/Audio.h"
+#include "engine/data/Assets.h"
+#include "tests/support/EngineFixture.h"
+
+namespace dr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 16-bit PCM WAV of `frames` frames of a quiet tone, written by hand.
+void WriteWav(const fs::path& path, int channels, int rate, int frames) {
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = uint32_t(frames * channels * 2);
+    f.write("RIFF", 4), u32(36 + bytes), f.write("WAVE", 4);
+    f.write("fmt ", 4), u32(16), u16(1), u16(uint16_t(channels)), u32(uint32_t(rate)),
+        u32(uint32_t(rate * channels * 2)), u16(uint16_t(channels * 2)), u16(16);
+    f.write("data", 4), u32(bytes);
+    for (int i = 0; i < frames * channels; ++i) u16(uint16_t(int16_t(1000.0 * std::sin(i * 0.1))));
+}
+
+class AudioTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        m_savedRoot = Assets::Root();
+        m_dir = fs::temp_directory_path() / ("darkroom_audio_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "sounds");
+        WriteWav(m_dir / "sounds/Beep.wav", 1, 8000, 2000);  // 0.25 s
+        WriteWav(m_dir / "sounds/Hum.wav", 2, 8000, 8000);   // 1 s, stereo
+        std::ofstream(m_dir / "sounds/Bad.wav") << "not a sound";
+        Assets::SetRoot(m_dir.string());
+        AudioClip::ClearCache();
+        Audio::UseDevice(std::make_unique<SilentAudioDevice>());
+        Audio::SetMasterVolume(1.f);
+    }
+    void TearDown() override {
+        Audio::SetMasterVolume(1.f);
+        Assets::SetRoot(m_savedRoot);
+        AudioClip::ClearCache();
+        fs::remove_all(m_dir);
+    }
+
+    // A "Speaker" at (1, 2, 3) with an AudioSource of the given fields.
+    AudioSource& OpenSpeaker(const std::string& fields = R"("playOnAwake": false)", const std::string& more = "") {
+        OpenJson(R"({"objects": [{"name": "Speaker", "position": [1, 2, 3],
+                     "components": [{"class": "AudioSource", "fields": {)" + fields + "}}]}" + more + "]}");
+        return *scene().FindPath("Speaker")->GetComponent<AudioSource>();
+    }
+    SilentAudioDevice& Device() { return *Audio::Silent(); }
+    const SilentAudioDevice::Record& Last() { return Device().Records().back(); }
+
+    fs::path m_dir;
+    std::string m_savedRoot;
+};
+
+struct ClampCase {
+    float set;
+    float held;
+};
+
+class VolumeClamp : public AudioTest, public ::testing::WithParamInterface<ClampCase> {};
+
+TEST_P(VolumeClamp, VolumeAndBlendAreHeldWithinZeroToOne) {
+    AudioSource& s = OpenSpeaker();
+    s.SetVolume(GetParam().set);
+    s.SetSpatialBlend(GetParam().set);
+    EXPECT_EQ(s.Volume(), GetParam().held);
+    EXPECT_EQ(s.SpatialBlend(), GetParam().held);
+    Audio::SetMasterVolume(GetParam().set);
+    EXPECT_EQ(Audio::MasterVolume(), GetParam().held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VolumeClamp,
+                         ::testing::Values(ClampCase{-0.5f, 0.f}, ClampCase{0.f, 0.f}, ClampCase{0.4f, 0.4f},
+                                           ClampCase{1.f, 1.f}, ClampCase{7.f, 1.f}, ClampCase{NAN, 0.f}));
+
+TEST_F(AudioTest, DataValuesAreHeldInRangeAndClipLoadsFromItsPath) {
+    AudioSource& s = OpenSpeaker(R"("clip": "sounds/Hum.wav", "volume": 3, "spatialBlend": -1, "playOnAwake": false)");
+    EXPECT_EQ(s.Volume(), 1.f);
+    EXPECT_EQ(s.SpatialBlend(), 0.f);
+    ASSERT_TRUE(s.Clip());
+    EXPECT_EQ(s.Clip()->Channels(), 2);
+    EXPECT_EQ(s.Clip()->SampleRate(), 8000);
+    EXPECT_FLOAT_EQ(s.Clip()->Length(), 1.f);
+    EXPECT_EQ(AudioClip::Load("sounds/Hum.wav"), s.Clip()) << "cached";
+}
+
+TEST_F(AudioTest, PlayOneShotRecordsClipSourceVolumePositionAndTime) {
+    AudioSource& s = OpenSpeaker(R"("volume": 0.5, "playOnAwake": false)");
+    Frames(3);
+    s.PlayOneShot(AudioClip::Load("sounds/Beep.wav"), 0.5f);
+    ASSERT_EQ(Device().Records().size(), 1u);
+    const auto& r = Last();
+    EXPECT_EQ(r.clip, "sounds/Beep.wav");
+    EXPECT_EQ(r.source, "Speaker");
+    EXPECT_FLOAT_EQ(r.volume, 0.25f);
+    EXPECT_EQ(r.position, Vec3(1, 2, 3));
+    EXPECT_TRUE(r.oneShot);
+    EXPECT_DOUBLE_EQ(r.time, engine.GetTime().unscaledTime);
+    EXPECT_TRUE(s.IsPlaying()) << "a one-shot counts as playing";
+    Frames(20); // past its 0.25 s
+    EXPECT_FALSE(s.IsPlaying());
+    s.PlayOneShot(nullptr);
+    EXPECT_EQ(Device().Records().size(), 1u) << "a null clip plays nothing";
+}
+
+TEST_F(AudioTest, PlayPauseUnPauseStopAndTheEndOfAClip) {
+    AudioSource& s = OpenSpeaker(R"("clip": "sounds/Beep.wav", "playOnAwake": false)");
+    EXPECT_FALSE(s.IsPlaying());
+    s.Play();
+    EXPECT_TRUE(s.IsPlaying());
+    EXPECT_FALSE(Last().oneShot);
+    Frames(6); // 0.1 s
+    s.Pause();
+    EXPECT_FALSE(s.IsPlaying());
+    Frames(60); // a paused clip does not run out
+    s.UnPause();
+    EXPECT_TRUE(s.IsPlaying());
+    Frames(6);
+    EXPECT_TRUE(s.IsPlaying());
+    Frames(6); // 0.3 s played in all
+    EXPECT_FALSE(s.IsPlaying()) << "a clip that is not looping ends";
+    s.SetLoop(true);
+    s.SetPitch(2.f);
+    s.Play();
+    Frames(60);
+    EXPECT_TRUE(s.IsPlaying()) << "looping";
+    s.Stop();
+    EXPECT_FALSE(s.IsPlaying());
+    EXPECT_EQ(Device().VoiceCount(), 0u);
+}
+
+TEST_F(AudioTest, PlayRestartsTheClipButLeavesOneShots) {
+    AudioSource& s = OpenSpeaker(R"("clip": "sounds/Hum.wav", "playOnAwake": false)");
+    s.Play();
+    s.PlayOneShot(AudioClip::Load("sounds/Beep.wav"));
+    s.Play();
+    EXPECT_EQ(Device().Records().size(), 3u);
+    EXPECT_EQ(Device().VoiceCount(), 2u) << "the first clip voice was replaced, the one-shot plays on";
+}
+
+TEST_F(AudioTest, MasterVolumeScalesWhatIsSentAndFollowsChanges) {
+    Audio::SetMasterVolume(0.5f);
+    AudioSource& s = OpenSpeaker(R"("clip": "sounds/Hum.wav", "volume": 0.8, "loop": true)");
+    ASSERT_EQ(Device().Records().size(), 1u) << "playOnAwake";
+    EXPECT_FLOAT_EQ(Last().volume, 0.4f);
+    VoiceId v = Last().voice;
+    Audio::SetMasterVolume(0.25f);
+    s.SetVolume(0.4f);
+    scene().FindPath("Speaker")->SetPosition({5, 0, 0});
+    Frames(1);
+    ASSERT_TRUE(Device().Params(v));
+    EXPECT_FLOAT_EQ(Device().Params(v)->volume, 0.1f);
+    EXPECT_EQ(Device().Params(v)->position, Vec3(5, 0, 0)) << "the voice follows its object";
+    PlayClipAtPoint(scene(), AudioClip::Load("sounds/Beep.wav"), {0, 0, 9}, 0.8f);
+    EXPECT_FLOAT_EQ(Last().volume, 0.2f);
+    EXPECT_EQ(Last().source, "");
+    EXPECT_EQ(Last().position, Vec3(0, 0, 9));
+    EXPECT_TRUE(Last().oneShot);
+}
+
+TEST_F(AudioTest, PlayOnAwakeFollowsTheObjectsActiveFlag) {
+    OpenSpeaker(R"("clip": "sounds/Hum.wav", "loop": true)",
+                R"(, {"name": "Radio", "active": false, "components": [{"class": "AudioSource", "fields": {"clip": "sounds/Hum.wav"}}]})");
+    EXPECT_EQ(Device().Records().size(), 1u) << "only the active object's source plays";
+    Object* speaker = scene().FindPath("Speaker");
+    speaker->SetActive(false);
+    EXPECT_EQ(Device().VoiceCount(), 0u) << "deactivating stops it";
+    speaker->SetActive(true);
+    scene().FindPath("Radio")->SetActive(true);
+    EXPECT_EQ(Device().Records().size(), 3u);
+    EXPECT_EQ(Last().source, "Radio");
+    engine.Scenes().OpenNow("Json");
+    Frames(1);
+    EXPECT_EQ(Device().VoiceCount(), 1u) << "the old scene's voices ended with it, the new one's plays";
+}
+
+TEST_F(AudioTest, MissingOrBadClipIsLoggedOnceAndPlaysNothing) {
+    AudioSource& s = OpenSpeaker(R"("clip": "sounds/Missing.wav")",
+                                 R"(, {"name": "Other", "components": [{"class": "AudioSource", "fields": {"clip": "sounds/Missing.wav"}}]})");
+    EXPECT_FALSE(s.Clip());
+    s.Play();
+    Frames(2);
+    EXPECT_FALSE(s.IsPlaying());
+    EXPECT_TRUE(Device().Records().empty());
+    int n = 0;
+    for (auto& m : Log::History()) n += m.find("cannot read the sound 'sounds/Missing.wav'") != std::string::npos;
+    EXPECT_EQ(n, 1);
+    EXPECT_FALSE(AudioClip::Load("sounds/Bad.wav"));
+    EXPECT_TRUE(Log::Contains("cannot read the sound 'sounds/Bad.wav'"));
+    EXPECT_FALSE(AudioClip::Load("../outside.wav"));
+    EXPECT_TRUE(Log::Contains("'../outside.wav' is not a path inside the assets folder"));
+}
+
+TEST_F(AudioTest, ListenerIsTheAudioListenerElseTheMainCamera) {
+    OpenSpeaker(R"("playOnAwake": false)", R"(, {"name": "Camera", "tag": "MainCamera", "position": [0, 1.6, 0]})");
+    Frames(1);
+    EXPECT_EQ(Device().ListenerPosition(), Vec3(0, 1.6f, 0));
+    scene().FindPath("Speaker")->AddComponent<AudioListener>();
+    Frames(1);
+    EXPECT_EQ(Device().ListenerPosition(), Vec3(1, 2, 3));
+}
+
+TEST_F(AudioTest, OpenAlDeviceOpensOnTheNullOutputOrFallsBackAndPlays) {
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    std::unique_ptr<AudioDevice> d = OpenAlAudioDevice::Open();
+    ASSERT_TRUE(d);
+    SCOPED_TRACE(d->Name());
+    RecordProperty("device", d->Name());
+    AudioClipPtr hum = AudioClip::Load("sounds/Hum.wav");
+    VoiceParams p;
+    p.volume = 0.5f;
+    p.spatialBlend = 1.f;
+    p.position = {0, 0, 2};
+    EXPECT_EQ(d->Start(nullptr, p, "", false), 0u);
+    VoiceId v = d->Start(hum, p, "Speaker", false);
+    ASSERT_NE(v, 0u);
+    EXPECT_TRUE(d->IsAlive(v));
+    d->SetListener({0, 0, 1}, FromEuler({0, 90, 0}));
+    d->Update(v, p);
+    d->SetPaused(v, true);
+    EXPECT_TRUE(d->IsAlive(v)) << "paused is still alive";
+    d->Stop(v);
+    EXPECT_FALSE(d->IsAlive(v));
+    Audio::UseDevice(std::move(d)); // the program's output can be the real one too
+    AudioSource& s = OpenSpeaker(R"("clip": "sounds/Hum.wav", "loop": true)");
+    Frames(2);
+    EXPECT_TRUE(s.IsPlaying());
+    s.Stop();
+    EXPECT_FALSE(s.IsPlaying());
+    Audio::UseDevice(std::make_unique<SilentAudioDevice>());
+}
+
+} // namespace
+} // namespace dr::test

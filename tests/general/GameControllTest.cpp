@@ -1,0 +1,294 @@
+// The game controller: start of a run from the saved choices, pause, fades, the intro and the
+// hand-back to the menu.
+#include <gtest/gtest.h>
+
+#include "engine/anim/ClipPlayer.h"
+#include "engine/audio/Audio.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/ui/Ui.h"
+#include "game/enemy/Enemy.h"
+#include "game/general/GameControll.h"
+#include "game/player/PlayerController.h"
+#include "tests/support/EngineFixture.h"
+
+namespace dr::test {
+namespace {
+
+// Sits on an enemy and records the walking speed it finds at its own creation, as the enemy's
+// navigation agent will copy it.
+struct SpeedProbe : Component {
+    static inline std::vector<float> seen;
+    void OnCreate() override { seen.push_back(GetComponent<Enemy>()->walkSpeed); }
+};
+
+class GameControllTest : public EngineFixture {
+protected:
+    GameControll* game = nullptr;
+    PlayerController* player = nullptr;
+    std::vector<Enemy*> enemies;
+    Object* pausePanel = nullptr;
+    Object* overPanel = nullptr;
+    Slider* volume = nullptr;
+    Slider* sensitivity = nullptr;
+    std::vector<DifficultyModes> extraDifficulties;
+
+    void SetUp() override { SpeedProbe::seen.clear(); }
+
+    Prefs& prefs() { return engine.GetPrefs(); }
+
+    // A level with three enemies, mode 0 = {e0}, mode 1 = {e1, e2, e1}; difficulties 0 and 2.
+    void Build(const std::string& intro = "Hi", float printSpeed = 0.5f) {
+        Open([&](Scene& s) {
+            std::vector<Object*> eo;
+            for (int i = 0; i < 3; ++i) {
+                Object* o = s.CreateObject("enemy" + std::to_string(i));
+                o->SetTag("Enemy");
+                enemies.push_back(o->AddComponent<Enemy>());
+                o->AddComponent<SpeedProbe>();
+            }
+            Object* p = s.CreateObject("player");
+            p->SetTag("Player");
+            player = p->AddComponent<PlayerController>();
+            player->cameraTransform = s.CreateObject("camera", p);
+            Object* canvas = s.CreateObject("canvas");
+            auto panel = [&](const char* name) {
+                Object* o = s.CreateObject(name, canvas);
+                o->SetActive(false);
+                return o;
+            };
+            pausePanel = panel("pause");
+            overPanel = panel("over");
+            Object* fade = s.CreateObject("fade", canvas);
+            fade->AddComponent<Image>();
+            auto* fadePlayer = fade->AddComponent<ClipPlayer>();
+            fadePlayer->clips = {"clips/FadeIn.json", "clips/FadeOut.json"};
+            fadePlayer->playAutomatically = false;
+            volume = s.CreateObject("volume", canvas)->AddComponent<Slider>();
+            sensitivity = s.CreateObject("sensitivity", canvas)->AddComponent<Slider>();
+            sensitivity->maxValue = 10.f;
+            Object* introPanel = s.CreateObject("intro", canvas);
+            auto* area = s.CreateObject("area", introPanel)->AddComponent<Text>();
+
+            game = s.CreateObject("controller")->AddComponent<GameControll>();
+            game->m_loadingSceneName = "Loading";
+            game->m_mainMenuSceneName = "MainMenu";
+            game->pausePanel = pausePanel;
+            game->gameOverPanel = overPanel;
+            game->fadeScreen = fadePlayer;
+            game->fadeInAnimName = "FadeIn";
+            game->fadeOutAnimName = "FadeOut";
+            game->volumeSlider = volume;
+            game->sensitivitySlider = sensitivity;
+            game->m_cutscenePanel = introPanel;
+            game->m_cutsceneTextArea = area;
+            game->m_cutsceneText = intro;
+            game->m_printSpeed = printSpeed;
+            game->m_enemyModes = {{"one", 0, {enemies[0]}}, {"twins", 1, {enemies[1], enemies[2], enemies[1]}},
+                                  {"shadowed", 1, {enemies[0]}}};
+            game->m_difficultyModes = {{"easy", 0, 0.125f, 5.f, 1.5f, 3.f, {40.f, 30.f}},
+                                       {"hard", 2, 0.375f, 20.f, 4.f, 9.f, {90.f, 60.f}},
+                                       {"hard again", 2, 9.f, 99.f, 9.f, 9.f, {1.f, 1.f}}};
+            for (auto& d : extraDifficulties) game->m_difficultyModes.push_back(d);
+        }, "Level");
+    }
+    void EndIntro() {
+        game->SkipCutscene();
+        Frames(61);
+    }
+};
+
+TEST_F(GameControllTest, EmptyStoreStartsWithDefaults) {
+    Build();
+    EXPECT_FLOAT_EQ(Audio::MasterVolume(), 1.f);
+    EXPECT_FLOAT_EQ(volume->value, 1.f);
+    EXPECT_FLOAT_EQ(sensitivity->value, 5.f) << "half the slider's maximum";
+    EXPECT_FLOAT_EQ(player->mouseSensetivity, 5.f);
+    EXPECT_FLOAT_EQ(game->XpMultiplier(), 0.125f) << "difficulty id 0 applied without a message";
+    EXPECT_FALSE(Log::Contains("Wrond"));
+    EXPECT_TRUE(player->locked);
+}
+
+TEST_F(GameControllTest, ChosenModeAndDifficultyReachEnemiesBeforeTheirOwnCreation) {
+    prefs().SetInt("EnemyMode", 1);
+    prefs().SetInt("GameDifficulty", 2);
+    prefs().SetFloat("Volume", 0.25f);
+    prefs().SetFloat("Sensitivity", 2.f);
+    Build();
+    EXPECT_TRUE(SpeedProbe::seen.empty()) << "every enemy was deactivated before its creation";
+    for (Enemy* e : enemies) EXPECT_FALSE(e->GetObject().ActiveSelf());
+    EXPECT_FLOAT_EQ(enemies[1]->walkSpeed, 4.f) << "the first record of a duplicated id wins";
+    EXPECT_FLOAT_EQ(enemies[1]->seeDistance, 20.f);
+    EXPECT_EQ(enemies[2]->enemyFOV, Vec2(90.f, 60.f));
+    EXPECT_FLOAT_EQ(enemies[0]->walkSpeed, 1.5f) << "not in the chosen mode: keeps its scene value";
+    EXPECT_FLOAT_EQ(Audio::MasterVolume(), 0.25f);
+    EXPECT_FLOAT_EQ(player->mouseSensetivity, 2.f);
+    EndIntro();
+    EXPECT_FALSE(player->locked);
+    EXPECT_EQ(SpeedProbe::seen, (std::vector<float>{4.f, 4.f})) << "the mode's enemies, with the difficulty's speed";
+    EXPECT_FALSE(enemies[0]->GetObject().ActiveSelf()) << "enemies outside the mode stay inactive";
+}
+
+TEST_F(GameControllTest, UnknownIdsAreLoggedAndSkipped) {
+    prefs().SetInt("EnemyMode", 7);
+    prefs().SetInt("GameDifficulty", 7);
+    Build();
+    EXPECT_TRUE(Log::Contains("Wrond enemy mode id, cant find mode in Enemy Modes list"));
+    EXPECT_TRUE(Log::Contains("Wrond difficulty mode id, cant find mode in difficulty Modes list"));
+    EXPECT_EQ(game->XpMultiplier(), 0.f);
+    EndIntro();
+    for (Enemy* e : enemies) EXPECT_FALSE(e->GetObject().ActiveSelf());
+}
+
+TEST_F(GameControllTest, PauseFreezesTimeAndIsRefusedOnceTheRunEnded) {
+    Build();
+    EndIntro();
+    engine.Input().PressButton("Pause");
+    Frames(1);
+    EXPECT_TRUE(game->IsPaused());
+    EXPECT_EQ(engine.GetTime().timeScale, 0.f);
+    EXPECT_TRUE(pausePanel->ActiveSelf());
+    EXPECT_TRUE(player->locked);
+    game->PauseGame();
+    EXPECT_FALSE(game->IsPaused());
+    EXPECT_EQ(engine.GetTime().timeScale, 1.f);
+    EXPECT_FALSE(player->locked);
+    player->lockedByDying = true;
+    game->PauseGame();
+    EXPECT_FALSE(game->IsPaused()) << "no pause after a catch or a win";
+}
+
+TEST_F(GameControllTest, ResumingUnlocksEvenDuringTheIntro) {
+    Build();
+    game->PauseGame();
+    game->PauseGame();
+    EXPECT_FALSE(player->locked);
+}
+
+TEST_F(GameControllTest, GameOverPanelShowsAfterTheKillTimePlusTheFadeClip) {
+    Build();
+    EndIntro();
+    const double start = engine.GetTime().time;
+    game->ScreenFade(2);
+    const double expected = 1.2 + 1.5; // FadeIn.json lasts 1.5 s
+    while (!overPanel->ActiveSelf() && engine.GetTime().time - start < 10) Frames(1);
+    EXPECT_NEAR(engine.GetTime().time - start, expected, 2.0 / 60 + 1e-6) << "each wait ends within a frame";
+    EXPECT_TRUE(game->IsDead());
+}
+
+TEST_F(GameControllTest, DeathFadeCountsGameTimeNotFrames) {
+    Build();
+    EndIntro();
+    game->ScreenFade(2);
+    engine.GetTime().timeScale = 0.f;
+    Frames(600);
+    EXPECT_FALSE(overPanel->ActiveSelf());
+}
+
+struct ExitCase {
+    int kind;
+    int pictures;
+    float multiplier;
+    bool leaves;
+    int plusXp; // -1: not written
+};
+
+class MainMenuExitTest : public GameControllTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(MainMenuExitTest, WritesTheResultAndLeavesOnlyForKinds0To2) {
+    auto c = GetParam();
+    engine.Scenes().RegisterBuilder("Loading", [](Scene&, std::string&) { return true; });
+    extraDifficulties.push_back({"test", 50, c.multiplier, 1.f, 1.f, 1.f, {1.f, 1.f}});
+    prefs().SetInt("GameDifficulty", 50);
+    Build();
+    ASSERT_EQ(game->XpMultiplier(), c.multiplier);
+    prefs().DeleteAll(); // only what the exit writes is looked at
+    game->m_currenPicturestCount = c.pictures;
+    game->MainMenuExit(c.kind);
+    Frames(1);
+    EXPECT_EQ(engine.Scenes().ActiveName(), c.leaves ? "Loading" : "Level");
+    EXPECT_EQ(prefs().HasKey("GameLevel"), c.leaves);
+    EXPECT_EQ(prefs().HasKey("ReturnFromGame"), c.plusXp >= 0);
+    if (c.plusXp >= 0) {
+        EXPECT_EQ(prefs().GetInt("PLUS_XP"), c.plusXp);
+        EXPECT_EQ(prefs().GetInt("CollectedPictures"), c.pictures);
+        EXPECT_EQ(prefs().GetInt("ReturnFromGame"), 1);
+    } else {
+        EXPECT_FALSE(prefs().HasKey("PLUS_XP"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MainMenuExitTest,
+                         ::testing::Values(ExitCase{1, 1, 0.125f, true, 12},  // 12.5 goes to the even 12
+                                           ExitCase{1, 1, 0.375f, true, 38},  // 37.5 goes to 38
+                                           ExitCase{2, 3, 1.5f, true, 1125},
+                                           ExitCase{2, 1, 0.01f, true, 2},    // 2.5 -> 2
+                                           ExitCase{0, 5, 1.f, true, -1},     // only GameLevel
+                                           ExitCase{3, 5, 1.f, false, -1},
+                                           ExitCase{-1, 5, 1.f, false, -1}));
+
+TEST_F(GameControllTest, ConfigureApplyStoresAndAppliesTheSliders) {
+    Build();
+    volume->value = 0.3f;
+    sensitivity->value = 7.f;
+    game->ConfigureApply();
+    EXPECT_FLOAT_EQ(prefs().GetFloat("Volume"), 0.3f);
+    EXPECT_FLOAT_EQ(Audio::MasterVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(player->mouseSensetivity, 7.f);
+}
+
+// --- the intro typewriter ---
+
+TEST_F(GameControllTest, HoldingInteractTypesOneCharacterEverySecondFrame) {
+    Build("abcdef", 5.f);
+    engine.Input().PressButton("Interact");
+    Text* area = game->m_cutsceneTextArea;
+    std::vector<size_t> lengths;
+    for (int i = 0; i < 8; ++i) {
+        Frames(1);
+        lengths.push_back(area->text.size());
+    }
+    EXPECT_EQ(lengths, (std::vector<size_t>{1, 1, 2, 2, 3, 3, 4, 4}));
+}
+
+TEST_F(GameControllTest, WithoutInteractTheDelayPaces) {
+    Build("abc", 0.5f);
+    Frames(1);
+    EXPECT_EQ(game->m_cutsceneTextArea->text, "a");
+    Frames(30); // 0.5 s later the delay has ended in frame 31; the next character comes in 32
+    EXPECT_EQ(game->m_cutsceneTextArea->text, "a");
+    Frames(2);
+    EXPECT_EQ(game->m_cutsceneTextArea->text, "ab");
+}
+
+TEST_F(GameControllTest, SingleCharacterIntroIsDoneAtOnceAndSkipCompletesTheText) {
+    Build("x");
+    Frames(1);
+    EXPECT_TRUE(game->IsCutsceneDone());
+    EXPECT_EQ(game->m_cutsceneTextArea->text, "x");
+}
+
+TEST_F(GameControllTest, SkipShowsTheWholeTextAndEndsOneSecondAfterTheLastPress) {
+    Build("long intro text");
+    Frames(3);
+    game->SkipCutscene();
+    EXPECT_EQ(game->m_cutsceneTextArea->text, "long intro text");
+    Frames(40);
+    game->SkipCutscene(); // again within the last second: restarts the end
+    Frames(59);
+    EXPECT_TRUE(game->m_cutscenePanel->ActiveSelf());
+    Frames(2);
+    EXPECT_FALSE(game->m_cutscenePanel->ActiveSelf());
+    EXPECT_FALSE(player->locked);
+}
+
+TEST_F(GameControllTest, TypesSixteenBitUnitsAndKeepsPairsWhole) {
+    Build("a\xF0\x9F\x93\xB7" "b"); // a, a camera emoji (two units), b
+    engine.Input().PressButton("Interact");
+    Frames(3);
+    EXPECT_EQ(game->m_cutsceneTextArea->text, "a") << "half a pair is not shown";
+    Frames(2);
+    EXPECT_EQ(game->m_cutsceneTextArea->text, "a\xF0\x9F\x93\xB7");
+}
+
+} // namespace
+} // namespace dr::test

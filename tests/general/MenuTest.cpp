@@ -1,0 +1,237 @@
+// The main menu with the shipped menu scene, the scene loader and the menu's flying pictures.
+#include <gtest/gtest.h>
+
+#include "engine/anim/ClipPlayer.h"
+#include "engine/audio/Audio.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/ui/Ui.h"
+#include "game/general/MainMenu.h"
+#include "game/general/SceneLoader.h"
+#include "game/helpers/MainMenuCutscene.h"
+#include "game/player/PlayerController.h"
+#include "tests/support/EngineFixture.h"
+
+namespace dr::test {
+namespace {
+
+class MenuTest : public EngineFixture {
+protected:
+    Prefs& prefs() { return engine.GetPrefs(); }
+    MainMenu* menu = nullptr;
+    void OpenMenu() {
+        ASSERT_TRUE(engine.Scenes().OpenNow("MainMenu")) << testing::PrintToString(Log::History());
+        menu = scene().FindFirst<MainMenu>();
+        ASSERT_NE(menu, nullptr);
+    }
+    Object* Find(const std::string& path) { return scene().FindPath("Canvas/" + path); }
+    std::string TextOf(const std::string& path) { return Find(path)->GetComponent<Text>()->text; }
+    bool Shown(const std::string& path) { return Find(path)->ActiveInHierarchy() || Find(path)->ActiveSelf(); }
+};
+
+TEST_F(MenuTest, FreshStoreShowsDefaultLocksAndNoResult) {
+    OpenMenu();
+    EXPECT_EQ(menu->Xp(), 0);
+    EXPECT_EQ(TextOf("Xp"), "0 XP");
+    EXPECT_FALSE(Find("ResultWindow")->ActiveSelf());
+    EXPECT_FALSE(menu->LevelLocked()) << "the first level is free";
+    EXPECT_FALSE(menu->EnemyLocked());
+    EXPECT_TRUE(menu->m_playButton->interactable);
+    EXPECT_EQ(TextOf("SetupWindow/LevelName"), "The Archive");
+    menu->ChangeLevel(1);
+    EXPECT_TRUE(menu->LevelLocked()) << "the second level is locked by default";
+    EXPECT_FALSE(menu->m_playButton->interactable);
+    EXPECT_TRUE(Find("SetupWindow/Lock")->ActiveSelf());
+    EXPECT_TRUE(Find("SetupWindow/BuyLevel")->ActiveSelf());
+    EXPECT_EQ(TextOf("SetupWindow/LevelPrice"), "500");
+}
+
+TEST_F(MenuTest, ReturningFromARunBooksTheXpAndShowsTheResult) {
+    prefs().SetInt("ReturnFromGame", 1);
+    prefs().SetInt("PLUS_XP", 1125);
+    prefs().SetInt("XP", 200);
+    prefs().SetInt("CollectedPictures", 3);
+    OpenMenu();
+    EXPECT_TRUE(Find("ResultWindow")->ActiveSelf());
+    EXPECT_FALSE(Find("StartWindow")->ActiveSelf());
+    EXPECT_EQ(TextOf("ResultWindow/PlusXp"), "+ 1125");
+    EXPECT_EQ(TextOf("ResultWindow/Collected"), "You Collect 3 Pictures!");
+    EXPECT_EQ(prefs().GetInt("XP"), 1325);
+    EXPECT_EQ(TextOf("Xp"), "1325 XP");
+    EXPECT_EQ(prefs().GetInt("ReturnFromGame"), 0);
+    EXPECT_EQ(prefs().GetInt("CollectedPictures"), 0);
+    EXPECT_EQ(prefs().GetInt("PLUS_XP"), 1125) << "left in the store";
+}
+
+TEST_F(MenuTest, ReturningWithoutCollectedPicturesKeepsTheScenesText) {
+    prefs().SetInt("ReturnFromGame", 1);
+    OpenMenu();
+    EXPECT_EQ(TextOf("ResultWindow/PlusXp"), "+ 0");
+    EXPECT_EQ(TextOf("ResultWindow/Collected"), "You Collect 0 Pictures!");
+    EXPECT_TRUE(prefs().HasKey("XP"));
+}
+
+TEST_F(MenuTest, BuyingWithEnoughAndWithTooLittleXp) {
+    prefs().SetInt("XP", 499);
+    OpenMenu();
+    menu->ChangeLevel(1);
+    menu->BuyMode(1);
+    EXPECT_TRUE(Find("SetupWindow/LevelNotEnoughXP")->ActiveSelf());
+    EXPECT_TRUE(menu->LevelLocked());
+    EXPECT_EQ(prefs().GetInt("XP"), 499);
+    EXPECT_FALSE(prefs().HasKey("Level1NightLockState"));
+    menu->BuyMode(2); // the enemy set shown is not locked: nothing is spent
+    EXPECT_EQ(menu->Xp(), 499);
+
+    prefs().SetInt("XP", 500);
+    OpenMenu();
+    menu->ChangeLevel(1);
+    menu->BuyMode(1);
+    EXPECT_FALSE(menu->LevelLocked());
+    EXPECT_EQ(menu->Xp(), 0) << "exactly the price leaves 0";
+    EXPECT_EQ(prefs().GetInt("Level1NightLockState"), 1);
+    EXPECT_EQ(prefs().GetInt("XP"), 0);
+    EXPECT_TRUE(menu->m_playButton->interactable);
+}
+
+TEST_F(MenuTest, ClearAllSavesPutsEveryLockBackToItsDefault) {
+    prefs().SetInt("XP", 900);
+    prefs().SetFloat("Volume", 0.2f);
+    OpenMenu();
+    menu->ChangeLevel(1);
+    menu->BuyMode(1);
+    menu->ChangeEnemy(1);
+    menu->BuyMode(2);
+    EXPECT_FALSE(menu->LevelLocked());
+    EXPECT_FALSE(menu->EnemyLocked());
+    menu->ClearAllSaves();
+    EXPECT_TRUE(menu->LevelLocked());
+    EXPECT_TRUE(menu->EnemyLocked());
+    EXPECT_EQ(TextOf("Xp"), "0 XP");
+    EXPECT_TRUE(prefs().All().empty());
+    EXPECT_FLOAT_EQ(Audio::MasterVolume(), 0.2f) << "the running menu keeps its settings";
+}
+
+TEST_F(MenuTest, LockValuesOtherThan0And1ChangeNothing) {
+    prefs().SetInt("Level1NightLockState", 5);
+    prefs().SetInt("Enemy1LockState", 0);
+    OpenMenu();
+    EXPECT_FALSE(menu->LevelLocked());
+    menu->ChangeLevel(1);
+    EXPECT_FALSE(menu->LevelLocked()) << "5 keeps the flag of the level shown before";
+    menu->ChangeEnemy(1);
+    EXPECT_TRUE(menu->EnemyLocked());
+    menu->ChangeLevel(-1);
+    menu->ChangeLevel(-1); // at the first level: stays, still refreshes
+    EXPECT_EQ(menu->LevelIndex(), 0);
+    EXPECT_TRUE(Find("SetupWindow/Previews/Level0")->ActiveSelf());
+    EXPECT_FALSE(Find("SetupWindow/Previews/Level1")->ActiveSelf());
+}
+
+TEST_F(MenuTest, StartGameHandsTheChoiceOverOrRefusesWhenLocked) {
+    engine.Scenes().RegisterBuilder("Loading", [](Scene&, std::string&) { return true; });
+    OpenMenu();
+    menu->ChangeEnemy(1); // locked
+    menu->StartGame();
+    Frames(1);
+    EXPECT_EQ(engine.Scenes().ActiveName(), "MainMenu");
+    EXPECT_FALSE(prefs().HasKey("GameLevel"));
+    menu->ChangeEnemy(-1);
+    menu->ChangeDifficulty(5); // one step, whatever the size
+    menu->ChangeDifficulty(1);
+    menu->ChangeDifficulty(1); // already last: stays
+    menu->StartGame();
+    EXPECT_EQ(prefs().GetString("GameLevel"), "Level1");
+    EXPECT_EQ(prefs().GetInt("EnemyMode"), 0);
+    EXPECT_EQ(prefs().GetInt("GameDifficulty"), 2);
+    Frames(1);
+    EXPECT_EQ(engine.Scenes().ActiveName(), "Loading");
+}
+
+TEST_F(MenuTest, SettingsAppliedInTheMenuReachTheLevel) {
+    OpenMenu();
+    EXPECT_FLOAT_EQ(menu->sensitivitySlider->value, 5.f) << "half of the slider's maximum 10";
+    menu->volumeSlider->value = 0.4f;
+    menu->sensitivitySlider->value = 8.f;
+    menu->ApplyConfig();
+    EXPECT_FLOAT_EQ(Audio::MasterVolume(), 0.4f);
+    Audio::SetMasterVolume(1.f);
+    ASSERT_TRUE(engine.Scenes().OpenNow("Level1"));
+    EXPECT_FLOAT_EQ(Audio::MasterVolume(), 0.4f);
+    EXPECT_FLOAT_EQ(scene().FindFirst<PlayerController>()->mouseSensetivity, 8.f);
+}
+
+// --- the loader ---
+
+TEST_F(MenuTest, LoaderShowsProgressAndOpensTheStoredLevel) {
+    prefs().SetString("GameLevel", "MainMenu");
+    ASSERT_TRUE(engine.Scenes().OpenNow("Loading"));
+    Image* bar = scene().FindPath("Canvas/Bar/Fill")->GetComponent<Image>();
+    std::vector<float> fills;
+    for (int i = 0; i < 6 && engine.Scenes().ActiveName() == "Loading"; ++i) {
+        Frames(1);
+        if (engine.Scenes().ActiveName() == "Loading") fills.push_back(bar->fillAmount);
+    }
+    EXPECT_EQ(engine.Scenes().ActiveName(), "MainMenu");
+    ASSERT_GE(fills.size(), 2u);
+    EXPECT_FLOAT_EQ(fills[0], 0.f);
+    EXPECT_FLOAT_EQ(fills[1], 0.5f) << "a progress of 0.45 shows the bar half full";
+}
+
+TEST_F(MenuTest, StartLoaderIgnoresGameLevel) {
+    prefs().SetString("GameLevel", "Level1");
+    ASSERT_TRUE(engine.Scenes().OpenNow("Start"));
+    Frames(6);
+    EXPECT_EQ(engine.Scenes().ActiveName(), "MainMenu");
+}
+
+TEST_F(MenuTest, ALevelThatIsNoSceneSendsTheLoaderBackToTheMenu) {
+    prefs().SetString("GameLevel", "NoSuchLevel");
+    ASSERT_TRUE(engine.Scenes().OpenNow("Loading"));
+    Frames(8);
+    EXPECT_EQ(engine.Scenes().ActiveName(), "MainMenu");
+    EXPECT_TRUE(Log::Contains("cannot load 'NoSuchLevel'; returning to the main menu"));
+}
+
+// --- flying pictures ---
+
+TEST_F(MenuTest, PicturesFlyInOrderWithPausesAndTheFirstAgainAtOnce) {
+    OpenMenu();
+    auto* cut = scene().FindFirst<MainMenuCutscene>();
+    ASSERT_EQ(cut->m_pictures.size(), 3u);
+    cut->m_flyTime = 1.f;
+    std::vector<int> order;
+    std::vector<double> starts;
+    auto playing = [&](int i) { return cut->m_pictures[static_cast<size_t>(i)]->IsPlaying("Fly"); };
+    int last = -1;
+    for (int f = 0; f < 60 * 30 && order.size() < 4; ++f) {
+        Frames(1);
+        int now = -1;
+        for (int i = 0; i < 3; ++i)
+            if (playing(i) && cut->m_pictures[static_cast<size_t>(i)]->Time("Fly") <= 1.f / 60 + 1e-4f) now = i;
+        if (now != -1 && now != last) {
+            order.push_back(now);
+            starts.push_back(engine.GetTime().time);
+            last = now;
+        }
+    }
+    ASSERT_EQ(order, (std::vector<int>{0, 1, 2, 0}));
+    for (int gap : {0, 1}) {
+        double pause = starts[static_cast<size_t>(gap) + 1] - starts[static_cast<size_t>(gap)] - 1.0;
+        EXPECT_GE(pause, 1.0 - 0.05);
+        EXPECT_LE(pause, 5.0 + 0.1);
+    }
+    EXPECT_NEAR(starts[3] - starts[2], 1.0, 0.05) << "after the last picture, the first flies at once";
+}
+
+TEST_F(MenuTest, TimeScaleZeroHoldsTheFlyingLoop) {
+    OpenMenu();
+    auto* cut = scene().FindFirst<MainMenuCutscene>();
+    Frames(2);
+    engine.GetTime().timeScale = 0.f;
+    int before = cut->m_currentPicture;
+    Frames(60 * 20);
+    EXPECT_EQ(cut->m_currentPicture, before);
+}
+
+} // namespace
+} // namespace dr::test

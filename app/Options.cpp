@@ -50,6 +50,10 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         } else if (a == "--input") {
             if (!value(v)) return false;
             out.inputPath = v;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return false;
+            out.screenshotPath = v;
+            if (out.screenshotPath.empty()) return error = "--screenshot needs a file path", false;
         } else if (a == "--size") {
             if (!value(v)) return false;
             std::string s = v;

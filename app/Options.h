@@ -16,6 +16,7 @@ struct Options {
     std::string inputPath;
     int width = 1280;
     int height = 720;
+    std::string screenshotPath; // empty: no screenshot
 };
 
 inline constexpr const char* kUsage =
@@ -28,6 +29,7 @@ inline constexpr const char* kUsage =
     "  --dt SECONDS      headless time step (default 1/60)\n"
     "  --input FILE      replay recorded input (format in README.md)\n"
     "  --size WxH        screen size in pixels, headless too (default 1280x720)\n"
+    "  --screenshot PATH write the last frame as a PNG (with --headless too: drawn offscreen)\n"
     "  --summary         print one JSON line at exit (scene, frames, game time, ...)\n"
     "  --dump-prefs      print every stored preference (key, type, value) and exit\n"
     "  --help            this text\n";

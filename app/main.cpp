@@ -1,5 +1,11 @@
 // darkroom: the game. Opens a window where there is a display, or runs headless (--headless)
 // with a fixed step, no window and silent audio, for tests, benchmarks and recorded demos.
+// A headless run makes no GL context unless --screenshot asks for a picture (then it draws into
+// a hidden offscreen window at --size).
+//
+// Mouse look on the desktop: hold the right mouse button, or press Tab to keep it on (Tab again
+// or Escape lets the pointer go). Either way the pointer is captured and mouse motion turns the
+// view.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +22,8 @@
 #include "engine/input/InputScript.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/RenderContext.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/RenderSystem.h"
 #include "engine/scene/SceneManager.h"
 #include "game/general/GameControll.h"
 
@@ -38,6 +46,29 @@ void PrintSummary(Engine& engine) {
         }
     std::cout << j.dump() << std::endl;
 }
+
+// Mouse look: captured while the right button is held, or held on by Tab (see the top).
+class MouseLook {
+public:
+    MouseLook(Engine& engine, RenderContext& context) : m_engine(engine), m_context(context) {}
+
+    void OnEvent(const PlatformEvent& e) {
+        if (e.type == PlatformEventType::MouseButtonDown && e.button == MouseButton::Right) m_held = true;
+        else if (e.type == PlatformEventType::MouseButtonUp && e.button == MouseButton::Right) m_held = false;
+        else if (e.type == PlatformEventType::KeyDown && !e.repeat && e.key == "Tab") m_locked = !m_locked;
+        else if (e.type == PlatformEventType::KeyDown && e.key == "Escape") m_locked = false;
+        else return;
+        m_engine.Router().SetMouseLook(m_locked);
+        const bool capture = m_locked || m_held;
+        if (capture != m_context.RelativeMouse() && !m_context.IsOffscreen()) m_context.SetRelativeMouse(capture);
+    }
+
+private:
+    Engine& m_engine;
+    RenderContext& m_context;
+    bool m_held = false;
+    bool m_locked = false;
+};
 
 int DumpPrefs(const Options& opt) {
     Prefs prefs(opt.prefsPath.empty() ? Prefs::DefaultPath() : opt.prefsPath);
@@ -79,17 +110,40 @@ int main(int argc, char** argv) {
     Engine engine(config);
     engine.Router().SetScript(std::move(script));
 
-    std::unique_ptr<RenderContext> window;
-    if (!opt.headless) {
+    // A window for a normal run; a hidden offscreen one when a headless run wants a screenshot.
+    // The renderer goes before the context and after the scenes (closed below).
+    std::unique_ptr<RenderContext> context;
+    std::unique_ptr<Renderer> renderer;
+    const bool wantScreenshot = !opt.screenshotPath.empty();
+    if (!opt.headless || wantScreenshot) {
         RenderOptions ro;
         ro.width = opt.width;
         ro.height = opt.height;
-        window = RenderContext::Create(ro);
-        if (!window) {
+        ro.offscreen = opt.headless;
+        ro.vsync = !opt.headless;
+        ro.resizable = !opt.headless;
+        context = RenderContext::Create(ro);
+        if (context) renderer = Renderer::Create(*context);
+        if (!renderer) {
+            renderer.reset();
+            context.reset();
+            if (wantScreenshot) {
+                std::cerr << "darkroom: --screenshot needs an OpenGL 3.3 context and none could be made\n";
+                return 1;
+            }
             Log::Warning("Darkroom: no window could be opened; running headless");
             opt.headless = true;
+        } else {
+            const glm::ivec2 size = context->Size();
+            engine.SetScreenSize(size.x, size.y);
+            AttachRenderer(engine, *renderer);
         }
     }
+    // Platform events come from a real window only; a headless run stays deterministic.
+    RenderContext* window = opt.headless ? nullptr : context.get();
+    std::unique_ptr<MouseLook> mouseLook;
+    if (window) mouseLook = std::make_unique<MouseLook>(engine, *window);
+    if (wantScreenshot && opt.frames == 0) Log::Warning("Darkroom: --frames 0 draws no frame; no screenshot is written");
 
     if (!engine.Scenes().OpenNow(opt.scene)) {
         std::cerr << "darkroom: cannot open the scene '" << opt.scene << "'\n";
@@ -99,6 +153,7 @@ int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     int64_t frames = 0;
+    bool screenshotFailed = false;
     std::vector<PlatformEvent> events;
     while (!engine.QuitRequested() && (opt.frames < 0 || frames < opt.frames)) {
         float step = opt.dt;
@@ -107,6 +162,7 @@ int main(int argc, char** argv) {
             window->PollEvents(events);
             for (const PlatformEvent& e : events) {
                 if (e.type == PlatformEventType::WindowResized) engine.SetScreenSize(e.width, e.height);
+                mouseLook->OnEvent(e);
                 engine.Router().Push(e);
             }
             auto now = Clock::now();
@@ -116,10 +172,17 @@ int main(int argc, char** argv) {
         }
         engine.Frame(step);
         ++frames;
-        if (window) window->Present();
+        // The picture is read before Present (the back buffer is undefined after it).
+        const bool lastFrame = engine.QuitRequested() || (opt.frames >= 0 && frames >= opt.frames);
+        if (wantScreenshot && renderer && lastFrame && !renderer->SaveScreenshot(opt.screenshotPath)) screenshotFailed = true;
+        if (context) context->Present();
     }
 
     if (opt.summary) PrintSummary(engine);
     engine.Scenes().CloseAll();
+    if (screenshotFailed) {
+        std::cerr << "darkroom: cannot write the screenshot '" << opt.screenshotPath << "'\n";
+        return 1;
+    }
     return 0;
 }

@@ -9,7 +9,7 @@
 
 namespace dr {
 
-struct Camera;
+struct ViewCamera;
 
 struct SpotLight {
     bool enabled = true;
@@ -42,7 +42,7 @@ struct Lighting {
 
     // A flashlight held at the camera (with an optional offset in camera space, scene units)
     // pointing where the camera looks. Keeps this light's colour, intensity, range and cone.
-    void AttachFlashlight(const Camera& camera, const Vec3& offset = Vec3(0.0f));
+    void AttachFlashlight(const ViewCamera& camera, const Vec3& offset = Vec3(0.0f));
 };
 
 } // namespace dr

@@ -22,14 +22,6 @@ namespace dr {
 
 namespace {
 
-struct Target {
-    int width = 0;
-    int height = 0;
-    GLuint fbo = 0;
-    GLuint colour = 0;
-    GLuint depth = 0;
-};
-
 struct UiVertex {
     Vec2 position; // pixels, bottom-left origin
     Vec2 uv;
@@ -83,7 +75,15 @@ struct Renderer::Impl {
     std::shared_ptr<Texture> white;
     std::unique_ptr<Font> font;
     std::unordered_map<int, std::shared_ptr<Texture>> fontTextures;
-    std::vector<Target> targets;
+    // View images by (width, height, slot): slot 0 a camera's render, slot 1 its hooks' scratch.
+    struct PooledImage {
+        std::unique_ptr<RenderImage> image;
+        int slot = 0;
+        uint64_t lastUse = 0;
+    };
+    uint64_t imageUses = 0;
+    std::vector<PooledImage> images;
+    Renderer* self = nullptr;
     GLuint emptyVao = 0;
     GLuint uiVao = 0, uiVbo = 0;
     std::vector<UiVertex> uiBatch;
@@ -101,18 +101,10 @@ struct Renderer::Impl {
 
     ~Impl()
     {
-        for (Target& t : targets) Release(t);
+        images.clear();
         if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
         if (uiVao) glDeleteVertexArrays(1, &uiVao);
         if (uiVbo) glDeleteBuffers(1, &uiVbo);
-    }
-
-    static void Release(Target& t)
-    {
-        if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-        if (t.colour) glDeleteTextures(1, &t.colour);
-        if (t.depth) glDeleteRenderbuffers(1, &t.depth);
-        t = {};
     }
 
     glm::ivec2 Screen() const { return glm::max(context->Size(), glm::ivec2(1)); }
@@ -133,43 +125,66 @@ struct Renderer::Impl {
 
     // The offscreen image for a view of this size: reused while the size stays the same. A few are
     // kept so split screens and picture-in-picture cameras do not reallocate every frame.
-    Target* TargetFor(int w, int h)
+    RenderImage* ImageFor(int w, int h, int slot)
     {
-        for (Target& t : targets)
-            if (t.width == w && t.height == h) return &t;
-        if (targets.size() >= 4) {
-            Release(targets.front());
-            targets.erase(targets.begin());
+        ++imageUses;
+        for (PooledImage& p : images)
+            if (p.slot == slot && p.image->Width() == w && p.image->Height() == h) {
+                p.lastUse = imageUses;
+                return p.image.get();
+            }
+        if (images.size() >= 8)
+            images.erase(std::min_element(images.begin(), images.end(), [](const PooledImage& a, const PooledImage& b) {
+                return a.lastUse < b.lastUse;
+            }));
+        auto img = RenderImage::Create(*self, w, h, slot == 0);
+        if (!img) return nullptr;
+        images.push_back({std::move(img), slot, imageUses});
+        return images.back().image.get();
+    }
+
+    // A full-viewport post pass: `sourceTexture` through the shader into the bound framebuffer.
+    void PostPass(const Shader& shader, const Material* material, GLuint sourceTexture, int w, int h)
+    {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glUseProgram(shader.Program());
+        ApplyParams(shader, material, sourceTexture);
+        SetFloat(shader, "_Time", time);
+        if (int loc = shader.Location("_ScreenSize"); loc >= 0) glUniform2f(loc, float(w), float(h));
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glDepthMask(GL_TRUE);
+    }
+
+    // The shader a post material draws with; the copy shader (logged once) for a material of
+    // another kind, and for none.
+    std::shared_ptr<Shader> PostShaderOf(const Material*& material)
+    {
+        if (!material) return copy;
+        std::shared_ptr<Shader> shader = material->GetShader();
+        if (shader->Kind() != ShaderKind::Post) {
+            LogOnce(LogLevel::Error, "Renderer: post material shader '" + shader->Name() +
+                                         "' is not a post shader; copying the image instead");
+            material = nullptr;
+            return copy;
         }
-        Target t;
-        t.width = w;
-        t.height = h;
-        glGenTextures(1, &t.colour);
-        glBindTexture(GL_TEXTURE_2D, t.colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenRenderbuffers(1, &t.depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glGenFramebuffers(1, &t.fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (status != GL_FRAMEBUFFER_COMPLETE) {
-            LogOnce(LogLevel::Error, "Renderer: cannot make a " + std::to_string(w) + "x" + std::to_string(h) +
-                                         " view image (framebuffer status " + std::to_string(status) + ")");
-            Release(t);
-            return nullptr;
-        }
-        targets.push_back(t);
-        return &targets.back();
+        return shader;
+    }
+
+    // The camera's viewport in screen pixels: x0, y0, width, height.
+    glm::ivec4 ViewportPixels(const ViewCamera& camera) const
+    {
+        const glm::ivec2 screen = Screen();
+        const Vec4 vp = glm::clamp(camera.viewport, Vec4(0.0f), Vec4(1.0f));
+        const int x0 = int(std::lround(vp.x * float(screen.x))), y0 = int(std::lround(vp.y * float(screen.y)));
+        const int x1 = std::min(screen.x, int(std::lround((vp.x + vp.z) * float(screen.x))));
+        const int y1 = std::min(screen.y, int(std::lround((vp.y + vp.w) * float(screen.y))));
+        return {x0, y0, x1 - x0, y1 - y0};
     }
 
     static void SetVec(const Shader& s, const char* name, const Vec3& v)
@@ -182,7 +197,7 @@ struct Renderer::Impl {
     }
 
     // Uniforms of a whole view, set once per shader per view.
-    void ApplyView(Shader& s, const Mat4& viewProj, const Camera& cam, const Lighting& lighting,
+    void ApplyView(Shader& s, const Mat4& viewProj, const ViewCamera& cam, const Lighting& lighting,
                    const std::vector<const PointLight*>& points)
     {
         if (s.viewStamp == viewStamp) return;
@@ -335,6 +350,7 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     }
     std::unique_ptr<Renderer> r(new Renderer());
     Impl& m = *r->m_impl;
+    m.self = r.get();
     m.context = &context;
     m.options = options;
     m.white = Texture::Create(Bitmap::Filled(1, 1, Color(1.0f)), {TextureFilter::Nearest, TextureWrap::Repeat, false});
@@ -390,23 +406,24 @@ void Renderer::BeginFrame(float timeSeconds)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void Renderer::DrawView(const Camera& camera, std::span<const DrawItem> items, const Lighting& lighting)
+void Renderer::DrawView(const ViewCamera& camera, std::span<const DrawItem> items, const Lighting& lighting)
+{
+    if (const RenderImage* image = RenderView(camera, items, lighting)) PresentView(camera, *image);
+}
+
+RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const DrawItem> items, const Lighting& lighting)
 {
     Impl& m = *m_impl;
     m.FlushUi(); // keep painter's order with UI drawn before this view
-    const glm::ivec2 screen = m.Screen();
-    const Vec4 vp = glm::clamp(camera.viewport, Vec4(0.0f), Vec4(1.0f));
-    const int x0 = int(std::lround(vp.x * float(screen.x))), y0 = int(std::lround(vp.y * float(screen.y)));
-    const int x1 = std::min(screen.x, int(std::lround((vp.x + vp.z) * float(screen.x))));
-    const int y1 = std::min(screen.y, int(std::lround((vp.y + vp.w) * float(screen.y))));
-    const int w = x1 - x0, h = y1 - y0;
-    if (w < 1 || h < 1) return;
-    Target* target = m.TargetFor(w, h);
-    if (!target) return;
+    const glm::ivec4 px = m.ViewportPixels(camera);
+    const int w = px.z, h = px.w;
+    if (w < 1 || h < 1) return nullptr;
+    RenderImage* target = m.ImageFor(w, h, 0);
+    if (!target) return nullptr;
     ++m.stats.views;
     ++m.viewStamp;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer());
     glViewport(0, 0, w, h);
     glDepthMask(GL_TRUE);
     glClearColor(camera.clearColour.x, camera.clearColour.y, camera.clearColour.z, 1.0f);
@@ -493,27 +510,57 @@ void Renderer::DrawView(const Camera& camera, std::span<const DrawItem> items, c
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
 
-    // Post pass: the view's image through the camera's post material into its screen viewport.
-    const Material* post = camera.postMaterial.get();
-    std::shared_ptr<Shader> postShader = post ? post->GetShader() : m.copy;
-    if (postShader->Kind() != ShaderKind::Post) {
-        m.LogOnce(LogLevel::Error, "Renderer: post material shader '" + postShader->Name() +
-                                       "' is not a post shader; copying the image instead");
-        postShader = m.copy;
-        post = nullptr;
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(x0, y0, w, h);
-    glUseProgram(postShader->Program());
-    m.ApplyParams(*postShader, post, target->colour);
-    Impl::SetFloat(*postShader, "_Time", m.time);
-    if (int loc = postShader->Location("_ScreenSize"); loc >= 0) glUniform2f(loc, float(w), float(h));
-    glBindVertexArray(m.emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    glUseProgram(0);
+    glViewport(0, 0, m.Screen().x, m.Screen().y);
+    detail::CheckGl("Renderer::RenderView");
+    target->SetDrawn(true);
+    return target;
+}
+
+RenderImage* Renderer::ScratchImage(const RenderImage& like)
+{
+    // The other slot of the same size: hooks ping-pong between a view's two images.
+    int slot = 1;
+    for (const Impl::PooledImage& p : m_impl->images)
+        if (p.image.get() == &like) slot = 1 - p.slot;
+    RenderImage* img = m_impl->ImageFor(like.Width(), like.Height(), slot);
+    if (img) img->SetDrawn(false);
+    return img;
+}
+
+void Renderer::PresentView(const ViewCamera& camera, const RenderImage& image)
+{
+    Impl& m = *m_impl;
+    m.FlushUi();
+    const glm::ivec4 px = m.ViewportPixels(camera);
+    if (px.z < 1 || px.w < 1) return;
+    const Material* post = camera.postMaterial.get();
+    const std::shared_ptr<Shader> shader = m.PostShaderOf(post);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(px.x, px.y, px.z, px.w);
+    m.PostPass(*shader, post, image.ColourTexture(), px.z, px.w);
+    const glm::ivec2 screen = m.Screen();
     glViewport(0, 0, screen.x, screen.y);
-    detail::CheckGl("Renderer::DrawView");
+    detail::CheckGl("Renderer::PresentView");
+}
+
+void Renderer::Blit(const RenderImage& source, RenderImage& destination, const Material* material)
+{
+    Impl& m = *m_impl;
+    if (&source == &destination) {
+        m.LogOnce(LogLevel::Error, "Renderer: cannot blit an image into itself; draw into the destination image");
+        return;
+    }
+    m.FlushUi();
+    const std::shared_ptr<Shader> shader = m.PostShaderOf(material);
+    glBindFramebuffer(GL_FRAMEBUFFER, destination.Framebuffer());
+    glViewport(0, 0, destination.Width(), destination.Height());
+    m.PostPass(*shader, material, source.ColourTexture(), destination.Width(), destination.Height());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const glm::ivec2 screen = m.Screen();
+    glViewport(0, 0, screen.x, screen.y);
+    destination.SetDrawn(true);
+    detail::CheckGl("Renderer::Blit");
 }
 
 void Renderer::EndFrame()

@@ -6,6 +6,8 @@
 // A frame:
 //     renderer.BeginFrame(timeSeconds);            // clears the screen
 //     renderer.DrawView(camera, items, lighting);  // once per camera, in order
+//       (or, with after-render hooks: image = RenderView(...); scratch = ScratchImage(*image);
+//        scratch->Blit(*image, effect); PresentView(camera, *scratch);)
 //     renderer.DrawRect(...); renderer.DrawText(...);  // user interface, painter's order
 //     renderer.EndFrame();                         // finishes the UI; pending screenshot taken
 //     context.Present();
@@ -22,8 +24,9 @@
 #include <vector>
 
 #include "engine/math/Math.h"
-#include "engine/render/Camera.h"
+#include "engine/render/ViewCamera.h"
 #include "engine/render/Bitmap.h"
+#include "engine/render/RenderImage.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -75,7 +78,7 @@ public:
     //   "unlit" (Surface): _Color, _MainTex, _MainTex_ST
     //   "scanlines" (Post): _LineWidth, _Hardness, _Speed, _Darkness (see scanlines.frag)
     //   "copy" (Post): none
-    // The kind must match how the material is used (DrawItem: Surface; Camera::postMaterial: Post).
+    // The kind must match how the material is used (DrawItem: Surface; ViewCamera::postMaterial: Post).
     std::shared_ptr<Material> CreateMaterial(const std::string& shaderName = "lit",
                                              ShaderKind kind = ShaderKind::Surface);
     // A 1x1 white texture (what an empty texture slot samples).
@@ -86,8 +89,21 @@ public:
     // drawn before it is dropped.
     void BeginFrame(float timeSeconds);
     // Renders the items the camera sees into an offscreen image (colour + depth), then draws it
-    // into the camera's viewport through its post material (a plain copy when it has none).
-    void DrawView(const Camera& camera, std::span<const DrawItem> items, const Lighting& lighting);
+    // into the camera's viewport through its post material (a plain copy when it has none):
+    // RenderView followed by PresentView.
+    void DrawView(const ViewCamera& camera, std::span<const DrawItem> items, const Lighting& lighting);
+    // Renders the items the camera sees into an offscreen image the size of the camera's
+    // viewport in pixels and returns it (nullptr when the viewport covers no pixel). The image
+    // is the renderer's: it is reused by the next view of the same size.
+    RenderImage* RenderView(const ViewCamera& camera, std::span<const DrawItem> items, const Lighting& lighting);
+    // A second image of the same size as `like` (an after-render hook's destination), marked
+    // not drawn. Its content is left over from earlier use until something is drawn into it.
+    RenderImage* ScratchImage(const RenderImage& like);
+    // Draws an image into the camera's viewport on the screen through camera.postMaterial.
+    void PresentView(const ViewCamera& camera, const RenderImage& image);
+    // Draws `source` over all of `destination` through a Post-kind material (null: a copy) and
+    // marks the destination drawn. See RenderImage::Blit.
+    void Blit(const RenderImage& source, RenderImage& destination, const Material* material = nullptr);
     // Flushes the UI and takes a requested screenshot.
     void EndFrame();
 

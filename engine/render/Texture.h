@@ -3,7 +3,7 @@
 // context to create and to destroy: release them before the RenderContext goes.
 //
 // Texture coordinates: (0,0) is the BOTTOM-left of the picture and (1,1) its top-right; the
-// rows of an Bitmap (top row first) are flipped on upload so pictures appear upright.
+// rows of a Bitmap (top row first) are flipped on upload so pictures appear upright.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -8,6 +8,8 @@
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/scene/LevelRenderer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Ui.h"
 
@@ -126,6 +128,21 @@ void RegisterEngineClasses() {
     });
     reg((LevelGeometry*)nullptr, "LevelGeometry", [](ClassBuilder<LevelGeometry>& c) {
         c.Field("plan", &LevelGeometry::plan);
+    reg((Camera*)nullptr, "Camera", [](ClassBuilder<Camera>& c) {
+        c.Field("fieldOfView", &Camera::fieldOfView);
+        c.Field("nearClipPlane", &Camera::nearClipPlane);
+        c.Field("farClipPlane", &Camera::farClipPlane);
+        c.Field("cullingMask", &Camera::cullingMask);
+        c.Field("clearColor", &Camera::clearColor);
+        c.Field("depth", &Camera::depth);
+        c.Field("viewport", &Camera::viewport);
+    });
+    reg((Light*)nullptr, "Light", [](ClassBuilder<Light>& c) {
+        c.Field("type", &Light::type);
+        c.Field("range", &Light::range);
+        c.Field("spotAngle", &Light::spotAngle);
+        c.Field("intensity", &Light::intensity);
+        c.Field("color", &Light::color);
     });
     reg((ClipPlayer*)nullptr, "ClipPlayer", &ClipPlayer::Describe);
     reg((Animator*)nullptr, "Animator", &Animator::Describe);

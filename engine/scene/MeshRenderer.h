@@ -1,6 +1,6 @@
 #pragma once
-// Draws a mesh with a material on its object. Switching the component off hides the mesh
-// while the object and its other components stay active.
+// Draws a mesh with a material on its object (drawing: RenderSystem.h). Switching the component
+// off hides the mesh while the object and its other components stay active.
 #include <memory>
 #include <string>
 
@@ -13,12 +13,15 @@ struct MeshData;
 
 class MeshRenderer : public Component {
 public:
-    // A built-in shape ("cube", "quad", "plane") or nothing when meshData is given.
+    // A built-in shape, centred on the object: "cube" 1x1x1, "quad" 1x1 facing -Z, "plane"
+    // 10x10 facing +Y (scene units). Nothing when meshData is given.
     std::string mesh;
-    // Shader/material name ("lit", "unlit"); empty: the default lit material.
+    // Shader name ("lit", "unlit", or any NAME.frag in assets/shaders); empty: "lit".
     std::string material;
+    // The material's _Color; alpha below 1 draws it blended.
     Color color{1.f};
-    // Geometry made at run time (the level's floor, walls and ceiling); wins over `mesh`.
+    // Geometry made at run time (the level's floor, walls and ceiling); wins over `mesh`. Its
+    // triangles may be listed either way round: each is drawn facing along its normals.
     std::shared_ptr<const MeshData> meshData;
 };
 

@@ -34,7 +34,7 @@ TEST_P(ShaderFallbackTest, BadShaderLogsAndDrawsMagenta)
 
     auto mesh = Mesh::Create(MeshData::Box(Vec3(1)));
     Material material(shader);
-    Camera cam;
+    ViewCamera cam;
     R().BeginFrame(0.0f);
     R().DrawView(cam, std::vector<DrawItem>{{mesh.get(), &material, Compose(Vec3(0, 0, 3), kIdentity, Vec3(1)), 0}}, Lighting{});
     R().EndFrame();
@@ -94,7 +94,7 @@ TEST_F(RenderTest, MaterialValuesDoNotLeakBetweenMaterialsOfOneShader)
     auto red = R().CreateMaterial("unlit");
     red->SetColor("_Color", Color(1, 0, 0, 1));
     auto plain = R().CreateMaterial("unlit");
-    Camera cam;
+    ViewCamera cam;
     std::vector<DrawItem> items{{mesh.get(), red.get(), Compose(Vec3(-1, 0, 4), kIdentity, Vec3(1)), 0},
                                 {mesh.get(), plain.get(), Compose(Vec3(1, 0, 4), kIdentity, Vec3(1)), 0}};
     R().BeginFrame(0.0f);

@@ -60,7 +60,7 @@ protected:
     std::shared_ptr<Mesh> m_box, m_plane, m_quad;
     std::shared_ptr<Material> m_lit;
     std::vector<std::shared_ptr<Material>> m_keep;
-    Camera m_camera;
+    ViewCamera m_camera;
     Lighting m_lighting;
 };
 

@@ -16,7 +16,7 @@ class Material;
 inline constexpr uint32_t LayerBit(int layer) { return layer >= 0 && layer < 32 ? (1u << layer) : 0u; }
 inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 
-struct Camera {
+struct ViewCamera {
     Vec3 position{0.0f};
     Quat rotation = kIdentity;
     float fieldOfView = 60.0f; // vertical, degrees, clamped to 1..179
@@ -43,6 +43,6 @@ struct Camera {
 // Where a world point lands on a screen of `screenSize` pixels through `camera` (its viewport
 // taken into account): x, y in pixels with the origin bottom-left, z = distance in front of the
 // camera along its forward axis (scene units; <= 0 means behind it, and x/y are meaningless).
-Vec3 WorldToScreen(const Camera& camera, const Vec3& world, const glm::ivec2& screenSize);
+Vec3 WorldToScreen(const ViewCamera& camera, const Vec3& world, const glm::ivec2& screenSize);
 
 } // namespace dr

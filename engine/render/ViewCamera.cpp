@@ -1,4 +1,4 @@
-#include "engine/render/Camera.h"
+#include "engine/render/ViewCamera.h"
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
@@ -7,14 +7,14 @@
 
 namespace dr {
 
-Mat4 Camera::View() const
+Mat4 ViewCamera::View() const
 {
     // Inverse of translate * rotate. Camera space keeps our left-handed axes (looking along +Z).
     const Quat r = glm::normalize(rotation);
     return glm::mat4_cast(glm::conjugate(r)) * glm::translate(Mat4(1.0f), -position);
 }
 
-Mat4 Camera::Projection(float aspect) const
+Mat4 ViewCamera::Projection(float aspect) const
 {
     // The left-handed perspective maps +Z (in front) into GL's -1..1 depth range, and keeps +X to
     // the right and +Y up on screen: no mirroring and no axis flips needed elsewhere.
@@ -24,7 +24,7 @@ Mat4 Camera::Projection(float aspect) const
     return glm::perspectiveLH_NO(fov, std::max(aspect, 1e-4f), n, f);
 }
 
-Vec3 WorldToScreen(const Camera& camera, const Vec3& world, const glm::ivec2& screenSize)
+Vec3 WorldToScreen(const ViewCamera& camera, const Vec3& world, const glm::ivec2& screenSize)
 {
     const Vec4 viewPos = camera.View() * Vec4(world, 1.0f);
     const Vec2 vpOrigin = Vec2(camera.viewport.x, camera.viewport.y) * Vec2(screenSize);
@@ -36,7 +36,7 @@ Vec3 WorldToScreen(const Camera& camera, const Vec3& world, const glm::ivec2& sc
     return {px.x, px.y, viewPos.z};
 }
 
-void Lighting::AttachFlashlight(const Camera& camera, const Vec3& offset)
+void Lighting::AttachFlashlight(const ViewCamera& camera, const Vec3& offset)
 {
     flashlight.position = camera.position + camera.rotation * offset;
     flashlight.direction = camera.Forward();

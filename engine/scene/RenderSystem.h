@@ -1,0 +1,96 @@
+#pragma once
+// Step 6 of the frame: the open scene drawn through the renderer.
+//
+// Only runs where the program made a renderer (a window, or a --screenshot run): AttachRenderer
+// hooks it into the engine's frame. Headless runs without one never touch the GPU; Camera and
+// Light stay plain data there.
+//
+// One frame (Draw):
+//   1. Meshes: every enabled MeshRenderer on an object active in hierarchy, with its object's
+//      world transform and render layer. Built-in shapes: "cube" 1x1x1, "quad" 1x1 in the XY
+//      plane facing -Z, "plane" 10x10 in the XZ plane facing +Y (scene units, centred on the
+//      object). Run-time geometry (meshData) is uploaded once per MeshData and its triangles are
+//      turned to face along their normals, whichever way round they were listed. Materials:
+//      MeshRenderer::material names the shader ("lit" when empty), color is _Color; a colour
+//      with alpha below 1 is drawn blended.
+//   2. Cameras: every live Camera by depth (then scene order) renders what its culling mask
+//      lets through, lit by its flashlight (see Light.h), the scene's point lights and the
+//      environment below. Then each live component on the camera's object, in order, gets
+//      OnAfterRender(source, destination); a hook that draws into the destination hands its
+//      result to the next hook as the source; what is left goes into the camera's viewport.
+//   3. User interface, over everything, in scene order (later on top): for every object active
+//      in hierarchy with a live RectTransform, its live Image (colour, fill, sprite from
+//      assets/sprites/<sprite>.png, plain colour when there is no such file) and then its live
+//      Text (vertically centred in the rectangle).
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/Scene.h"
+#include "engine/render/Lighting.h"
+
+namespace dr {
+
+class Engine;
+class Renderer;
+class Mesh;
+class Material;
+class Texture;
+class MeshRenderer;
+struct MeshData;
+
+// Draw counts of the last frame, for tests and debug overlays.
+struct RenderCounts {
+    int cameras = 0;
+    int meshes = 0;   // mesh renderers handed to the cameras (before culling)
+    int uiImages = 0;
+    int uiTexts = 0;
+};
+
+class RenderSystem : public SceneSystem {
+public:
+    explicit RenderSystem(Scene& scene);
+    ~RenderSystem() override;
+    int Order() const override { return 100; }
+
+    // Draws the scene's frame: BeginFrame, cameras, user interface, EndFrame. The caller presents.
+    void Draw(Renderer& renderer);
+    // Releases the GPU meshes, materials and sprites (the scene is closing).
+    void OnClose() override;
+
+    // Ambient light and fog of this scene's views; the flashlight and point lights come from
+    // Light components each frame. Defaults: very dark ambient, black fog (see Lighting.h).
+    Lighting& Environment() { return m_environment; }
+    const RenderCounts& Counts() const { return m_counts; }
+
+private:
+    const Mesh* MeshFor(const MeshRenderer& r);
+    const Material* MaterialFor(Renderer& renderer, const MeshRenderer& r);
+    std::shared_ptr<Texture> Sprite(const std::string& name);
+
+    Scene& m_scene;
+    Lighting m_environment;
+    RenderCounts m_counts;
+    uint64_t m_frame = 0;
+    bool m_warnedLightType = false;
+    struct GeometryEntry {
+        std::weak_ptr<const MeshData> data;
+        std::shared_ptr<Mesh> mesh; // null when the data could not be uploaded (logged once)
+    };
+    struct MaterialEntry {
+        std::shared_ptr<Material> material;
+        std::string shader;
+        uint64_t lastUse = 0;
+    };
+    std::unordered_map<std::string, std::shared_ptr<Mesh>> m_shapes;
+    std::unordered_map<const MeshData*, GeometryEntry> m_geometry;
+    std::unordered_map<const MeshRenderer*, MaterialEntry> m_materials;
+    std::unordered_map<std::string, std::shared_ptr<Texture>> m_sprites;
+};
+
+// From now on each engine frame ends step 6 by drawing the open scene with `renderer` (through
+// Engine::onRender; a hook already set there runs first). The renderer must outlive the
+// engine's scenes: close them (SceneManager::CloseAll) before destroying it.
+void AttachRenderer(Engine& engine, Renderer& renderer);
+
+} // namespace dr

@@ -128,6 +128,7 @@ void RegisterEngineClasses() {
     });
     reg((LevelGeometry*)nullptr, "LevelGeometry", [](ClassBuilder<LevelGeometry>& c) {
         c.Field("plan", &LevelGeometry::plan);
+    });
     reg((Camera*)nullptr, "Camera", [](ClassBuilder<Camera>& c) {
         c.Field("fieldOfView", &Camera::fieldOfView);
         c.Field("nearClipPlane", &Camera::nearClipPlane);

@@ -26,6 +26,7 @@
 #include "engine/scene/RenderSystem.h"
 #include "engine/scene/SceneManager.h"
 #include "game/general/GameControll.h"
+#include "game/player/PlayerController.h"
 
 using namespace dr;
 
@@ -43,6 +44,11 @@ void PrintSummary(Engine& engine) {
             j["picturesCollected"] = game->m_currenPicturestCount;
             j["picturesNeeded"] = game->m_needPicturesCount;
             j["run"] = game->HasWon() ? "won" : game->IsDead() ? "dead" : "playing";
+        }
+    if (Scene* scene = engine.ActiveScene())
+        if (auto* player = scene->FindFirst<PlayerController>()) {
+            Vec3 p = player->GetObject().Position();
+            j["player"] = {p.x, p.y, p.z};
         }
     std::cout << j.dump() << std::endl;
 }

@@ -66,7 +66,7 @@ TEST_F(SceneManagerTest, UnknownSceneFailsWithAMessageAndTheOpenSceneStays) {
 }
 
 TEST_F(SceneManagerTest, ShippedScenesLoad) {
-    for (const char* name : {"Start"}) {
+    for (const char* name : {"Start", "Loading", "MainMenu", "Level1", "Level1Night"}) {
         Log::ClearHistory();
         EXPECT_TRUE(engine.Scenes().OpenNow(name)) << testing::PrintToString(Log::History());
         engine.Frame(1.f / 60);

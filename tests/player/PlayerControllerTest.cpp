@@ -5,6 +5,8 @@
 #include "engine/level/LevelGeometry.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Ui.h"
+#include "engine/input/InputScript.h"
+#include "game/mobile/TouchLookArea.h"
 #include "game/player/PlayerController.h"
 #include "tests/support/EngineFixture.h"
 
@@ -175,6 +177,28 @@ TEST_F(PlayerControllerTest, LookingPastTheUpperLimitSnapsAndStops) {
     Frames(3);
     float turned = player->GetObject().EulerAngles().y - yawBefore;
     EXPECT_NEAR(turned, 3 * 200.f / 60, 0.1f) << "a positive Mouse X turns right";
+}
+
+TEST_F(PlayerControllerTest, DraggingAcrossTheLookAreaTurnsThePlayerOnlyWhileTheFingerMoves) {
+    Object* area = scene().CreateObject("LookArea");
+    auto* rt = area->AddComponent<RectTransform>();
+    rt->anchorMin = {0.f, 0.f};
+    rt->anchorMax = {1.f, 1.f};
+    rt->sizeDelta = {0.f, 0.f};
+    area->AddComponent<Image>();
+    area->AddComponent<TouchLookArea>();
+    AddPlayer(Start());
+    player->mouseSensetivity = 6.f;
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(InputScript::Parse("3 down 600 300 4\n4 move 660 300 4\n5 move 660 300 4\n8 up 660 300 4\n", "t", s, error));
+    engine.Router().SetScript(std::move(s));
+    float yaw0 = player->GetObject().EulerAngles().y;
+    Frames(4); // frames 2..5 of the run: the finger moves 60 px in frame 4, then rests
+    float yaw1 = player->GetObject().EulerAngles().y;
+    EXPECT_NEAR(yaw1 - yaw0, 60 * 0.5f * 12.f / 60.f, 0.01f) << "one frame of motion: 60 px x 0.5 x sensitivity 2 x dt";
+    Frames(4);
+    EXPECT_NEAR(player->GetObject().EulerAngles().y, yaw1, 1e-4f) << "a resting or lifted finger does not turn";
 }
 
 TEST_F(PlayerControllerTest, LockedPlayerNeitherMovesNorSpendsStamina) {

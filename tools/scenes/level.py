@@ -19,6 +19,8 @@ def vbutton(name, label, rtc, vname):
                children=[obj("Label", [full(), text(label, 22)])])
 
 hud = obj("HUD", [full()], children=[
+    # Under every other control: a finger dragged anywhere else on the screen looks around.
+    obj("LookArea", [full(), image((0,0,0,0)), {"class": "TouchLookArea"}]),
     obj("Joystick", [rt((0,0), pos=(200, 200), size=(240,240)), image((1,1,1,0.18)), {"class": "JoystickControll"}],
         children=[obj("Handle", [rt((0.5,0.5), size=(100,100)), image((1,1,1,0.45), False)])]),
     vbutton("Interact", "Use", rt((1,0), pos=(-150, 170), size=(140,140)), "Interact"),

@@ -219,7 +219,8 @@ public:
     // Walks at `velocity` (units per second; y ignored) for this frame's scaled deltaTime,
     // falling under gravity. Returns isGrounded(). Does nothing while paused or not live.
     bool SimpleMove(const Vec3& velocity);
-    // Moves by `displacement` (scene units) as given, no gravity.
+    // Moves by `displacement` (scene units) as given, no gravity, also while paused (velocity()
+    // then keeps its last value).
     void Move(const Vec3& displacement);
     // Actual velocity of the last move, units per second (nearly zero against a wall).
     Vec3 velocity() const;

@@ -193,13 +193,17 @@ void RenderSystem::Draw(Renderer& renderer) {
     m_counts.meshes = int(items.size());
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 
-    // 2. Cameras and their after-render hooks.
+    // 2. Cameras and their after-render hooks. A camera without a spot light of its own sees
+    // the world by the main camera's flashlight (the player's), else by the first spot light.
+    const Camera* mainCamera = Camera::Main(m_scene);
+    const Light* sharedSpot = mainCamera ? SpotUnder(mainCamera->GetObject()) : nullptr;
+    if (!sharedSpot && !spots.empty()) sharedSpot = spots.front();
     for (Camera* cam : cameras) {
         if (!cam->IsLive()) continue; // an earlier camera's hook may have switched it off
         const ViewCamera view = cam->View();
         Lighting lighting = base;
         const Light* flashlight = SpotUnder(cam->GetObject());
-        if (!flashlight && !spots.empty()) flashlight = spots.front();
+        if (!flashlight) flashlight = sharedSpot;
         if (flashlight) lighting.flashlight = ToSpot(*flashlight);
         else lighting.flashlight.enabled = false;
 

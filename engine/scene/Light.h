@@ -3,8 +3,9 @@
 // and up to four point lights (the nearest ones), over a very dark ambient term:
 //   Spot:  shines along its object's forward axis (+Z) from the object's position. Put it on the
 //          camera's object, or on a child of it, and it points where the camera looks; that one
-//          is the camera's flashlight. A camera without one is lit by the first live spot light
-//          in scene order.
+//          is the camera's flashlight. A camera without one (a security camera, the enemy's
+//          eyes) sees by the main camera's flashlight, else by the first live spot light in
+//          scene order.
 //   Point: shines all round from the object's position.
 // Switching the component off (SetEnabled(false)) switches the light off.
 #include "engine/core/Component.h"

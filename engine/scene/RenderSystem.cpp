@@ -54,13 +54,6 @@ TextAlign ToAlign(Text::Align a) {
     }
 }
 
-template <class T>
-T* LiveComponent(const Object& o) {
-    for (T* c : o.GetComponents<T>())
-        if (c->IsLive()) return c;
-    return nullptr;
-}
-
 SpotLight ToSpot(const Light& l) {
     SpotLight s;
     s.position = l.GetObject().Position();
@@ -193,13 +186,17 @@ void RenderSystem::Draw(Renderer& renderer) {
     m_counts.meshes = int(items.size());
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 
-    // 2. Cameras and their after-render hooks.
+    // 2. Cameras and their after-render hooks. A camera without a spot light of its own sees
+    // the world by the main camera's flashlight (the player's), else by the first spot light.
+    const Camera* mainCamera = Camera::Main(m_scene);
+    const Light* sharedSpot = mainCamera ? SpotUnder(mainCamera->GetObject()) : nullptr;
+    if (!sharedSpot && !spots.empty()) sharedSpot = spots.front();
     for (Camera* cam : cameras) {
         if (!cam->IsLive()) continue; // an earlier camera's hook may have switched it off
         const ViewCamera view = cam->View();
         Lighting lighting = base;
         const Light* flashlight = SpotUnder(cam->GetObject());
-        if (!flashlight && !spots.empty()) flashlight = spots.front();
+        if (!flashlight) flashlight = sharedSpot;
         if (flashlight) lighting.flashlight = ToSpot(*flashlight);
         else lighting.flashlight.enabled = false;
 
@@ -223,10 +220,18 @@ void RenderSystem::Draw(Renderer& renderer) {
     // 3. User interface.
     m_scene.Walk([&](Object& o) {
         if (!o.ActiveInHierarchy()) return false;
-        const RectTransform* rt = LiveComponent<RectTransform>(o);
+        const RectTransform* rt = nullptr;
+        const Image* img = nullptr;
+        const Text* text = nullptr;
+        for (const auto& c : o.Components()) {
+            if (!c->IsLive()) continue;
+            if (!rt) rt = dynamic_cast<const RectTransform*>(c.get());
+            if (!img) img = dynamic_cast<const Image*>(c.get());
+            if (!text) text = dynamic_cast<const Text*>(c.get());
+        }
         if (!rt) return true;
         const Rect px = rt->ScreenRect();
-        if (const Image* img = LiveComponent<Image>(o)) {
+        if (img) {
             UiRect ui = UiRect::Solid(px, img->color);
             if (!img->sprite.empty()) ui.texture = Sprite(img->sprite);
             ui.fill = ToFill(img->fillMethod);
@@ -234,7 +239,7 @@ void RenderSystem::Draw(Renderer& renderer) {
             renderer.DrawRect(ui);
             ++m_counts.uiImages;
         }
-        if (const Text* text = LiveComponent<Text>(o)) {
+        if (text) {
             if (!text->text.empty()) {
                 TextStyle style;
                 style.size = std::clamp(text->fontSize, 4.f, 256.f);

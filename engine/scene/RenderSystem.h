@@ -89,7 +89,7 @@ private:
 };
 
 // From now on each engine frame ends step 6 by drawing the open scene with `renderer` (through
-// Engine::onRender; a hook already set there runs first). The renderer must outlive the
+// Engine::onRender; a hook already set there runs first). Call it once per engine. The renderer must outlive the
 // engine's scenes: close them (SceneManager::CloseAll) before destroying it.
 void AttachRenderer(Engine& engine, Renderer& renderer);
 

@@ -90,6 +90,32 @@ TEST_F(ViewFixture, UnsupportedLightTypeIsLoggedOnce) {
     EXPECT_EQ(count, 1);
 }
 
+TEST_F(ViewFixture, ACameraWithoutAFlashlightSeesByTheMainCamerasOne) {
+    Open([&](Scene& s) {
+        Object* decoy = s.CreateObject("Decoy"); // first in scene order, shining away from the wall
+        decoy->SetLocalEulerAngles(Vec3(0, 180, 0));
+        decoy->AddComponent<Light>();
+        Object* wall = s.CreateObject("Wall");
+        wall->SetLocalPosition(Vec3(0, 0, 4));
+        wall->SetLocalScale(Vec3(12, 6, 0.2f));
+        wall->AddComponent<MeshRenderer>()->mesh = "cube";
+        Camera* player = AddCamera(s, Vec3(0.f), Vec3(0.f), "Player");
+        player->viewport = Vec4(0.f, 0.f, 0.5f, 1.f);
+        Object* torch = s.CreateObject("Flashlight", &player->GetObject());
+        auto* light = torch->AddComponent<Light>();
+        light->intensity = 2.f;
+        light->spotAngle = 40.f;
+        Object* eyes = s.CreateObject("Eyes");
+        auto* cam = eyes->AddComponent<Camera>();
+        cam->viewport = Vec4(0.5f, 0.f, 0.5f, 1.f);
+        cam->depth = 1.f;
+    });
+    const Bitmap img = Shot();
+    const float playerView = MeanLuma(img, 70, 110, 90, 130), eyesView = MeanLuma(img, 230, 110, 250, 130);
+    EXPECT_GT(playerView, 60.f);
+    EXPECT_GT(eyesView, 60.f);
+}
+
 // ---- what is drawn and what is hidden ------------------------------------------------------------
 
 struct HideCase {

@@ -184,6 +184,10 @@ TEST_F(UiView, LaterElementsDrawOnTopAndHiddenOnesNotAtAll) {
     EXPECT_GT(img.AtBottomLeft(5, 5).z, 100);   // the camera's clear colour: the inactive image is not drawn
     EXPECT_GT(img.AtBottomLeft(314, 234).z, 100); // nor the disabled one
     EXPECT_LT(img.AtBottomLeft(314, 234).x, 10);
+    const RenderCounts& counts = scene().System<RenderSystem>().Counts();
+    EXPECT_EQ(counts.uiImages, 2);
+    EXPECT_EQ(counts.cameras, 1);
+    EXPECT_EQ(counts.meshes, 1);
 }
 
 class SpriteTest : public UiView {

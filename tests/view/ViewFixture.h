@@ -20,11 +20,15 @@ inline constexpr int kViewHeight = 240;
 
 class ViewFixture : public EngineFixture {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { OpenContext(kViewWidth, kViewHeight); }
+    // A suite that needs another screen size calls this from its own SetUpTestSuite.
+    static void OpenContext(int width, int height) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        s_width = width;
+        s_height = height;
         RenderOptions opts;
-        opts.width = kViewWidth;
-        opts.height = kViewHeight;
+        opts.width = width;
+        opts.height = height;
         opts.offscreen = true;
         opts.vsync = false;
         s_context = RenderContext::Create(opts);
@@ -36,7 +40,7 @@ protected:
     }
     void SetUp() override {
         if (!s_context || !s_renderer) GTEST_SKIP() << "no OpenGL context can be made on this machine";
-        engine.SetScreenSize(kViewWidth, kViewHeight);
+        engine.SetScreenSize(s_width, s_height);
         AttachRenderer(engine, *s_renderer);
     }
     void TearDown() override {
@@ -52,6 +56,8 @@ protected:
 
     static inline std::unique_ptr<RenderContext> s_context;
     static inline std::unique_ptr<Renderer> s_renderer;
+    static inline int s_width = kViewWidth;
+    static inline int s_height = kViewHeight;
 };
 
 // Rec. 601 brightness of an RGBA8 pixel, 0..255.

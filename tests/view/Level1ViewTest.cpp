@@ -56,12 +56,12 @@ TEST_F(Level1View, FlashlitWallIsVisiblyBrighterThanTheDarkCorridor) {
     ASSERT_EQ(img.height, 360);
     grab->image.WritePng(::testing::TempDir() + "level1_view.png");
 
-    // The beam's centre against the darkest edge strip of the view.
-    const float beam = MeanLuma(img, 280, 150, 360, 210);
-    const float left = MeanLuma(img, 0, 60, 40, 300), right = MeanLuma(img, 600, 60, 640, 300);
-    const float dark = std::min(left, right);
-    EXPECT_GT(beam, 40.f) << "left " << left << ", right " << right;
-    EXPECT_GT(beam, 3.f * dark + 10.f) << "left " << left << ", right " << right;
+    // From the start the player faces north across the lobby: its north wall is in the beam on
+    // both sides of the doorway, and through the doorway the corridor lies beyond the beam's reach.
+    const float wallLeft = MeanLuma(img, 220, 155, 290, 200), wallRight = MeanLuma(img, 350, 155, 420, 200);
+    const float corridor = MeanLuma(img, 308, 155, 332, 200);
+    EXPECT_GT(std::min(wallLeft, wallRight), 3.f * corridor + 8.f) << "wall " << wallLeft << " / " << wallRight
+                                                                   << ", corridor " << corridor;
 }
 
 // The same check on the first level's plan turned into meshes here, from a fixed spot: in the

@@ -42,13 +42,6 @@ TEST_F(Level1View, FlashlitWallIsVisiblyBrighterThanTheDarkCorridor) {
                      &l->GetObject() == &cam->GetObject();
     ASSERT_TRUE(flashlight) << "the player's camera has no spot Light (the flashlight) on it or under it";
 
-    // From the start the beam looks up the lobby into the far doorway; turn the player to face
-    // the lobby's west wall (x = 2) from three units away instead.
-    if (Object* p = scene().FindFirstWithTag("Player")) {
-        Vec3 at = p->Position();
-        p->SetPosition({5.f, at.y, at.z});
-        p->SetEulerAngles({0.f, 270.f, 0.f});
-    }
     auto* grab = cam->GetObject().AddComponent<CameraGrab>();
     Frames(2);
     const Bitmap& img = grab->image;

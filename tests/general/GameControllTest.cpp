@@ -4,6 +4,7 @@
 
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
+#include "engine/input/InputScript.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/Ui.h"
 #include "game/enemy/Enemy.h"
@@ -248,6 +249,25 @@ TEST_F(GameControllTest, HoldingInteractTypesOneCharacterEverySecondFrame) {
         lengths.push_back(area->text.size());
     }
     EXPECT_EQ(lengths, (std::vector<size_t>{1, 1, 2, 2, 3, 3, 4, 4}));
+}
+
+TEST_F(GameControllTest, OnATouchBuildOnlyAFingerGoingDownInAPrintedFrameSpeedsUp) {
+    Build("abcdef", 5.f);
+    game->m_mobileTouchInput = true;
+    engine.Input().PressButton("Interact"); // ignored on a touch build
+    InputScript s;
+    std::string error;
+    // Frame 1 prints 'a' with a finger going down: its zero delay ends in frame 2, 'b' in frame 3.
+    // The finger stays down (no effect after its first frame); another one goes down in frame 4,
+    // which prints nothing, so it has no effect either.
+    ASSERT_TRUE(InputScript::Parse("1 down 100 100 1\n4 down 200 200 2\n", "t", s, error)) << error;
+    engine.Router().SetScript(std::move(s));
+    std::vector<size_t> lengths;
+    for (int i = 0; i < 8; ++i) {
+        Frames(1);
+        lengths.push_back(game->m_cutsceneTextArea->text.size());
+    }
+    EXPECT_EQ(lengths, (std::vector<size_t>{1, 1, 2, 2, 2, 2, 2, 2}));
 }
 
 TEST_F(GameControllTest, WithoutInteractTheDelayPaces) {

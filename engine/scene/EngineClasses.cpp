@@ -62,6 +62,10 @@ void RegisterEngineClasses() {
         c.Field("interactable", &Slider::interactable);
         c.Field("onValueChanged", &Slider::onValueChanged);
     });
+    reg((CanvasScaler*)nullptr, "CanvasScaler", [](ClassBuilder<CanvasScaler>& c) {
+        c.Field("referenceResolution", &CanvasScaler::referenceResolution);
+        c.Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
+    });
     reg((ShowHide*)nullptr, "ShowHide", [](ClassBuilder<ShowHide>& c) {
         c.Operation("Show", &ShowHide::Show);
         c.Operation("Hide", &ShowHide::Hide);

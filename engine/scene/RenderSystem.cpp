@@ -242,7 +242,7 @@ void RenderSystem::Draw(Renderer& renderer) {
         if (text) {
             if (!text->text.empty()) {
                 TextStyle style;
-                style.size = std::clamp(text->fontSize, 4.f, 256.f);
+                style.size = std::clamp(text->fontSize * UiScale(*text), 4.f, 256.f);
                 style.colour = text->color;
                 style.align = ToAlign(text->alignment);
                 style.vAlign = TextVAlign::Middle;

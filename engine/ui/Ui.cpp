@@ -1,6 +1,7 @@
 #include "engine/ui/Ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 
@@ -17,15 +18,36 @@ Rect ParentRect(const RectTransform& rt) {
 
 void RectTransform::OnCreate() { GetScene().System<UiSystem>(); }
 
+float CanvasScaler::ScaleFactor() const {
+    Vec2 screen = GetEngine().ScreenSize();
+    if (referenceResolution.x <= 0.f || referenceResolution.y <= 0.f || screen.x <= 0.f || screen.y <= 0.f) return 1.f;
+    float logWidth = std::log2(screen.x / referenceResolution.x);
+    float logHeight = std::log2(screen.y / referenceResolution.y);
+    float match = std::clamp(matchWidthOrHeight, 0.f, 1.f);
+    return std::exp2(logWidth + (logHeight - logWidth) * match);
+}
+
+float UiScale(const Component& c) {
+    for (const Object* o = &c.GetObject(); o; o = o->Parent())
+        if (auto* scaler = o->GetComponent<CanvasScaler>(); scaler && scaler->Enabled()) return scaler->ScaleFactor();
+    return 1.f;
+}
+
 Rect RectTransform::ScreenRect() const {
     Rect parent = ParentRect(*this);
+    const float scale = UiScale(*this);
     Vec2 origin{parent.x, parent.y}, extent{parent.width, parent.height};
     Vec2 boxMin = origin + anchorMin * extent;
     Vec2 boxMax = origin + anchorMax * extent;
-    Vec2 size = (boxMax - boxMin) + sizeDelta;
-    Vec2 pivotPos = boxMin + (boxMax - boxMin) * pivot + anchoredPosition;
+    Vec2 size = (boxMax - boxMin) + sizeDelta * scale;
+    Vec2 pivotPos = boxMin + (boxMax - boxMin) * pivot + anchoredPosition * scale;
     Vec2 min = pivotPos - size * pivot;
     return Rect{min.x, min.y, size.x, size.y};
+}
+
+Vec2 RectTransform::Size() const {
+    Rect r = ScreenRect();
+    return Vec2{r.width, r.height} / UiScale(*this);
 }
 
 Vec2 RectTransform::PivotPosition() const {
@@ -36,7 +58,7 @@ Vec2 RectTransform::PivotPosition() const {
 bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint, const Component* /*camera*/,
                                         Vec2& local) {
     // Screen-space overlay: no projection, only the offset from the pivot.
-    local = screenPoint - rect.PivotPosition();
+    local = (screenPoint - rect.PivotPosition()) / UiScale(rect);
     return true;
 }
 

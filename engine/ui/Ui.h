@@ -35,18 +35,30 @@ public:
     // Makes sure the scene dispatches pointer events once it has a user interface.
     void OnCreate() override;
 
-    // The rectangle on screen, in pixels.
+    // The rectangle on screen, in pixels (offsets and sizes times UiScale).
     Rect ScreenRect() const;
     // The pivot's position on screen.
     Vec2 PivotPosition() const;
-    // The rectangle's size in pixels.
-    Vec2 Size() const {
-        Rect r = ScreenRect();
-        return {r.width, r.height};
-    }
+    // The rectangle's size in its own layout units (screen pixels divided by UiScale), the units
+    // of anchoredPosition and sizeDelta.
+    Vec2 Size() const;
 };
 
-// Screen point to a point relative to the rectangle's pivot. The camera is the one that saw the
+// Scales a canvas with the screen: layouts are authored for referenceResolution, and on another
+// screen every offset and size below this object (and text sizes) is multiplied by one factor,
+// 2^lerp(log2(width ratio), log2(height ratio), matchWidthOrHeight), so a phone in any
+// resolution shows the same layout.
+class CanvasScaler : public Component {
+public:
+    Vec2 referenceResolution{1280.f, 720.f};
+    float matchWidthOrHeight = 0.5f; // 0 follows the width, 1 the height
+    float ScaleFactor() const;
+};
+
+// The factor of the nearest CanvasScaler on the component's object or an ancestor; 1 without.
+float UiScale(const Component& c);
+
+// Screen point to a point relative to the rectangle's pivot, in layout units. The camera is the one that saw the
 // press (nullptr for a screen-space overlay, the only kind so far). False when it cannot convert.
 bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPoint, const Component* camera,
                                         Vec2& local);

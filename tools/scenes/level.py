@@ -62,7 +62,7 @@ cutscene = obj("CutscenePanel", [full(), image((0,0,0,1))], children=[
 fade = obj("Fade", [full(), image((0,0,0,1), False), {"class": "ClipPlayer", "fields": {
     "clips": ["clips/FadeIn.json", "clips/FadeOut.json"], "playAutomatically": False}}])
 
-canvas = obj(C, [full()], children=[hud, pause, over, win, eyes, cams, cutscene, fade])
+canvas = obj(C, [full(), {"class": "CanvasScaler"}], children=[hud, pause, over, win, eyes, cams, cutscene, fade])
 
 controller = obj("GameController", [{"class": "GameControll", "fields": {
     "m_mobileTouchInput": False,

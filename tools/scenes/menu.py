@@ -79,7 +79,7 @@ settings = obj("SettingsWindow", [full(), {"class": "ShowHide"}], active=False, 
 
 xp = obj("Xp", [rt((1,1), pivot=(1,1), pos=(-30, -24), size=(300,50)), text("0 XP", 30, (1,0.85,0.3,1), align=2)])
 
-canvas = obj(C, [full()], children=[start, setup, result, settings, xp])
+canvas = obj(C, [full(), {"class": "CanvasScaler"}], children=[start, setup, result, settings, xp])
 
 def S(p): return P(C, "SetupWindow", p)
 menu = obj("Menu", [

@@ -12,7 +12,7 @@ INTRO = ("They locked the archive at nine. I stayed.\n"
 
 def vbutton(name, label, rtc, vname):
     me = P(HUD, name)
-    return obj(name, [rtc, image((1,1,1,0.25)), {"class": "ButtonControll", "fields": {"Name": vname}},
+    return obj(name, [rtc, image((1,1,1,0.25), sprite="circle"), {"class": "ButtonControll", "fields": {"Name": vname}},
                       {"class": "PointerEventTrigger", "fields": {
                           "onPointerDown": [call(me, "ButtonControll", "SetDownState")],
                           "onPointerUp": [call(me, "ButtonControll", "SetUpState")]}}],
@@ -21,8 +21,8 @@ def vbutton(name, label, rtc, vname):
 hud = obj("HUD", [full()], children=[
     # Under every other control: a finger dragged anywhere else on the screen looks around.
     obj("LookArea", [full(), image((0,0,0,0)), {"class": "TouchLookArea"}]),
-    obj("Joystick", [rt((0,0), pos=(200, 200), size=(240,240)), image((1,1,1,0.18)), {"class": "JoystickControll"}],
-        children=[obj("Handle", [rt((0.5,0.5), size=(100,100)), image((1,1,1,0.45), False)])]),
+    obj("Joystick", [rt((0,0), pos=(200, 200), size=(240,240)), image((1,1,1,0.35), sprite="ring"), {"class": "JoystickControll"}],
+        children=[obj("Handle", [rt((0.5,0.5), size=(100,100)), image((1,1,1,0.45), False, sprite="circle")])]),
     vbutton("Interact", "Use", rt((1,0), pos=(-150, 170), size=(140,140)), "Interact"),
     vbutton("Run", "Run", rt((1,0), pos=(-320, 110), size=(110,110)), "Run"),
     vbutton("Crouch", "Crouch", rt((1,0), pos=(-150, 340), size=(110,110)), "Crouch"),

@@ -72,19 +72,19 @@ bool FieldCodec<EventList>::Read(const Json& v, EventList& out, LoadContext& ctx
             const Json& a = call["arg"];
             switch (op->arg) {
             case ArgKind::Bool: {
-                bool b;
+                bool b = false;
                 if (!FieldCodec<bool>::Read(a, b, ctx)) return false;
                 ec.arg = b;
                 break;
             }
             case ArgKind::Int: {
-                int n;
+                int n = 0;
                 if (!FieldCodec<int>::Read(a, n, ctx)) return false;
                 ec.arg = n;
                 break;
             }
             case ArgKind::Float: {
-                float f;
+                float f = 0.f;
                 if (!FieldCodec<float>::Read(a, f, ctx)) return false;
                 ec.arg = f;
                 break;

@@ -11,8 +11,11 @@ namespace dr {
 
 void LevelGeometry::OnCreate() {
     std::string path, error;
-    // Both calls write their one "Level: ..." message themselves.
-    if (!ResolveAssetPath(Assets::Root(), plan, path, error)) return;
+    // One "Level: ..." message either way: the plan loader writes its own.
+    if (!Assets::ResolveIn(Assets::Root(), plan, path, error)) {
+        Log::Error("Level: " + error);
+        return;
+    }
     LevelPlan loaded;
     if (!LoadLevelPlan(path, loaded, error)) return;
     Build(loaded);

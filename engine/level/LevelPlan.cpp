@@ -947,31 +947,4 @@ bool LoadLevelPlan(const std::string& path, LevelPlan& out, std::string& error) 
     return ParseLevelPlan(buffer.str(), path, out, error);
 }
 
-bool ResolveAssetPath(const std::string& root, std::string_view name, std::string& resolved, std::string& error) {
-    namespace fs = std::filesystem;
-    std::string shown(name.substr(0, std::min<size_t>(name.size(), 200)));
-    auto refuse = [&](const std::string& why) {
-        error = "asset name " + Quote(shown) + " " + why;
-        Log::Error("Level: " + error);
-        return false;
-    };
-    if (name.empty()) return refuse("is empty");
-    if (name.find('\0') != std::string_view::npos) return refuse("holds a NUL byte");
-    if (name.find('\\') != std::string_view::npos) return refuse("holds a backslash; use '/'");
-    fs::path rel(name);
-    if (rel.is_absolute() || name.front() == '/') return refuse("is absolute; names are relative to the assets folder");
-    for (const fs::path& part : rel)
-        if (part == "..") return refuse("climbs out with '..'");
-    std::error_code ec;
-    fs::path base = fs::weakly_canonical(fs::path(root), ec);
-    if (ec) return refuse("cannot be resolved: the assets folder " + Quote(root) + " is unusable");
-    fs::path full = fs::weakly_canonical(base / rel, ec);
-    if (ec) return refuse("cannot be resolved (" + ec.message() + ")");
-    // Links inside the folder may point elsewhere; the real path must stay under the root.
-    fs::path inside = full.lexically_relative(base);
-    if (inside.empty() || *inside.begin() == "..") return refuse("leads outside the assets folder");
-    resolved = full.string();
-    return true;
-}
-
 } // namespace dr

@@ -208,13 +208,7 @@ struct LevelPlan {
 // `error` holds the message.
 bool ParseLevelPlan(std::string_view text, const std::string& sourceName, LevelPlan& out,
                     std::string& error);
-// Reads the plan file at path (see ResolveAssetPath for names inside the assets folder).
+// Reads the plan file at path (Assets::ResolveIn turns a name inside the assets folder into one).
 bool LoadLevelPlan(const std::string& path, LevelPlan& out, std::string& error);
-
-// Joins a relative name such as "levels/level1.plan" to the assets root. Refuses (false, with
-// a message) an empty or absolute name, any ".." part, a backslash or NUL, and a name whose
-// real path (following links) leaves the root. The file need not exist.
-bool ResolveAssetPath(const std::string& root, std::string_view name, std::string& resolved,
-                      std::string& error);
 
 } // namespace dr

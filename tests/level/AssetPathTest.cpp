@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/data/Assets.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -54,7 +56,7 @@ TEST_F(AssetPathTest, ResolvesInsideAndRefusesEscapes) {
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string resolved = "unchanged", error;
-        bool ok = ResolveAssetPath(m_root, c.name, resolved, error);
+        bool ok = Assets::ResolveIn(m_root, c.name, resolved, error);
         if (c.expected) {
             ASSERT_TRUE(ok) << error;
             EXPECT_EQ(resolved, (fs::path(m_root) / c.expected).string());
@@ -68,13 +70,13 @@ TEST_F(AssetPathTest, ResolvesInsideAndRefusesEscapes) {
 
 TEST_F(AssetPathTest, NameWithNulIsRefused) {
     std::string resolved, error;
-    EXPECT_FALSE(ResolveAssetPath(m_root, std::string_view("levels/a\0b", 10), resolved, error));
+    EXPECT_FALSE(Assets::ResolveIn(m_root, std::string_view("levels/a\0b", 10), resolved, error));
     EXPECT_NE(error.find("NUL"), std::string::npos);
 }
 
 TEST_F(AssetPathTest, ShippedLevelResolvesAndLoads) {
     std::string resolved, error;
-    ASSERT_TRUE(ResolveAssetPath(DR_ASSETS_DIR, "levels/level1.plan", resolved, error)) << error;
+    ASSERT_TRUE(Assets::ResolveIn(DR_ASSETS_DIR, "levels/level1.plan", resolved, error)) << error;
     LevelPlan plan;
     EXPECT_TRUE(LoadLevelPlan(resolved, plan, error)) << error;
 }

@@ -4,6 +4,8 @@
 // as level1_view.png for a look.
 #include <gtest/gtest.h>
 
+#include "engine/data/Assets.h"
+
 #include <algorithm>
 #include <string>
 
@@ -62,7 +64,7 @@ TEST_F(Level1View, FlashlitWallIsVisiblyBrighterThanTheDarkCorridor) {
 TEST_F(Level1View, PlanCorridorEndWallIsFlashlitAndTheSidesStayDark) {
     LevelPlan plan;
     std::string path, error;
-    ASSERT_TRUE(ResolveAssetPath(DR_ASSETS_DIR, "levels/level1.plan", path, error)) << error;
+    ASSERT_TRUE(Assets::ResolveIn(DR_ASSETS_DIR, "levels/level1.plan", path, error)) << error;
     ASSERT_TRUE(LoadLevelPlan(path, plan, error)) << error;
     const LevelRoom* corridor = plan.FindRoom("corridor");
     ASSERT_NE(corridor, nullptr);

@@ -7,10 +7,11 @@
 #include <unordered_map>
 
 #include "engine/data/Assets.h"
+#include "engine/data/FieldCodec.h" // JsonKindName
+#include "engine/data/LoadContext.h"
 
 namespace dr {
 
-using Json = nlohmann::json;
 
 int ClipPropertyWidth(ClipProperty p) {
     switch (p) {
@@ -65,46 +66,8 @@ void ClipTrack::Sample(float time, float* out) const {
 
 namespace {
 
-// Where in the file we are, for "<file> at <pointer>: <what>" messages (as the scene loader
-// writes them).
-class Reader {
-public:
-    explicit Reader(std::string file) : m_file(std::move(file)) {}
-    struct Scope {
-        Scope(Reader& r, std::string token) : m_r(r) { m_r.m_pointer.push_back(std::move(token)); }
-        Scope(Reader& r, size_t index) : Scope(r, std::to_string(index)) {}
-        ~Scope() { m_r.m_pointer.pop_back(); }
-        Reader& m_r;
-    };
-    bool Fail(const std::string& what) {
-        if (m_error.empty()) {
-            std::string p;
-            for (auto& t : m_pointer) p += "/" + t;
-            m_error = m_file + " at " + (p.empty() ? "/" : p) + ": " + what;
-        }
-        return false;
-    }
-    const std::string& Error() const { return m_error; }
-
-private:
-    std::string m_file;
-    std::vector<std::string> m_pointer;
-    std::string m_error;
-};
-
-const char* KindName(const Json& v) {
-    switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "true or false";
-    case Json::value_t::string: return "a text";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "a number";
-    }
-}
-
-bool ReadNumber(Reader& r, const Json& v, float& out) {
-    if (!v.is_number()) return r.Fail(std::string("expected a number, got ") + KindName(v));
+bool ReadNumber(DataReader& r, const Json& v, float& out) {
+    if (!v.is_number()) return r.Fail(std::string("expected a number, got ") + JsonKindName(v));
     out = v.get<float>();
     return true;
 }
@@ -121,9 +84,9 @@ bool ParseProperty(const std::string& s, ClipProperty& p) {
 }
 
 // One key: [time, values...] appended to the track.
-bool ReadKey(Reader& r, const Json& key, ClipTrack& track) {
+bool ReadKey(DataReader& r, const Json& key, ClipTrack& track) {
     const ClipProperty p = track.property;
-    if (!key.is_array() || key.empty()) return r.Fail(std::string("expected a key [time, value...], got ") + KindName(key));
+    if (!key.is_array() || key.empty()) return r.Fail(std::string("expected a key [time, value...], got ") + JsonKindName(key));
     size_t want = p == ClipProperty::LocalRotation ? 3 : size_t(ClipPropertyWidth(p));
     const bool color = p == ClipProperty::ImageColor || p == ClipProperty::TextColor;
     const size_t got = key.size() - 1;
@@ -132,7 +95,7 @@ bool ReadKey(Reader& r, const Json& key, ClipTrack& track) {
                       (color ? " (or 3)" : "") + " values, got " + std::to_string(got));
     float time;
     {
-        Reader::Scope s(r, 0);
+        DataReader::Scope s(r, 0);
         if (!ReadNumber(r, key[0], time)) return false;
         if (time < 0.f) return r.Fail("a key time is in seconds from 0, got a negative time");
         if (!track.times.empty() && time < track.times.back())
@@ -141,7 +104,7 @@ bool ReadKey(Reader& r, const Json& key, ClipTrack& track) {
     }
     float v[4] = {0.f, 0.f, 0.f, 1.f};
     for (size_t i = 0; i < got; ++i) {
-        Reader::Scope s(r, i + 1);
+        DataReader::Scope s(r, i + 1);
         const Json& x = key[i + 1];
         if (p == ClipProperty::Active && x.is_boolean()) v[i] = x.get<bool>() ? 1.f : 0.f;
         else if (!ReadNumber(r, x, v[i])) return false;
@@ -156,17 +119,17 @@ bool ReadKey(Reader& r, const Json& key, ClipTrack& track) {
     return true;
 }
 
-bool ReadTrack(Reader& r, const Json& j, ClipTrack& track) {
-    if (!j.is_object()) return r.Fail(std::string("expected a track object, got ") + KindName(j));
+bool ReadTrack(DataReader& r, const Json& j, ClipTrack& track) {
+    if (!j.is_object()) return r.Fail(std::string("expected a track object, got ") + JsonKindName(j));
     bool hasProperty = false, hasKeys = false;
     for (auto it = j.begin(); it != j.end(); ++it) {
-        Reader::Scope s(r, it.key());
+        DataReader::Scope s(r, it.key());
         const Json& v = it.value();
         if (it.key() == "path") {
-            if (!v.is_string()) return r.Fail(std::string("expected a text, got ") + KindName(v));
+            if (!v.is_string()) return r.Fail(std::string("expected a text, got ") + JsonKindName(v));
             track.path = v.get<std::string>();
         } else if (it.key() == "property") {
-            if (!v.is_string()) return r.Fail(std::string("expected a text, got ") + KindName(v));
+            if (!v.is_string()) return r.Fail(std::string("expected a text, got ") + JsonKindName(v));
             if (!ParseProperty(v.get<std::string>(), track.property))
                 return r.Fail("unknown property '" + v.get<std::string>() +
                               "' (localPosition, localRotation, localScale, active, image.color, "
@@ -178,10 +141,10 @@ bool ReadTrack(Reader& r, const Json& j, ClipTrack& track) {
     }
     if (!hasProperty) return r.Fail("a track needs a property");
     if (auto it = j.find("keys"); it != j.end()) {
-        Reader::Scope s(r, "keys");
-        if (!it->is_array()) return r.Fail(std::string("expected an array of keys, got ") + KindName(*it));
+        DataReader::Scope s(r, "keys");
+        if (!it->is_array()) return r.Fail(std::string("expected an array of keys, got ") + JsonKindName(*it));
         for (size_t i = 0; i < it->size(); ++i) {
-            Reader::Scope k(r, i);
+            DataReader::Scope k(r, i);
             if (!ReadKey(r, (*it)[i], track)) return false;
         }
         hasKeys = !track.times.empty();
@@ -190,11 +153,11 @@ bool ReadTrack(Reader& r, const Json& j, ClipTrack& track) {
     return true;
 }
 
-bool ReadEvent(Reader& r, const Json& j, float length, ClipEvent& ev) {
-    if (!j.is_object()) return r.Fail(std::string("expected an event object, got ") + KindName(j));
+bool ReadEvent(DataReader& r, const Json& j, float length, ClipEvent& ev) {
+    if (!j.is_object()) return r.Fail(std::string("expected an event object, got ") + JsonKindName(j));
     bool hasTime = false;
     for (auto it = j.begin(); it != j.end(); ++it) {
-        Reader::Scope s(r, it.key());
+        DataReader::Scope s(r, it.key());
         if (it.key() == "time") {
             if (!ReadNumber(r, it.value(), ev.time)) return false;
             if (ev.time < 0.f || ev.time > length)
@@ -216,7 +179,7 @@ bool ReadEvent(Reader& r, const Json& j, float length, ClipEvent& ev) {
 } // namespace
 
 bool Clip::Parse(const std::string& text, const std::string& file, Clip& out, std::string& error) {
-    Reader r(file);
+    DataReader r(file);
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         error = file + " at /: not valid JSON";
@@ -227,7 +190,7 @@ bool Clip::Parse(const std::string& text, const std::string& file, Clip& out, st
         return false;
     };
     if (!j.is_object()) {
-        r.Fail(std::string("expected a clip object, got ") + KindName(j));
+        r.Fail(std::string("expected a clip object, got ") + JsonKindName(j));
         return fail();
     }
     Clip c;
@@ -235,7 +198,7 @@ bool Clip::Parse(const std::string& text, const std::string& file, Clip& out, st
     bool hasLength = false;
     // Length first: event times are checked against it.
     if (auto it = j.find("length"); it != j.end()) {
-        Reader::Scope s(r, "length");
+        DataReader::Scope s(r, "length");
         if (!ReadNumber(r, *it, c.length)) return fail();
         if (c.length < 0.f) {
             r.Fail("the length is in seconds and must not be negative");
@@ -248,7 +211,7 @@ bool Clip::Parse(const std::string& text, const std::string& file, Clip& out, st
         return fail();
     }
     for (auto it = j.begin(); it != j.end(); ++it) {
-        Reader::Scope s(r, it.key());
+        DataReader::Scope s(r, it.key());
         const Json& v = it.value();
         const std::string& key = it.key();
         if (key == "length") continue;
@@ -260,17 +223,17 @@ bool Clip::Parse(const std::string& text, const std::string& file, Clip& out, st
             c.name = v.get<std::string>();
         } else if (key == "loop") {
             if (!v.is_boolean()) {
-                r.Fail(std::string("expected true or false, got ") + KindName(v));
+                r.Fail(std::string("expected true or false, got ") + JsonKindName(v));
                 return fail();
             }
             c.loop = v.get<bool>();
         } else if (key == "tracks" || key == "events") {
             if (!v.is_array()) {
-                r.Fail(std::string("expected an array, got ") + KindName(v));
+                r.Fail(std::string("expected an array, got ") + JsonKindName(v));
                 return fail();
             }
             for (size_t i = 0; i < v.size(); ++i) {
-                Reader::Scope e(r, i);
+                DataReader::Scope e(r, i);
                 if (key == "tracks") {
                     ClipTrack t;
                     if (!ReadTrack(r, v[i], t)) return fail();

@@ -4,7 +4,7 @@
 
 namespace dr {
 
-std::string LoadContext::Pointer() const {
+std::string DataReader::Pointer() const {
     if (m_pointer.empty()) return "/";
     std::string out;
     for (const std::string& t : m_pointer) {
@@ -18,7 +18,7 @@ std::string LoadContext::Pointer() const {
     return out;
 }
 
-bool LoadContext::Fail(const std::string& what) {
+bool DataReader::Fail(const std::string& what) {
     if (m_error.empty()) m_error = m_file + " at " + Pointer() + ": " + what;
     return false;
 }

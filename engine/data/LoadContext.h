@@ -1,6 +1,8 @@
 #pragma once
-// State of one data file being read: where in the file we are (a JSON pointer), the first
-// error, references waiting for every object to exist, and where object paths resolve.
+// State of one data file being read. DataReader: where in the file we are (a JSON pointer) and
+// the first error, for any JSON asset (scenes, templates, clips). LoadContext adds what scene
+// and template files need: references waiting for every object to exist, and where object
+// paths resolve.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,31 +13,42 @@ namespace dr {
 class Scene;
 class Object;
 
-class LoadContext {
+class DataReader {
 public:
-    LoadContext(Scene& scene, std::string file) : m_scene(scene), m_file(std::move(file)) {}
+    explicit DataReader(std::string file) : m_file(std::move(file)) {}
 
-    Scene& GetScene() const { return m_scene; }
     const std::string& File() const { return m_file; }
 
     // The JSON pointer of the value being read ("/objects/2/components/0/fields/walkSpeed").
     std::string Pointer() const;
     class Scope {
     public:
-        Scope(LoadContext& ctx, std::string_view token) : m_ctx(ctx) { m_ctx.m_pointer.emplace_back(token); }
-        Scope(LoadContext& ctx, size_t index) : Scope(ctx, std::to_string(index)) {}
+        Scope(DataReader& ctx, std::string_view token) : m_ctx(ctx) { m_ctx.m_pointer.emplace_back(token); }
+        Scope(DataReader& ctx, size_t index) : Scope(ctx, std::to_string(index)) {}
         ~Scope() { m_ctx.m_pointer.pop_back(); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
     private:
-        LoadContext& m_ctx;
+        DataReader& m_ctx;
     };
 
     // Records the first error as "<file> at <pointer>: <what>" and returns false.
     bool Fail(const std::string& what);
     bool Failed() const { return !m_error.empty(); }
     const std::string& Error() const { return m_error; }
+
+protected:
+    std::string m_file;
+    std::vector<std::string> m_pointer;
+    std::string m_error;
+};
+
+class LoadContext : public DataReader {
+public:
+    LoadContext(Scene& scene, std::string file) : DataReader(std::move(file)), m_scene(scene) {}
+
+    Scene& GetScene() const { return m_scene; }
 
     // Runs `resolve` once every object of the file exists (object references), at the pointer
     // where it was deferred.
@@ -49,9 +62,6 @@ public:
 
 private:
     Scene& m_scene;
-    std::string m_file;
-    std::vector<std::string> m_pointer;
-    std::string m_error;
     struct Deferred {
         std::vector<std::string> pointer;
         std::function<bool(LoadContext&)> fn;

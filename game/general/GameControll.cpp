@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/anim/ClipPlayer.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -12,7 +13,6 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"
 #include "game/enemy/Enemy.h"
-#include "game/general/GameAudio.h"
 #include "engine/core/Utf16.h"
 #include "game/interact/videcam/Videcam.h"
 #include "game/player/PlayerController.h"
@@ -124,10 +124,10 @@ void GameControll::LoadGameSettings() {
     Prefs& prefs = GetEngine().GetPrefs();
     if (prefs.HasKey("Volume")) {
         float v = prefs.GetFloat("Volume");
-        SetMasterVolume(GetEngine(), v);
+        Audio::SetMasterVolume(v);
         if (volumeSlider) volumeSlider->value = v;
     } else {
-        SetMasterVolume(GetEngine(), 1.f);
+        Audio::SetMasterVolume(1.f);
         if (volumeSlider) volumeSlider->value = 1.f;
     }
     if (prefs.HasKey("Sensitivity")) {
@@ -218,7 +218,7 @@ bool GameControll::AnyEnemySeesPlayer() const {
 }
 
 void GameControll::PlayOnPlayer(const AudioClipPtr& clip) {
-    if (player) PlayOneShotOn(player->AS, clip);
+    if (player && player->AS && clip) player->AS->PlayOneShot(clip);
 }
 
 void GameControll::PrintCutscene() {
@@ -297,7 +297,7 @@ void GameControll::ConfigureApply() {
     Prefs& prefs = GetEngine().GetPrefs();
     if (volumeSlider) prefs.SetFloat("Volume", volumeSlider->value);
     if (sensitivitySlider) prefs.SetFloat("Sensitivity", sensitivitySlider->value);
-    SetMasterVolume(GetEngine(), prefs.GetFloat("Volume"));
+    Audio::SetMasterVolume(prefs.GetFloat("Volume"));
     if (player) player->mouseSensetivity = prefs.GetFloat("Sensitivity");
 }
 

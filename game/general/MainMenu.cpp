@@ -1,12 +1,12 @@
 #include "game/general/MainMenu.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"
-#include "game/general/GameAudio.h"
 
 namespace dr {
 
@@ -111,10 +111,10 @@ void MainMenu::OnCreate() {
     SetText(m_xp_text, std::to_string(m_xp) + " XP");
     if (prefs.HasKey("Volume")) {
         float v = prefs.GetFloat("Volume");
-        SetMasterVolume(GetEngine(), v);
+        Audio::SetMasterVolume(v);
         if (volumeSlider) volumeSlider->value = v;
     } else {
-        SetMasterVolume(GetEngine(), 1.f);
+        Audio::SetMasterVolume(1.f);
         if (volumeSlider) volumeSlider->value = 1.f;
     }
     if (sensitivitySlider)
@@ -264,7 +264,7 @@ void MainMenu::ApplyConfig() {
     Prefs& prefs = GetEngine().GetPrefs();
     if (volumeSlider) prefs.SetFloat("Volume", volumeSlider->value);
     if (sensitivitySlider) prefs.SetFloat("Sensitivity", sensitivitySlider->value);
-    SetMasterVolume(GetEngine(), prefs.GetFloat("Volume"));
+    Audio::SetMasterVolume(prefs.GetFloat("Volume"));
 }
 
 void MainMenu::ClearAllSaves() {

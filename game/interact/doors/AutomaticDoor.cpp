@@ -2,6 +2,7 @@
 
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/AudioClipField.h"
 #include "engine/core/Object.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/nav/NavComponents.h"
@@ -31,12 +32,6 @@ DR_REGISTER(AutomaticDoor, c) {
     c.Operation("SetPower", &AutomaticDoor::SetPower);
 }
 
-void PlayDoorSound(Component& door, const std::string& assetPath) {
-    if (assetPath.empty()) return;
-    // Loaded once and cached by the audio module; a missing file is logged there, once.
-    PlayClipAtPoint(door.GetScene(), AudioClip::Load(assetPath), door.GetObject().Position());
-}
-
 void AutomaticDoor::OnCreate() {
     if (m_triggersParent) m_triggersParent->SetActive(!m_locked && !m_jamned && !m_needPower);
     UpdateNavDoor();
@@ -49,11 +44,11 @@ void AutomaticDoor::PlayClip(const std::string& name) {
 void AutomaticDoor::ActorEnterOnTrigger(int id) {
     if (m_locked) return;
     if (id == 1 && m_openState == 0) {
-        PlayDoorSound(*this, m_openSound);
+        PlayClipAtPoint(GetScene(), m_openSound, GetObject().Position());
         PlayClip(m_open_B_Name);
         m_openState = 2;
     } else if (id == 0 && m_openState == 0) {
-        PlayDoorSound(*this, m_openSound);
+        PlayClipAtPoint(GetScene(), m_openSound, GetObject().Position());
         PlayClip(m_open_A_Name);
         m_openState = 1;
     }
@@ -63,13 +58,13 @@ void AutomaticDoor::ActorExitTrigger(int) {
     if (m_locked) return;
     if ((m_triggerA && m_triggerA->m_actorOnTrigger) || (m_triggerB && m_triggerB->m_actorOnTrigger)) return;
     if (m_openState != 1 && m_openState != 2) return;
-    PlayDoorSound(*this, m_closeSound);
+    PlayClipAtPoint(GetScene(), m_closeSound, GetObject().Position());
     PlayClip(m_openState == 2 ? m_close_B_Name : m_close_A_Name);
     m_openState = 0;
 }
 
 void AutomaticDoor::Unlock() {
-    PlayDoorSound(*this, m_unlockSound);
+    PlayClipAtPoint(GetScene(), m_unlockSound, GetObject().Position());
     StartSequence(UnlockSequence());
 }
 

@@ -10,6 +10,7 @@
 // the door: not locked, not jammed and not needing power.
 #include <string>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 
 namespace dr {
@@ -32,10 +33,10 @@ public:
     bool m_jamned = false;
     bool m_needPower = false;
     int m_keyId = 0; // the key item that unlocks it
-    // Sounds (asset paths, "" for none), played once at the door.
-    std::string m_openSound;
-    std::string m_closeSound;
-    std::string m_unlockSound;
+    // Sounds (null for none), played once at the door.
+    AudioClipPtr m_openSound;
+    AudioClipPtr m_closeSound;
+    AudioClipPtr m_unlockSound;
 
     // An actor stepped into trigger `id` (0 side A, 1 side B).
     void ActorEnterOnTrigger(int id);
@@ -61,8 +62,5 @@ private:
 
     int m_openState = 0;
 };
-
-// Plays a door sound (an asset path; "" plays nothing) once at the component's object.
-void PlayDoorSound(Component& door, const std::string& assetPath);
 
 } // namespace dr

@@ -1,6 +1,8 @@
 #include "game/interact/doors/Door.h"
 
 #include "engine/anim/ClipPlayer.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioClipField.h"
 #include "engine/core/Object.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/nav/NavComponents.h"
@@ -24,11 +26,11 @@ void Door::Interact() {
     if (m_isOpen) {
         m_isOpen = false;
         if (m_doorAnimation) m_doorAnimation->Play(m_closeDoorAnimationName);
-        PlayDoorSound(*this, closeSound);
+        PlayClipAtPoint(GetScene(), closeSound, GetObject().Position());
     } else {
         m_isOpen = true;
         if (m_doorAnimation) m_doorAnimation->Play(m_openDoorAnimationName);
-        PlayDoorSound(*this, openSound);
+        PlayClipAtPoint(GetScene(), openSound, GetObject().Position());
     }
     UpdateNavDoor();
 }

@@ -4,6 +4,7 @@
 // only while the door is open.
 #include <string>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 
 namespace dr {
@@ -15,8 +16,8 @@ public:
     ClipPlayer* m_doorAnimation = nullptr;
     std::string m_openDoorAnimationName;
     std::string m_closeDoorAnimationName;
-    std::string openSound;  // asset paths, "" for none
-    std::string closeSound;
+    AudioClipPtr openSound; // null for none
+    AudioClipPtr closeSound;
 
     void Interact();
     bool IsOpen() const { return m_isOpen; }

@@ -19,12 +19,10 @@ void RegisterEngineClasses() {
     static bool done = false;
     if (done) return;
     done = true;
+    // What DR_REGISTER does for gameplay classes, called here instead of at static start-up.
     auto reg = [](auto* tag, const char* name, auto describe) {
         using T = std::remove_pointer_t<decltype(tag)>;
-        auto& info = const_cast<ClassInfo&>(ClassOf<T>());
-        Registry::Instance().SetName(info, name);
-        ClassBuilder<T> b(info);
-        describe(b);
+        Registration<T>(name, describe);
     };
     reg((RectTransform*)nullptr, "RectTransform", [](ClassBuilder<RectTransform>& c) {
         c.Field("anchorMin", &RectTransform::anchorMin);

@@ -1,41 +1,18 @@
 // The darkroom program as a user runs it: options, the summary line, recorded input.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-#include <algorithm>
+
+#include "tests/support/Darkroom.h"
 
 namespace {
 
-struct Output {
-    int status = -1;
-    std::string out;
-};
-
-Output Darkroom(const std::string& args) {
-    Output r;
-    std::string cmd = std::string(DR_DARKROOM_BIN) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-nlohmann::json LastJsonLine(const std::string& out) {
-    auto end = out.find_last_not_of('\n');
-    auto start = out.rfind('\n', end);
-    return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1, end + 1));
-}
+using namespace dr::test;
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -81,13 +58,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramRefuses,
                                            BadArgs{"--wat", "unknown option '--wat'"},
                                            BadArgs{"--scene", "--scene needs a value"},
                                            BadArgs{"--input /nonexistent/x.input", "cannot read the input file"}));
-
-std::vector<std::string> Lines(const std::string& out) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1) lines.push_back(out.substr(start, nl - start));
-    return lines;
-}
 
 TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
     Output r = Darkroom("--headless --summary --input " + std::string(DR_TESTS_DIR) + "/inputs/round-trip.input " + Prefs());

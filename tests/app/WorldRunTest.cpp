@@ -1,33 +1,15 @@
 // Level1 played by the program from recorded input: the power door walk and the flashlight.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/render/Bitmap.h"
+#include "tests/support/Darkroom.h"
 
 namespace {
 
-std::string RunDarkroom(const std::string& args, int& status) {
-    std::string out;
-    FILE* p = popen((std::string(DR_DARKROOM_BIN) + " " + args + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf;
-    for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-    int st = pclose(p);
-    status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
-
-nlohmann::json Summary(const std::string& out) {
-    auto end = out.find_last_not_of('\n');
-    auto start = out.rfind('\n', end);
-    return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1, end + 1));
-}
+using namespace dr::test;
 
 class WorldRunTest : public ::testing::Test {
 protected:
@@ -39,11 +21,10 @@ protected:
 };
 
 TEST_F(WorldRunTest, WalkingIntoThePowerTriggerOpensThePowerDoorToTheExitHall) {
-    int status = -1;
-    std::string out = RunDarkroom(Common() + Input("power-door.input"), status);
-    ASSERT_EQ(status, 0) << out;
-    auto p = Summary(out)["player"];
-    ASSERT_TRUE(p.is_array()) << out;
+    Output r = Darkroom(Common() + Input("power-door.input"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto p = LastJsonLine(r.out)["player"];
+    ASSERT_TRUE(p.is_array()) << r.out;
     // door_power sits at z 23 between the corridor (z 24..26) and the exit hall (z 2..22).
     EXPECT_LT(p[2].get<double>(), 21.0) << "the player is through the door, in the exit hall";
     EXPECT_NEAR(p[0].get<double>(), 47.0, 0.5);
@@ -62,12 +43,11 @@ double MeanLuminance(const dr::Bitmap& img, int x0, int y0, int x1, int y1) {
 }
 
 TEST_F(WorldRunTest, TheWallInTheFlashlightIsMuchBrighterThanTheDarkCorridor) {
-    int status = -1;
     std::string png = (dir / "level1.png").string();
-    std::string out = RunDarkroom(Common() + Input("flashlight.input") + "--size 1280x720 --screenshot " + png, status);
-    ASSERT_EQ(status, 0) << out;
+    Output r = Darkroom(Common() + Input("flashlight.input") + "--size 1280x720 --screenshot " + png);
+    ASSERT_EQ(r.status, 0) << r.out;
     auto img = dr::Bitmap::Load(png);
-    ASSERT_TRUE(img) << out;
+    ASSERT_TRUE(img) << r.out;
     ASSERT_EQ(img->width, 1280);
     ASSERT_EQ(img->height, 720);
     double wall = MeanLuminance(*img, 760, 250, 860, 450);    // the doorway's lit east jamb

@@ -1,36 +1,16 @@
 // darkroom --screenshot as a user runs it: headless runs draw offscreen and write a PNG of the
 // last frame at --size.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "engine/render/Bitmap.h"
+#include "tests/support/Darkroom.h"
 
 namespace dr::test {
 namespace {
-
-struct Output {
-    int status = -1;
-    std::string out;
-};
-
-Output Darkroom(const std::string& args) {
-    Output r;
-    const std::string cmd = std::string(DR_DARKROOM_BIN) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
 
 float Luma(const glm::u8vec4& p) { return 0.299f * p.x + 0.587f * p.y + 0.114f * p.z; }
 

@@ -134,7 +134,6 @@ private:
     bool m_frameListDirty = false;
     std::vector<Component*> m_startQueue;
     std::vector<Ref<Object>> m_pendingDestroy;
-    std::vector<Ref<Object>> m_pendingDestroyOwners; // owners of components to destroy
     std::vector<Component*> m_pendingComponentDestroy;
     std::vector<std::unique_ptr<Object>> m_graveyard;
     std::vector<std::unique_ptr<Component>> m_componentGraveyard;

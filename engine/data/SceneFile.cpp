@@ -228,7 +228,10 @@ bool LoadSceneFile(Scene& scene, const std::string& assetPath, std::string& erro
 
 bool Template::Load(const std::string& assetPath, Template& out, std::string& error) {
     auto& cache = TemplateCache();
-    if (auto it = cache.find(assetPath); it != cache.end()) {
+    // Keyed by the file itself: the same name under another assets folder is another template.
+    std::string full;
+    if (!Assets::Resolve(assetPath, full)) full = assetPath; // ReadText below says what is wrong
+    if (auto it = cache.find(full); it != cache.end()) {
         out.path = assetPath;
         out.json = it->second;
         return true;
@@ -242,7 +245,7 @@ bool Template::Load(const std::string& assetPath, Template& out, std::string& er
         return false;
     }
     auto json = std::make_shared<const Json>(root["object"]);
-    cache[assetPath] = json;
+    cache[full] = json;
     out.path = assetPath;
     out.json = json;
     return true;

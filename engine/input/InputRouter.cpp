@@ -24,7 +24,7 @@ void InputRouter::Pointer(int id, PointerPhase phase, Vec2 pos) {
     if (id == -1) m_mouse = pos;
 }
 
-void InputRouter::ApplyPlatform(const PlatformEvent& e, Vec2 /*screen*/) {
+void InputRouter::ApplyPlatform(const PlatformEvent& e) {
     switch (e.type) {
     case PlatformEventType::Quit: m_quit = true; break;
     case PlatformEventType::KeyDown:
@@ -77,7 +77,7 @@ void InputRouter::ApplyScript(const InputEvent& e, Vec2 screen) {
         PlatformEvent k;
         k.type = e.keyDown ? PlatformEventType::KeyDown : PlatformEventType::KeyUp;
         k.key = e.name;
-        ApplyPlatform(k, screen);
+        ApplyPlatform(k);
         break;
     }
     case InputEvent::Kind::Down: Pointer(e.pointerId, PointerPhase::Down, pos); break;
@@ -121,7 +121,7 @@ void InputRouter::BeginFrame(int64_t frame, Vec2 screen) {
     m_nextFrame.clear();
     while (m_scriptCursor < m_script.events.size() && m_script.events[m_scriptCursor].frame <= frame)
         ApplyScript(m_script.events[m_scriptCursor++], screen);
-    for (const PlatformEvent& e : m_platform) ApplyPlatform(e, screen);
+    for (const PlatformEvent& e : m_platform) ApplyPlatform(e);
     m_platform.clear();
     UpdateKeyAxes();
 }

@@ -51,7 +51,7 @@ public:
     bool QuitRequested() const { return m_quit; }
 
 private:
-    void ApplyPlatform(const PlatformEvent& e, Vec2 screen);
+    void ApplyPlatform(const PlatformEvent& e);
     void ApplyScript(const InputEvent& e, Vec2 screen);
     void Pointer(int id, PointerPhase phase, Vec2 pos);
     void UpdateKeyAxes();

@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "DetourCrowd.h"
 #include "DetourNavMesh.h"
-#include "DetourNavMeshQuery.h"
+#include "bench/RawDetourCrowd.h"
 #include "engine/core/Log.h"
 #include "engine/nav/NavCrowd.h"
 #include "engine/nav/NavMesh.h"
@@ -150,54 +149,8 @@ void BM_AgentStep_Ours_MovingTarget(benchmark::State& state) {
 }
 BENCHMARK(BM_AgentStep_Ours_MovingTarget)->Unit(benchmark::kMicrosecond);
 
-// A bare dtCrowd set up as NavCrowd sets up its own (same filter, avoidance and agent params).
-struct RawCrowd {
-    dtCrowd* crowd = dtAllocCrowd();
-    dtNavMeshQuery* query = dtAllocNavMeshQuery();
-    dtQueryFilter filter;
-    dtCrowdAgentParams params{};
-    dtPolyRef goalRef = 0;
-    float goal[3];
-    int idx = -1;
-
-    explicit RawCrowd(dtNavMesh* nav) {
-        crowd->init(8, 1.f, nav);
-        query->init(nav, 512);
-        dtQueryFilter* f = crowd->getEditableFilter(0);
-        f->setIncludeFlags(dr::kNavFlagWalk);
-        f->setExcludeFlags(dr::kNavFlagClosed);
-        filter = *f;
-        dtObstacleAvoidanceParams oa = *crowd->getObstacleAvoidanceParams(0);
-        oa.velBias = 0.5f;
-        oa.adaptiveDivs = 7;
-        oa.adaptiveRings = 2;
-        oa.adaptiveDepth = 3;
-        crowd->setObstacleAvoidanceParams(0, &oa);
-        params.radius = 0.35f;
-        params.height = 1.8f;
-        params.maxAcceleration = 8.f;
-        params.maxSpeed = 3.5f;
-        params.collisionQueryRange = params.radius * 12.f;
-        params.pathOptimizationRange = params.radius * 30.f;
-        params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                             DT_CROWD_OBSTACLE_AVOIDANCE;
-        const float ext[3] = {1.f, 2.f, 1.f};
-        query->findNearestPoly(&kGoal.x, ext, &filter, &goalRef, goal);
-        Start();
-    }
-    ~RawCrowd() {
-        dtFreeCrowd(crowd);
-        dtFreeNavMeshQuery(query);
-    }
-    void Start() {
-        if (idx >= 0) crowd->removeAgent(idx);
-        idx = crowd->addAgent(&kStart.x, &params);
-        crowd->requestMoveTarget(idx, goalRef, goal);
-    }
-};
-
 void RawStep(benchmark::State& state, bool requestEveryFrame) {
-    RawCrowd raw(SharedMesh().DetourNavMesh());
+    RawDetourCrowd raw(SharedMesh().DetourNavMesh(), kStart, kGoal);
     int frame = 0;
     for (auto _ : state) {
         if (requestEveryFrame) raw.crowd->requestMoveTarget(raw.idx, raw.goalRef, raw.goal);

@@ -9,9 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "DetourCrowd.h"
 #include "DetourNavMesh.h"
-#include "DetourNavMeshQuery.h"
+#include "bench/RawDetourCrowd.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -236,41 +235,16 @@ BENCHMARK(BM_AgentStep)->Unit(benchmark::kMicrosecond);
 void BM_AgentStep_RawDetour(benchmark::State& state) {
     LevelScene& s = Shared();
     dtNavMesh* mesh = s.scene->FindSystem<dr::NavSystem>()->Mesh().DetourNavMesh();
-    dtCrowd* crowd = dtAllocCrowd();
-    dtNavMeshQuery* query = dtAllocNavMeshQuery();
-    crowd->init(8, 1.f, mesh);
-    query->init(mesh, 512);
-    dtQueryFilter* filter = crowd->getEditableFilter(0);
-    filter->setIncludeFlags(dr::kNavFlagWalk);
-    filter->setExcludeFlags(dr::kNavFlagClosed);
-    dtCrowdAgentParams params{};
-    params.radius = 0.35f;
-    params.height = 1.8f;
-    params.maxAcceleration = 8.f;
-    params.maxSpeed = 3.5f;
-    params.collisionQueryRange = params.radius * 12.f;
-    params.pathOptimizationRange = params.radius * 30.f;
-    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                         DT_CROWD_OBSTACLE_AVOIDANCE;
-    const float ext[3] = {1.f, 2.f, 1.f};
-    Vec3 start = s.Marker("patrol_1"), goalIn = s.Marker("patrol_2"), goal;
-    dtPolyRef goalRef = 0;
-    query->findNearestPoly(&goalIn.x, ext, filter, &goalRef, &goal.x);
-    int idx = crowd->addAgent(&start.x, &params);
-    crowd->requestMoveTarget(idx, goalRef, &goal.x);
+    RawDetourCrowd raw(mesh, s.Marker("patrol_1"), s.Marker("patrol_2"));
     int frame = 0;
     for (auto _ : state) {
-        crowd->update(kDt, nullptr);
+        raw.crowd->update(kDt, nullptr);
         if (++frame == kFramesPerRun) {
             frame = 0;
-            crowd->removeAgent(idx);
-            idx = crowd->addAgent(&start.x, &params);
-            crowd->requestMoveTarget(idx, goalRef, &goal.x);
+            raw.Start();
         }
     }
-    benchmark::DoNotOptimize(crowd->getAgent(idx)->npos[0]);
-    dtFreeCrowd(crowd);
-    dtFreeNavMeshQuery(query);
+    benchmark::DoNotOptimize(raw.crowd->getAgent(raw.idx)->npos[0]);
 }
 BENCHMARK(BM_AgentStep_RawDetour)->Unit(benchmark::kMicrosecond);
 

@@ -81,23 +81,23 @@ void RegisterEngineClasses() {
         c.Field("color", &MeshRenderer::color);
     });
     reg((BoxCollider*)nullptr, "BoxCollider", [](ClassBuilder<BoxCollider>& c) {
-        c.Field("center", &BoxCollider::center);
+        c.Field("center", &BoxCollider::centre);
         c.Field("size", &BoxCollider::size);
         c.Field("isTrigger", &BoxCollider::isTrigger);
     });
     reg((SphereCollider*)nullptr, "SphereCollider", [](ClassBuilder<SphereCollider>& c) {
-        c.Field("center", &SphereCollider::center);
+        c.Field("center", &SphereCollider::centre);
         c.Field("radius", &SphereCollider::radius);
         c.Field("isTrigger", &SphereCollider::isTrigger);
     });
     reg((CapsuleCollider*)nullptr, "CapsuleCollider", [](ClassBuilder<CapsuleCollider>& c) {
-        c.Field("center", &CapsuleCollider::center);
+        c.Field("center", &CapsuleCollider::centre);
         c.Field("radius", &CapsuleCollider::radius);
         c.Field("height", &CapsuleCollider::height);
         c.Field("isTrigger", &CapsuleCollider::isTrigger);
     });
     reg((MeshCollider*)nullptr, "MeshCollider", [](ClassBuilder<MeshCollider>& c) {
-        c.Field("center", &MeshCollider::center);
+        c.Field("center", &MeshCollider::centre);
     });
     reg((Rigidbody*)nullptr, "Rigidbody", [](ClassBuilder<Rigidbody>& c) {
         c.Field("isKinematic", &Rigidbody::isKinematic);
@@ -107,7 +107,7 @@ void RegisterEngineClasses() {
     reg((CharacterController*)nullptr, "CharacterController", [](ClassBuilder<CharacterController>& c) {
         c.Field("height", &CharacterController::height);
         c.Field("radius", &CharacterController::radius);
-        c.Field("center", &CharacterController::center);
+        c.Field("center", &CharacterController::centre);
         c.Field("stepOffset", &CharacterController::stepOffset);
         c.Field("slopeLimit", &CharacterController::slopeLimit);
         c.Field("skinWidth", &CharacterController::skinWidth);

@@ -48,7 +48,7 @@ FillMethod ToFill(Image::FillMethod m) {
 
 TextAlign ToAlign(Text::Align a) {
     switch (a) {
-    case Text::Align::Center: return TextAlign::Centre;
+    case Text::Align::Centre: return TextAlign::Centre;
     case Text::Align::Right: return TextAlign::Right;
     default: return TextAlign::Left;
     }
@@ -58,7 +58,7 @@ SpotLight ToSpot(const Light& l) {
     SpotLight s;
     s.position = l.GetObject().Position();
     s.direction = l.GetObject().Forward();
-    s.colour = l.color;
+    s.color = l.color;
     s.intensity = l.intensity;
     s.range = l.range;
     s.outerAngle = std::clamp(l.spotAngle, 1.f, 178.f) * 0.5f;
@@ -243,7 +243,7 @@ void RenderSystem::Draw(Renderer& renderer) {
             if (!text->text.empty()) {
                 TextStyle style;
                 style.size = std::clamp(text->fontSize * UiScale(*text), 4.f, 256.f);
-                style.colour = text->color;
+                style.color = text->color;
                 style.align = ToAlign(text->alignment);
                 style.vAlign = TextVAlign::Middle;
                 renderer.DrawText(text->text, px, style);

@@ -76,7 +76,7 @@ public:
 // A text label drawn inside its rectangle.
 class Text : public Component {
 public:
-    enum class Align { Left = 0, Center = 1, Right = 2 };
+    enum class Align { Left = 0, Centre = 1, Right = 2 };
     std::string text;
     float fontSize = 24.f; // pixels
     Color color{1.f};

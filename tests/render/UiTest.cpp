@@ -1,7 +1,7 @@
 // User interface drawing: rectangles (origin bottom-left), fills, blending, sprites and text.
 #include <gtest/gtest.h>
 
-#include "RenderTestUtil.h"
+#include "tests/support/GlFixture.h"
 
 namespace dr::test {
 namespace {
@@ -29,7 +29,7 @@ TEST_F(UiTest, RectLandsAtItsPixelsWithTheOriginBottomLeft)
     EXPECT_EQ(img.AtBottomLeft(25, 30).x, 0) << "just above it";
     EXPECT_EQ(img.AtBottomLeft(25, 19).x, 0) << "just below it";
     // In the image's own rows (top first) the rectangle sits near the bottom.
-    EXPECT_EQ(img.At(25, kHeight - 1 - 25).x, 255);
+    EXPECT_EQ(img.At(25, kShotHeight - 1 - 25).x, 255);
     EXPECT_EQ(img.At(25, 25).x, 0);
 }
 

@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "engine/data/Assets.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Ui.h"
-#include "tests/support/ViewFixture.h"
+#include "tests/support/GlFixture.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 namespace {
@@ -192,20 +191,12 @@ TEST_F(UiView, LaterElementsDrawOnTopAndHiddenOnesNotAtAll) {
 
 class SpriteTest : public UiView {
 protected:
-    std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "dr_view_assets";
-    std::string oldRoot;
     void SetUp() override {
         UiView::SetUp();
-        oldRoot = Assets::Root();
-        std::filesystem::create_directories(root / "sprites" / "ui");
-        Bitmap::Filled(4, 4, Color(0, 1, 0, 1)).WritePng((root / "sprites" / "ui" / "green.png").string());
-        Assets::SetRoot(root.string());
+        m_assets.MakeFolder("sprites/ui");
+        Bitmap::Filled(4, 4, Color(0, 1, 0, 1)).WritePng((m_assets / "sprites/ui/green.png").string());
     }
-    void TearDown() override {
-        UiView::TearDown();
-        Assets::SetRoot(oldRoot);
-        std::filesystem::remove_all(root);
-    }
+    TempAssets m_assets{"darkroom-sprites"};
 };
 
 TEST_F(SpriteTest, SpriteFromAssetsElsePlainColor) {

@@ -32,7 +32,7 @@ void RegisterEngineClasses() {
         c.Field("sizeDelta", &RectTransform::sizeDelta);
     });
     reg((Image*)nullptr, "Image", [](ClassBuilder<Image>& c) {
-        c.Field("sprite", &Image::sprite);
+        c.Field("sprite", &Image::sprite, AssetName{AssetKind::Sprite, true});
         c.Field("color", &Image::color);
         c.Field("fillAmount", &Image::fillAmount);
         c.Field("fillMethod", &Image::fillMethod);
@@ -70,14 +70,14 @@ void RegisterEngineClasses() {
         c.Operation("Toggle", &ShowHide::Toggle);
     });
     reg((LevelRenderer*)nullptr, "LevelRenderer", [](ClassBuilder<LevelRenderer>& c) {
-        c.Field("material", &LevelRenderer::material);
+        c.Field("material", &LevelRenderer::material, AssetName{AssetKind::Material, true});
         c.Field("floorColor", &LevelRenderer::floorColor);
         c.Field("wallColor", &LevelRenderer::wallColor);
         c.Field("ceilingColor", &LevelRenderer::ceilingColor);
     });
     reg((MeshRenderer*)nullptr, "MeshRenderer", [](ClassBuilder<MeshRenderer>& c) {
         c.Field("mesh", &MeshRenderer::mesh);
-        c.Field("material", &MeshRenderer::material);
+        c.Field("material", &MeshRenderer::material, AssetName{AssetKind::Material, true});
         c.Field("color", &MeshRenderer::color);
     });
     reg((BoxCollider*)nullptr, "BoxCollider", [](ClassBuilder<BoxCollider>& c) {
@@ -129,7 +129,7 @@ void RegisterEngineClasses() {
         c.Operation("SetPassable", &NavDoor::SetPassable);
     });
     reg((LevelGeometry*)nullptr, "LevelGeometry", [](ClassBuilder<LevelGeometry>& c) {
-        c.Field("plan", &LevelGeometry::plan);
+        c.Field("plan", &LevelGeometry::plan, AssetName{AssetKind::Plan});
     });
     reg((Camera*)nullptr, "Camera", [](ClassBuilder<Camera>& c) {
         c.Field("fieldOfView", &Camera::fieldOfView);

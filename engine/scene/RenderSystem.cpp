@@ -1,7 +1,6 @@
 #include "engine/scene/RenderSystem.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -139,14 +138,14 @@ const Material* RenderSystem::MaterialFor(Renderer& renderer, const MeshRenderer
 std::shared_ptr<Texture> RenderSystem::Sprite(const std::string& name) {
     if (auto it = m_sprites.find(name); it != m_sprites.end()) return it->second;
     std::shared_ptr<Texture> tex;
-    std::string full;
-    const std::string relative = "sprites/" + name + ".png";
-    if (!Assets::Resolve(relative, full))
-        Log::Warning("Image: the sprite name '" + name + "' leaves the assets folder; drawn plain");
-    else if (std::filesystem::is_regular_file(full))
+    // Scene files are checked as they load; a name set by code is checked here.
+    std::string full, error, unused;
+    if (Assets::ResolveAsset(AssetKind::Sprite, name, full, error))
         tex = Texture::Load(full, {TextureFilter::Linear, TextureWrap::Clamp, false});
+    else if (!Assets::Resolve("sprites/" + name + ".png", unused))
+        Log::Warning("Image: the sprite name '" + name + "' leaves the assets folder (" + error + "); drawn plain");
     else
-        Log::Info("Image: no picture assets/" + relative + "; the sprite is drawn as a plain rectangle");
+        Log::Info("Image: " + error + "; the sprite is drawn as a plain rectangle");
     m_sprites.emplace(name, tex);
     return tex;
 }

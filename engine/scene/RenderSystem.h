@@ -20,7 +20,8 @@
 //      result to the next hook as the source; what is left goes into the camera's viewport.
 //   3. User interface, over everything, in scene order (later on top): for every object active
 //      in hierarchy with a live RectTransform, its live Image (color, fill, sprite from
-//      assets/sprites/<sprite>.png, plain color when there is no such file) and then its live
+//      assets/sprites/<sprite>.png; a scene naming no such file is refused as it loads, a name set
+//      by code that names none is drawn in plain color) and then its live
 //      Text (vertically centred in the rectangle).
 #include <memory>
 #include <string>

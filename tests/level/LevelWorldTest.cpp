@@ -309,9 +309,9 @@ TEST_P(BadLevelPlan, OneMessageAndNothingBuilt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plans, BadLevelPlan,
-                         ::testing::Values(BadPlanCase{"Missing", "levels/nothing.plan", "nothing.plan: cannot open"},
-                                           BadPlanCase{"Climbing", "../levels/level1.plan", "climbs out"},
-                                           BadPlanCase{"NotAPlan", "levels/README.md", "README.md:"}),
+                         // Names that leave assets/ or name no file refuse the scene as it loads
+                         // (tests/data/AssetNameTest.cpp); a file that is no plan is found here.
+                         ::testing::Values(BadPlanCase{"NotAPlan", "levels/README.md", "README.md:"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -187,10 +187,6 @@ std::map<std::string, std::shared_ptr<const Json>>& TemplateCache() {
     return cache;
 }
 
-} // namespace
-
-namespace {
-
 // The files whose base is being read, outermost first: the file itself and how it is named.
 struct BaseLink {
     std::string full, name;

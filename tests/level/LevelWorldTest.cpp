@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "tests/world/WorldFixture.h"
+#include "tests/support/WorldFixture.h"
 
 namespace dr::test {
 namespace {

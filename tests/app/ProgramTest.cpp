@@ -30,6 +30,23 @@ TEST_F(ProgramTest, HeadlessRunPrintsTheSummary) {
     EXPECT_NEAR(j["time"].get<double>(), 1.5, 1e-5);
 }
 
+TEST_F(ProgramTest, SummaryReportsTheWallClockFrameTimes) {
+    auto j = LastJsonLine(Darkroom("--headless --frames 30 --summary " + Prefs()).out);
+    const auto& ms = j["frameMs"];
+    ASSERT_TRUE(ms.is_object()) << j.dump();
+    for (const char* key : {"mean", "p50", "p99", "max"}) {
+        ASSERT_TRUE(ms[key].is_number()) << key << " in " << j.dump();
+        EXPECT_GT(ms[key].get<double>(), 0.0) << key;
+    }
+    EXPECT_LE(ms["p50"].get<double>(), ms["p99"].get<double>());
+    EXPECT_LE(ms["p99"].get<double>(), ms["max"].get<double>());
+    EXPECT_LE(ms["mean"].get<double>(), ms["max"].get<double>());
+
+    auto none = LastJsonLine(Darkroom("--headless --frames 0 --summary " + Prefs()).out);
+    EXPECT_EQ(none["frames"], 0);
+    EXPECT_TRUE(none["frameMs"].is_null()) << none.dump();
+}
+
 TEST_F(ProgramTest, RecordedInputCanEndTheRun) {
     std::ofstream(dir / "quit.input") << "# stop early\n10 quit\n";
     Output r = Darkroom("--headless --frames 100 --summary --input " + (dir / "quit.input").string() + " " + Prefs());

@@ -77,9 +77,15 @@ private:
     bool m_locked = false;
 };
 
+// Only looks: a damaged or missing store is reported, never repaired or created.
 int DumpPrefs(const Options& opt) {
-    Prefs prefs(opt.prefsPath.empty() ? Prefs::DefaultPath() : opt.prefsPath);
-    for (const PrefEntry& e : prefs.All()) std::cout << e.ToString() << "\n";
+    std::vector<PrefEntry> entries;
+    std::string error;
+    if (!Prefs::ReadOnly(opt.prefsPath.empty() ? Prefs::DefaultPath() : opt.prefsPath, entries, error)) {
+        std::cerr << "darkroom: " << error << "\n";
+        return 1;
+    }
+    for (const PrefEntry& e : entries) std::cout << e.ToString() << "\n";
     return 0;
 }
 

@@ -76,6 +76,38 @@ TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
 }
 
+// --dump-prefs looks and never repairs: a missing or damaged store is reported with status 1,
+// and the folder is exactly as it was.
+TEST_F(ProgramTest, DumpPrefsChangesNothingAndSaysWhatIsWrong) {
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* says;
+    };
+    std::filesystem::copy_file(std::string(DR_TESTS_DIR) + "/prefs/data/bad-row.db", dir / "damaged.db");
+    {
+        std::ofstream(dir / "text.db") << "volume=7\n";
+    }
+    const Case cases[] = {
+        {"Missing", (dir / "new" / "prefs.db").string(), "does not exist"},
+        {"Damaged", (dir / "damaged.db").string(), "malformed entries"},
+        {"NotADatabase", (dir / "text.db").string(), "not a usable preference store"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> before;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) before.push_back(e.path().string());
+        Output r = Darkroom("--dump-prefs --prefs " + c.path);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        std::vector<std::string> after;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) after.push_back(e.path().string());
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before) << "something was created or moved";
+    }
+}
+
 TEST_F(ProgramTest, UnknownSceneExitsWithAMessage) {
     Output r = Darkroom("--headless --frames 1 --scene NoSuchScene " + Prefs());
     EXPECT_EQ(r.status, 1);

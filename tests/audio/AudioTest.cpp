@@ -184,9 +184,12 @@ TEST_F(AudioTest, PlayOnAwakeFollowsTheObjectsActiveFlag) {
     EXPECT_EQ(Device().VoiceCount(), 1u) << "the old scene's voices ended with it, the new one's plays";
 }
 
+// A scene naming a missing sound is refused as it loads (tests/data/AssetNameTest.cpp); code that
+// loads one by path gets a null clip and one message.
 TEST_F(AudioTest, MissingOrBadClipIsLoggedOnceAndPlaysNothing) {
-    AudioSource& s = OpenSpeaker(R"("clip": "sounds/Missing.wav")",
-                                 R"(, {"name": "Other", "components": [{"class": "AudioSource", "fields": {"clip": "sounds/Missing.wav"}}]})");
+    AudioSource& s = OpenSpeaker(R"("playOnAwake": false)");
+    s.SetClip(AudioClip::Load("sounds/Missing.wav"));
+    EXPECT_FALSE(AudioClip::Load("sounds/Missing.wav")) << "asked again: no second message";
     EXPECT_FALSE(s.Clip());
     s.Play();
     Frames(2);

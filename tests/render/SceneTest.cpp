@@ -225,7 +225,7 @@ TEST_F(SceneTest, OffscreenItemsAreCulledBeforeDrawing)
 
 TEST_F(SceneTest, PostMaterialIsTheAfterRenderHook)
 {
-    // An inverting post shader turns the black clear colour white; without it the view stays black.
+    // An inverting post shader turns the black clear color white; without it the view stays black.
     m_camera.position = Vec3(0.0f);
     const std::string vs = "#version 330 core\nout vec2 v_Uv;\nvoid main(){vec2 p=vec2(float((gl_VertexID<<1)&2),"
                            "float(gl_VertexID&2));v_Uv=p;gl_Position=vec4(p*2.0-1.0,0.0,1.0);}\n";
@@ -243,7 +243,7 @@ TEST_F(SceneTest, PostMaterialIsTheAfterRenderHook)
 TEST_F(SceneTest, ScanlinesDarkenEveryOtherBand)
 {
     m_camera.position = Vec3(0.0f);
-    m_camera.clearColour = Color(1.0f);
+    m_camera.clearColor = Color(1.0f);
     auto scan = R().CreateMaterial("scanlines", ShaderKind::Post);
     ASSERT_FALSE(scan->GetShader()->IsFallback());
     EXPECT_FLOAT_EQ(scan->GetFloat("_LineWidth"), 2.0f) << "the GLSL default";
@@ -267,7 +267,7 @@ TEST_F(SceneTest, ScanlinesDarkenEveryOtherBand)
 TEST_F(SceneTest, ViewportPutsTheViewInPartOfTheScreen)
 {
     m_camera.position = Vec3(0.0f);
-    m_camera.clearColour = Color(0, 0, 1, 1);
+    m_camera.clearColor = Color(0, 0, 1, 1);
     m_camera.viewport = Vec4(0.5f, 0.0f, 0.5f, 0.5f); // bottom-right quarter
     const Bitmap img = Render({});
     EXPECT_GT(img.AtBottomLeft(kShotWidth * 3 / 4, kShotHeight / 4).z, 250);

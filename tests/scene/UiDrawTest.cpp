@@ -93,7 +93,7 @@ struct FillCase {
     const char* name;
     Image::FillMethod method;
     float amount;
-    // Points (fractions of the rectangle) expected coloured and expected empty.
+    // Points (fractions of the rectangle) expected colored and expected empty.
     Vec2 filled, empty;
 };
 void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
@@ -152,7 +152,7 @@ TEST_P(TextAlignTest, TextIsDrawnInsideItsRectangleAtItsAlignment) {
     const float centre = 0.5f * float(ink.x0 + ink.x1);
     switch (GetParam().align) {
     case Text::Align::Left: EXPECT_LT(ink.x0, box.x + 8); break;
-    case Text::Align::Center: EXPECT_NEAR(centre, box.x + box.width / 2, 6.0); break;
+    case Text::Align::Centre: EXPECT_NEAR(centre, box.x + box.width / 2, 6.0); break;
     case Text::Align::Right: EXPECT_GT(ink.x1, box.Right() - 8); break;
     }
     // Vertically centred.
@@ -160,7 +160,7 @@ TEST_P(TextAlignTest, TextIsDrawnInsideItsRectangleAtItsAlignment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Alignments, TextAlignTest,
-                         ::testing::Values(AlignRow{"Left", Text::Align::Left}, AlignRow{"Center", Text::Align::Center},
+                         ::testing::Values(AlignRow{"Left", Text::Align::Left}, AlignRow{"Centre", Text::Align::Centre},
                                            AlignRow{"Right", Text::Align::Right}),
                          RowName());
 
@@ -188,7 +188,7 @@ TEST_F(UiView, LaterElementsDrawOnTopAndHiddenOnesNotAtAll) {
     const auto ring = img.AtBottomLeft(160 + 35, 120);
     EXPECT_GT(ring.x, 200);      // the earlier image over the 3D view (the white cube)
     EXPECT_LT(ring.z, 10);
-    EXPECT_GT(img.AtBottomLeft(5, 5).z, 100);   // the camera's clear colour: the inactive image is not drawn
+    EXPECT_GT(img.AtBottomLeft(5, 5).z, 100);   // the camera's clear color: the inactive image is not drawn
     EXPECT_GT(img.AtBottomLeft(314, 234).z, 100); // nor the disabled one
     EXPECT_LT(img.AtBottomLeft(314, 234).x, 10);
     const RenderCounts& counts = scene().System<RenderSystem>().Counts();
@@ -207,7 +207,7 @@ protected:
     TempAssets m_assets{"darkroom-sprites"};
 };
 
-TEST_F(SpriteTest, SpriteFromAssetsElsePlainColour) {
+TEST_F(SpriteTest, SpriteFromAssetsElsePlainColor) {
     Open([&](Scene& s) {
         AddImage(Element(s, "Found", nullptr, Vec2(0), Vec2(0), Vec2(0), Vec2(20, 20), Vec2(50)), Color(1, 1, 1, 1))
             ->sprite = "ui/green";
@@ -219,7 +219,7 @@ TEST_F(SpriteTest, SpriteFromAssetsElsePlainColour) {
     const Bitmap img = Shot(2);
     const auto found = img.AtBottomLeft(45, 45), missing = img.AtBottomLeft(145, 45), escaping = img.AtBottomLeft(245, 45);
     EXPECT_GT(found.y, 200);
-    EXPECT_LT(found.x, 10); // the picture's green times the white colour
+    EXPECT_LT(found.x, 10); // the picture's green times the white color
     EXPECT_GT(missing.x, 200);
     EXPECT_GT(missing.z, 200); // plain magenta
     EXPECT_GT(escaping.x, 200);

@@ -232,8 +232,8 @@ TEST_F(DoorWorld, EnemyAgentOpensTheDoorOnItsWayAndItClosesBehindIt) {
     AutomaticDoor& door = OpenWithDoor();
     NavAgent* agent = AddAgent("Enemy", Marker("patrol_2"));
     agent->SetDestination(Marker("spawn_4"));
-    for (int i = 0; i < 900 && !agent->hasArrived(); ++i) Step();
-    ASSERT_TRUE(agent->hasArrived());
+    for (int i = 0; i < 900 && !agent->HasArrived(); ++i) Step();
+    ASSERT_TRUE(agent->HasArrived());
     Steps(60);
     std::vector<std::string> expected{"OpenA", "CloseA"};
     EXPECT_EQ(played, expected);
@@ -282,15 +282,15 @@ TEST_F(DoorWorld, LockedDoorBlocksTheAgentsRoutePowerDoesNotUnlockReopensIt) {
     Object& o = agent->GetObject();
     Steps(300);
     EXPECT_LT(o.Position().z, 26.5f);
-    EXPECT_TRUE(agent->isPathPartial());
+    EXPECT_TRUE(agent->IsPathPartial());
 
     door.SetPower();
     Steps(120);
     EXPECT_LT(o.Position().z, 26.5f) << "power alone does not lift the lock";
 
     door.Unlock();
-    for (int i = 0; i < 600 && !agent->hasArrived(); ++i) Step();
-    EXPECT_TRUE(agent->hasArrived());
+    for (int i = 0; i < 600 && !agent->HasArrived(); ++i) Step();
+    EXPECT_TRUE(agent->HasArrived());
     EXPECT_GT(o.Position().z, 28.f);
 }
 

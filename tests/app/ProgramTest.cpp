@@ -10,6 +10,7 @@
 
 #include "tests/support/Darkroom.h"
 #include "tests/support/TempAssets.h"
+#include "tests/support/Rows.h"
 
 namespace {
 
@@ -55,9 +56,11 @@ TEST_F(ProgramTest, RecordedInputCanEndTheRun) {
 }
 
 struct BadArgs {
+    const char* name;
     const char* args;
     const char* message;
 };
+void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.name; }
 
 class ProgramRefuses : public ProgramTest, public ::testing::WithParamInterface<BadArgs> {};
 
@@ -68,12 +71,14 @@ TEST_P(ProgramRefuses, WithAMessageAndExitCode2) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramRefuses,
-                         ::testing::Values(BadArgs{"--frames -3", "--frames needs a whole number"},
-                                           BadArgs{"--size 100", "--size needs WIDTHxHEIGHT"},
-                                           BadArgs{"--dt 0", "--dt needs seconds"},
-                                           BadArgs{"--wat", "unknown option '--wat'"},
-                                           BadArgs{"--scene", "--scene needs a value"},
-                                           BadArgs{"--input /nonexistent/x.input", "cannot read the input file"}));
+                         ::testing::Values(BadArgs{"NegativeFrames", "--frames -3", "--frames needs a whole number"},
+                                           BadArgs{"SizeWithoutHeight", "--size 100", "--size needs WIDTHxHEIGHT"},
+                                           BadArgs{"ZeroStep", "--dt 0", "--dt needs seconds"},
+                                           BadArgs{"UnknownOption", "--wat", "unknown option '--wat'"},
+                                           BadArgs{"SceneWithoutAName", "--scene", "--scene needs a value"},
+                                           BadArgs{"MissingInputFile", "--input /nonexistent/x.input",
+                                                   "cannot read the input file"}),
+                         RowName());
 
 TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
     Output r = Darkroom("--headless --summary --input " + std::string(DR_TESTS_DIR) + "/inputs/round-trip.input " + Prefs());

@@ -15,7 +15,7 @@
 namespace dr {
 
 void ClipPlayer::Describe(ClassBuilder<ClipPlayer>& c) {
-    c.Field("clips", &ClipPlayer::clips);
+    c.Field("clips", &ClipPlayer::clips, AssetName{AssetKind::Clip});
     c.Field("playAutomatically", &ClipPlayer::playAutomatically);
     c.Field("clip", &ClipPlayer::clip);
     c.Field("useUnscaledTime", &ClipPlayer::useUnscaledTime);

@@ -82,6 +82,7 @@ public:
         Prefs& m_prefs;
         std::unique_lock<std::recursive_mutex> m_lock;
         bool m_open = true;
+        bool m_kept = false;
     };
 
     // Reads the store at path without creating, moving or changing anything (for

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/Darkroom.h"
+#include "tests/support/TempAssets.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ using namespace dr::test;
 
 class ProgramTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dr-app-" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    TempFolder dir{"darkroom-app"};
     std::string Prefs() { return "--prefs " + (dir / "prefs.db").string(); }
 };
 
@@ -87,22 +86,22 @@ TEST_F(ProgramTest, DumpPrefsChangesNothingAndSaysWhatIsWrong) {
     };
     std::filesystem::copy_file(std::string(DR_TESTS_DIR) + "/prefs/data/bad-row.db", dir / "damaged.db");
     {
-        std::ofstream(dir / "text.db") << "volume=7\n";
+        dir.Write("text.db", "volume=7\n");
     }
     const Case cases[] = {
-        {"Missing", (dir / "new" / "prefs.db").string(), "does not exist"},
+        {"Missing", (dir / "new/prefs.db").string(), "does not exist"},
         {"Damaged", (dir / "damaged.db").string(), "malformed entries"},
         {"NotADatabase", (dir / "text.db").string(), "not a usable preference store"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> before;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) before.push_back(e.path().string());
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) before.push_back(e.path().string());
         Output r = Darkroom("--dump-prefs --prefs " + c.path);
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         std::vector<std::string> after;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) after.push_back(e.path().string());
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) after.push_back(e.path().string());
         std::sort(before.begin(), before.end());
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, before) << "something was created or moved";

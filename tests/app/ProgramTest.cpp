@@ -108,10 +108,10 @@ TEST_F(ProgramTest, DumpPrefsChangesNothingAndSaysWhatIsWrong) {
     };
     std::filesystem::copy_file(std::string(DR_TESTS_DIR) + "/prefs/data/bad-row.db", dir / "damaged.db");
     {
-        std::ofstream(dir / "text.db") << "volume=7\n";
+        dir.Write("text.db", "volume=7\n");
     }
     const Case cases[] = {
-        {"Missing", (dir / "new" / "prefs.db").string(), "does not exist"},
+        {"Missing", (dir / "new/prefs.db").string(), "does not exist"},
         {"Damaged", (dir / "damaged.db").string(), "malformed entries"},
         {"NotADatabase", (dir / "text.db").string(), "not a usable preference store"},
     };

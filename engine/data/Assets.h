@@ -19,7 +19,9 @@ public:
     // with '..'"): an empty or absolute name, a ".." part, a backslash or NUL, or a real path
     // (following links) that leaves the folder. The file need not exist.
     static bool ResolveIn(const std::string& root, std::string_view name, std::string& full, std::string& error);
-    // Reads a whole asset file; false with an "Assets: ..." message when it cannot.
+    // Reads a whole asset file; false with an "Assets: '<name>' ..." message when it cannot. Only
+    // a regular file of at most kMaxDataFileBytes is read (engine/core/TextFile.h): a folder,
+    // a FIFO or a device is refused without blocking.
     static bool ReadText(const std::string& relative, std::string& text, std::string& error);
 };
 

@@ -57,7 +57,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramRefuses,
                                            BadArgs{"--dt 0", "--dt needs seconds"},
                                            BadArgs{"--wat", "unknown option '--wat'"},
                                            BadArgs{"--scene", "--scene needs a value"},
-                                           BadArgs{"--input /nonexistent/x.input", "cannot read the input file"}));
+                                           BadArgs{"--input /nonexistent/x.input", "cannot read the input file"},
+                                           // Without limits these cost minutes and gigabytes, or never end.
+                                           BadArgs{"--size 16384x16384 --screenshot /dev/null", "--size 16384x16384 is too large"},
+                                           BadArgs{"--size 8193x100", "at most 8192 pixels a side"},
+                                           BadArgs{"--size 8192x8192", "37748736 pixels in all"},
+                                           BadArgs{"--input /dev/zero", "/dev/zero: cannot read the input file: it is not a regular file"},
+                                           BadArgs{"--input ''", "--input needs a file path"},
+                                           BadArgs{"--input /tmp", "/tmp: cannot read the input file: it is a folder"}));
 
 TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
     Output r = Darkroom("--headless --summary --input " + std::string(DR_TESTS_DIR) + "/inputs/round-trip.input " + Prefs());

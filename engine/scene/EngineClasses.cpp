@@ -5,6 +5,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/level/LevelGeometry.h"
+#include "engine/level/LevelPlanField.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/scene/LevelRenderer.h"

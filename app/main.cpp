@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/Options.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/InputScript.h"

@@ -11,7 +11,7 @@
 
 #include "DetourNavMesh.h"
 #include "bench/RawDetourCrowd.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"

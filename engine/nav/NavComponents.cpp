@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "engine/core/Engine.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -142,7 +142,7 @@ void NavSystem::JoinAgents() {
 void NavSystem::OnLate() {
     RebuildIfNeeded();
     JoinAgents();
-    float dt = m_scene.GetEngine().GetTime().deltaTime;
+    float dt = m_scene.Services().GetTime().deltaTime;
     std::vector<Ref<NavAgent>> agents(m_agents.begin(), m_agents.end());
     for (auto& a : agents)
         if (a && a->IsLive()) a->PreUpdate();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Engine.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/physics/CharacterMotor.h"
@@ -106,7 +106,7 @@ void PhysicsSystem::SyncLayer(BodyId body, int layer) {
 }
 
 void PhysicsSystem::OnPhysics() {
-    float dt = m_scene.GetEngine().GetTime().deltaTime;
+    float dt = m_scene.Services().GetTime().deltaTime;
     // Hooks may track or release bodies: walk a copy of the keys.
     std::vector<uint64_t> keys = m_order;
     for (uint64_t key : keys) {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/render/Mesh.h"
@@ -154,7 +154,7 @@ std::shared_ptr<Texture> RenderSystem::Sprite(const std::string& name) {
 void RenderSystem::Draw(Renderer& renderer) {
     ++m_frame;
     m_counts = {};
-    Engine& engine = m_scene.GetEngine();
+    EngineServices& engine = m_scene.Services();
     renderer.BeginFrame(float(engine.GetTime().unscaledTime));
 
     // 1. What there is to see, and the lights.
@@ -260,7 +260,7 @@ void RenderSystem::Draw(Renderer& renderer) {
     std::erase_if(m_geometry, [](const auto& kv) { return kv.second.data.expired(); });
 }
 
-void AttachRenderer(Engine& engine, Renderer& renderer) {
+void AttachRenderer(EngineServices& engine, Renderer& renderer) {
     auto previous = std::move(engine.onRender);
     engine.onRender = [previous, &renderer](Scene& scene) {
         if (previous) previous(scene);

@@ -31,7 +31,7 @@
 
 namespace dr {
 
-class Engine;
+class EngineServices;
 class Renderer;
 class Mesh;
 class Material;
@@ -89,8 +89,8 @@ private:
 };
 
 // From now on each engine frame ends step 6 by drawing the open scene with `renderer` (through
-// Engine::onRender; a hook already set there runs first). Call it once per engine. The renderer must outlive the
-// engine's scenes: close them (SceneManager::CloseAll) before destroying it.
-void AttachRenderer(Engine& engine, Renderer& renderer);
+// EngineServices::onRender; a hook already set there runs first). Call it once per engine. The
+// renderer must outlive the engine's scenes: close them (SceneManager::CloseAll) before destroying it.
+void AttachRenderer(EngineServices& engine, Renderer& renderer);
 
 } // namespace dr

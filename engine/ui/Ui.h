@@ -150,6 +150,8 @@ public:
     bool IsPointOverUi(Vec2 screenPoint) const { return HitTest(screenPoint) != nullptr; }
 
 private:
+    // Which pointer callback Send() calls.
+    enum class PointerCall { Down, Drag, Up, EndDrag };
     struct Press {
         Ref<Object> target;
         Vec2 pressPosition{0.f};
@@ -157,7 +159,7 @@ private:
         bool dragged = false;
     };
     Object* HandlerFor(Object* hit) const;
-    void Send(Object* target, int kind, const PointerEvent& e);
+    void Send(Object* target, PointerCall call, const PointerEvent& e);
 
     Scene& m_scene;
     std::unordered_map<int, Press> m_presses;

@@ -1,7 +1,7 @@
 #include "game/general/MainMenu.h"
 
 #include "engine/audio/Audio.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/prefs/Prefs.h"

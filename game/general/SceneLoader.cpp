@@ -1,6 +1,6 @@
 #include "game/general/SceneLoader.h"
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/prefs/Prefs.h"

@@ -1,6 +1,6 @@
 #include "game/mobile/ButtonControll.h"
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/data/FieldCodec.h"
 
 namespace dr {

@@ -6,7 +6,7 @@
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClipField.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Ui.h"

@@ -2,7 +2,7 @@
 // flag, the layer matrix and the Rigidbody settings take effect at the next physics step.
 #include <gtest/gtest.h>
 
-#include "tests/world/WorldFixture.h"
+#include "tests/support/WorldFixture.h"
 
 namespace dr::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/prefs/Prefs.h"
-#include "tests/world/WorldFixture.h"
+#include "tests/support/WorldFixture.h"
 
 namespace dr::test {
 namespace {

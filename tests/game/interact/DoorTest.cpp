@@ -21,7 +21,7 @@
 #include "game/interact/doors/AutomaticDoor.h"
 #include "game/interact/doors/Door.h"
 #include "game/interact/doors/DoorTrigger.h"
-#include "tests/world/WorldFixture.h"
+#include "tests/support/WorldFixture.h"
 
 namespace dr::test {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Input and window events as plain engine values. The render context turns the platform's
-// events into these so nothing above it sees the windowing library.
+// Input and window events as plain engine values. The render context (the window) turns the
+// platform's events into these so nothing above it sees the windowing library.
 //
 // Positions: every x/y is in drawable pixels with the origin at the BOTTOM-LEFT of the window and
 // +y up, the same frame the user interface draws in (so a finger or the mouse can be hit-tested

@@ -7,7 +7,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
-#include "tests/view/ViewFixture.h"
+#include "tests/support/ViewFixture.h"
 
 namespace dr::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/data/Assets.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Ui.h"
-#include "tests/view/ViewFixture.h"
+#include "tests/support/ViewFixture.h"
 
 namespace dr::test {
 namespace {

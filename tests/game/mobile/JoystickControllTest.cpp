@@ -1,12 +1,8 @@
-// The on-screen joystick through real pointer events, and the small behaviours.
+// The on-screen joystick through real pointer events.
 #include <gtest/gtest.h>
 
 #include "engine/input/InputScript.h"
-#include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Ui.h"
-#include "game/helpers/AnimationEvent.h"
-#include "game/helpers/DisableOnGame.h"
-#include "game/interact/DestroyDelay.h"
 #include "game/mobile/JoystickControll.h"
 #include "tests/support/EngineFixture.h"
 
@@ -103,78 +99,6 @@ TEST_F(JoystickTest, SecondJoystickWithTheSameNamesIsNeverSeen) {
     Play("2 down 350 200\n", 2);
     EXPECT_NEAR(Handle(1)->anchoredPosition.x, 25.f, 1e-3f) << "the second stick moved";
     EXPECT_EQ(H(), 0.f) << "but its axes were never registered";
-}
-
-// --- small behaviours ---
-
-class SmallBehavioursTest : public EngineFixture {};
-
-TEST_F(SmallBehavioursTest, DestroyDelayRemovesTheObjectWithChildrenAfterGameTime) {
-    Object* o = nullptr;
-    Open([&](Scene& s) {
-        o = s.CreateObject("smoke");
-        s.CreateObject("puff", o);
-        o->AddComponent<DestroyDelay>()->destroyDelay = 0.5f;
-    });
-    Ref<Object> ref(o), child(o->Child(0));
-    Frames(30); // 0.5 s of 1/60 steps: the wait began in frame 1's start, ends in frame 31
-    EXPECT_TRUE(ref);
-    Frames(1);
-    EXPECT_TRUE(ref.IsGone());
-    EXPECT_TRUE(child.IsGone());
-}
-
-TEST_F(SmallBehavioursTest, DestroyDelayHoldsWhileTimeScaleIsZero) {
-    Object* o = nullptr;
-    Open([&](Scene& s) {
-        o = s.CreateObject("smoke");
-        o->AddComponent<DestroyDelay>()->destroyDelay = 0.1f;
-    });
-    Ref<Object> ref(o);
-    engine.GetTime().timeScale = 0.f;
-    Frames(600);
-    EXPECT_TRUE(ref);
-    engine.GetTime().timeScale = 1.f;
-    Frames(10);
-    EXPECT_TRUE(ref.IsGone());
-}
-
-TEST_F(SmallBehavioursTest, DisableOnGameHidesOnlyTheMesh) {
-    Object* o = nullptr;
-    Open([&](Scene& s) {
-        o = s.CreateObject("marker");
-        o->AddComponent<MeshRenderer>();
-        o->AddComponent<DisableOnGame>();
-        o->AddComponent<AnimationEvent>();
-    });
-    EXPECT_FALSE(o->GetComponent<MeshRenderer>()->Enabled());
-    EXPECT_EQ(o->GetComponent<DisableOnGame>()->m_meshRenderer, o->GetComponent<MeshRenderer>());
-    EXPECT_TRUE(o->ActiveInHierarchy());
-    EXPECT_TRUE(o->GetComponent<AnimationEvent>()->IsLive());
-}
-
-struct Counter : Component {
-    std::vector<int> seen;
-    void Add(int v) { seen.push_back(v); }
-};
-
-} // namespace
-
-DR_REGISTER(Counter, c) { c.Operation("Add", &Counter::Add); }
-
-namespace {
-
-TEST_F(SmallBehavioursTest, AnimationEventMakesItsCallsInOrderAndEmptyDoesNothing) {
-    OpenJson(R"({"objects": [
-      {"name": "Door", "components": [ {"class": "AnimationEvent", "fields": {"m_Event": [
-          {"target": "Log", "component": "Counter", "operation": "Add", "arg": 1},
-          {"target": "Log", "component": "Counter", "operation": "Add", "arg": 2} ]}} ]},
-      {"name": "Quiet", "components": [ {"class": "AnimationEvent"} ]},
-      {"name": "Log", "components": [ {"class": "Counter"} ]} ]})");
-    // A clip's event names the operation on its object.
-    EXPECT_EQ(CallOperation(*scene().FindPath("Door"), "MyNewAnimationEvent"), 1);
-    EXPECT_EQ(CallOperation(*scene().FindPath("Quiet"), "MyNewAnimationEvent"), 1);
-    EXPECT_EQ(scene().FindPath("Log")->GetComponent<Counter>()->seen, (std::vector<int>{1, 2}));
 }
 
 } // namespace

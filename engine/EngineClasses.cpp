@@ -33,7 +33,7 @@ void RegisterEngineClasses() {
         c.Field("sizeDelta", &RectTransform::sizeDelta);
     });
     reg((Image*)nullptr, "Image", [](ClassBuilder<Image>& c) {
-        c.Field("sprite", &Image::sprite);
+        c.Field("sprite", &Image::sprite, AssetName{AssetKind::Sprite, true});
         c.Field("color", &Image::color);
         c.Field("fillAmount", &Image::fillAmount);
         c.Field("fillMethod", &Image::fillMethod);
@@ -71,34 +71,34 @@ void RegisterEngineClasses() {
         c.Operation("Toggle", &ShowHide::Toggle);
     });
     reg((LevelRenderer*)nullptr, "LevelRenderer", [](ClassBuilder<LevelRenderer>& c) {
-        c.Field("material", &LevelRenderer::material);
+        c.Field("material", &LevelRenderer::material, AssetName{AssetKind::Material, true});
         c.Field("floorColor", &LevelRenderer::floorColor);
         c.Field("wallColor", &LevelRenderer::wallColor);
         c.Field("ceilingColor", &LevelRenderer::ceilingColor);
     });
     reg((MeshRenderer*)nullptr, "MeshRenderer", [](ClassBuilder<MeshRenderer>& c) {
         c.Field("mesh", &MeshRenderer::mesh);
-        c.Field("material", &MeshRenderer::material);
+        c.Field("material", &MeshRenderer::material, AssetName{AssetKind::Material, true});
         c.Field("color", &MeshRenderer::color);
     });
     reg((BoxCollider*)nullptr, "BoxCollider", [](ClassBuilder<BoxCollider>& c) {
-        c.Field("center", &BoxCollider::center);
+        c.Field("center", &BoxCollider::centre);
         c.Field("size", &BoxCollider::size);
         c.Field("isTrigger", &BoxCollider::isTrigger);
     });
     reg((SphereCollider*)nullptr, "SphereCollider", [](ClassBuilder<SphereCollider>& c) {
-        c.Field("center", &SphereCollider::center);
+        c.Field("center", &SphereCollider::centre);
         c.Field("radius", &SphereCollider::radius);
         c.Field("isTrigger", &SphereCollider::isTrigger);
     });
     reg((CapsuleCollider*)nullptr, "CapsuleCollider", [](ClassBuilder<CapsuleCollider>& c) {
-        c.Field("center", &CapsuleCollider::center);
+        c.Field("center", &CapsuleCollider::centre);
         c.Field("radius", &CapsuleCollider::radius);
         c.Field("height", &CapsuleCollider::height);
         c.Field("isTrigger", &CapsuleCollider::isTrigger);
     });
     reg((MeshCollider*)nullptr, "MeshCollider", [](ClassBuilder<MeshCollider>& c) {
-        c.Field("center", &MeshCollider::center);
+        c.Field("center", &MeshCollider::centre);
     });
     reg((Rigidbody*)nullptr, "Rigidbody", [](ClassBuilder<Rigidbody>& c) {
         c.Field("isKinematic", &Rigidbody::isKinematic);
@@ -108,7 +108,7 @@ void RegisterEngineClasses() {
     reg((CharacterController*)nullptr, "CharacterController", [](ClassBuilder<CharacterController>& c) {
         c.Field("height", &CharacterController::height);
         c.Field("radius", &CharacterController::radius);
-        c.Field("center", &CharacterController::center);
+        c.Field("center", &CharacterController::centre);
         c.Field("stepOffset", &CharacterController::stepOffset);
         c.Field("slopeLimit", &CharacterController::slopeLimit);
         c.Field("skinWidth", &CharacterController::skinWidth);

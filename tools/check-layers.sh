@@ -2,11 +2,12 @@
 # Refuses an #include that crosses an arrow tools/layers.txt does not allow, naming file and line:
 #   engine/core/Scene.cpp:5: include of engine/scene/SceneManager.h crosses core -> scene (...)
 # Checks engine/, game/ and app/ (tests and benchmarks include what they test). Exit 1 on any.
+# Usage: tools/check-layers.sh [ROOT]   (ROOT defaults to this repository)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 table=tools/layers.txt
-find engine game app \( -name '*.h' -o -name '*.cpp' \) -print | LC_ALL=C sort |
-    xargs awk -v table="$table" '
+find engine game app -type f \( -name '*.h' -o -name '*.cpp' \) -print | LC_ALL=C sort |
+    xargs -r awk -v table="$table" '
     function fail(msg) { printf "%s:%d: %s\n", FILENAME, FNR, msg; bad = 1 }
     # The module a path inside the tree belongs to: engine/NAME/..., engine/File (the top), game, app.
     function module_of(path,    parts, n) {
@@ -32,6 +33,7 @@ find engine game app \( -name '*.h' -o -name '*.cpp' \) -print | LC_ALL=C sort |
         from = module_of(FILENAME)
         if (!(from in known)) fail("module " from " is not in " table)
     }
+    !(from in known) { next }
     /^[ \t]*#[ \t]*include[ \t]*["<]/ {
         inc = $0
         sub(/^[^"<]*["<]/, "", inc); sub(/[">].*/, "", inc)
@@ -47,4 +49,4 @@ find engine game app \( -name '*.h' -o -name '*.cpp' \) -print | LC_ALL=C sort |
                 fail("include of " inc " uses " lib_name[i] " outside " lib_owner[i] ", the only module " table " lets wrap it")
     }
     END { exit bad }
-    '
+    ' || exit 1

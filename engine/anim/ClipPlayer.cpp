@@ -19,6 +19,7 @@ struct FieldCodec<ClipAsset> {
     static bool Read(const Json& v, ClipAsset& out, LoadContext& ctx) {
         if (!ExpectKind(v, v.is_string(), "the asset path of a clip", ctx)) return false;
         out.path = v.get<std::string>();
+        if (!AssetName{AssetKind::Clip}.Check(out.path, ctx)) return false;
         std::string error;
         out.clip = Clip::Load(out.path, error);
         return out.clip ? true : ctx.Fail(error);

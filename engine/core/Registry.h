@@ -131,6 +131,10 @@ public:
     // A designer-set field, read with FieldCodec<F> (include engine/data/FieldCodec.h).
     template <class F, class C>
     ClassBuilder& Field(std::string name, F C::*member);
+    // A field read by `reader.Read(value, member, ctx)` instead of FieldCodec<F>: asset names,
+    // checked as they are read (AssetName in engine/data/FieldCodec.h).
+    template <class F, class C, class Reader>
+    ClassBuilder& Field(std::string name, F C::*member, Reader reader);
 
     // An operation event lists may call: void Op() or void Op(A) with A one of bool, int,
     // float, std::string, Object*.

@@ -27,6 +27,33 @@ bool ReadObjectPath(const Json& v, std::string& path, LoadContext& ctx) {
     return true;
 }
 
+bool AssetName::Check(const std::string& name, LoadContext& ctx) const {
+    if (name.empty() && emptyAllowed) return true;
+    std::string full, error;
+    return Assets::ResolveAsset(kind, name, full, error) || ctx.Fail(error);
+}
+
+bool AssetName::Read(const Json& v, std::string& out, LoadContext& ctx) const {
+    const std::string expected = std::string("the name of a ") + InfoOf(kind).name + " (a text)";
+    if (!ExpectKind(v, v.is_string(), expected.c_str(), ctx)) return false;
+    std::string name = v.get<std::string>();
+    if (!Check(name, ctx)) return false;
+    out = std::move(name);
+    return true;
+}
+
+bool AssetName::Read(const Json& v, std::vector<std::string>& out, LoadContext& ctx) const {
+    const std::string expected = std::string("an array of ") + InfoOf(kind).name + " names";
+    if (!ExpectKind(v, v.is_array(), expected.c_str(), ctx)) return false;
+    std::vector<std::string> names(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        LoadContext::Scope s(ctx, i);
+        if (!Read(v[i], names[i], ctx)) return false;
+    }
+    out = std::move(names);
+    return true;
+}
+
 bool FieldCodec<EventList>::Read(const Json& v, EventList& out, LoadContext& ctx) {
     if (!ExpectKind(v, v.is_array(), "an array of calls", ctx)) return false;
     out.Clear();

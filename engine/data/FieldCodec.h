@@ -16,6 +16,9 @@
 //                                of its kind
 //   records                      an object of the record's fields, for a type with
 //                                `static void Fields(RecordFields<T>&)`
+//   asset names                  a text (or an array of texts) naming an existing file of an
+//                                asset kind inside the assets folder: register the field with
+//                                c.Field("sprite", &Image::sprite, AssetName{AssetKind::Sprite})
 //
 // Adding a codec for a new type: specialise FieldCodec<T> with a static Read.
 #include <limits>
@@ -27,6 +30,7 @@
 #include "engine/core/EventList.h"
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
+#include "engine/data/Assets.h"
 #include "engine/data/LoadContext.h"
 #include "engine/math/Math.h"
 
@@ -269,6 +273,27 @@ struct FieldCodec<T, std::void_t<decltype(T::Fields(std::declval<RecordFields<T>
         return true;
     }
 };
+
+// Reads a field that names an asset: refused (file, place and reason) unless the name stays in
+// the assets folder and its kind's folder there and names an existing file, so a scene never
+// loads with a path that leads elsewhere. `emptyAllowed`: "" means none or the field's default.
+struct AssetName {
+    AssetKind kind;
+    bool emptyAllowed = false;
+    bool Read(const Json& v, std::string& out, LoadContext& ctx) const;
+    bool Read(const Json& v, std::vector<std::string>& out, LoadContext& ctx) const;
+    // The check alone, for codecs of types that hold a loaded asset (sounds).
+    bool Check(const std::string& name, LoadContext& ctx) const;
+};
+
+template <class T>
+template <class F, class C, class Reader>
+ClassBuilder<T>& ClassBuilder<T>::Field(std::string name, F C::*member, Reader reader) {
+    m_info.fields.push_back({std::move(name), [member, reader](Component& c, const Json& v, LoadContext& ctx) {
+                                 return reader.Read(v, static_cast<T&>(c).*member, ctx);
+                             }});
+    return *this;
+}
 
 template <class T>
 template <class F, class C>

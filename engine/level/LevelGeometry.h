@@ -1,9 +1,10 @@
 #pragma once
 // A level in a scene: loads a level plan (LevelPlan.h) and turns it into the scene's static
 // world. Its `plan` (an asset path such as "levels/level1.plan") is read with the scene file
-// that names it: a bad name or plan refuses that scene with one message naming the scene, the
-// field, the plan file and the place in it ("<plan>:<line>:<column>: <what>"), so the loading
-// scene goes back to the menu instead of opening an empty level. On creation it
+// that names it: a name that leaves assets/ or names no file, or a plan that is refused, refuses
+// that scene with one message naming the scene, the field, the plan file and the place in it
+// ("<plan>:<line>:<column>: <what>"), so the loading scene goes back to the menu instead of
+// opening an empty level. On creation it
 //   - takes that plan (a path set from code is read now; a bad one gives one
 //     "Level: <file>:<line>:<column>: <what>" message and nothing is built);
 //   - adds a MeshCollider of every floor, wall and ceiling triangle to its object;

@@ -38,7 +38,7 @@ ViewCamera Camera::View() const {
     v.farPlane = farClipPlane;
     v.viewport = viewport;
     v.cullingMask = cullingMask;
-    v.clearColour = clearColor;
+    v.clearColor = clearColor;
     return v;
 }
 

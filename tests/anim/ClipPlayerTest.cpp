@@ -219,7 +219,7 @@ TEST_F(ClipPlayerTest, UnknownNamesAreLoggedOnceAndIgnored) {
 // in it, the clip file and the place in that (not one message per player at run time).
 TEST_F(ClipPlayerTest, ABadClipRefusesItsSceneWithOneMessage) {
     WriteClip("Broken", R"({"length": 1, "tracks": [{"property": "localPosition", "keys": [[0, 1]]}]})");
-    std::filesystem::create_directories(m_dir / "clips/Folder.json");
+    std::filesystem::create_directories(m_assets / "clips/Folder.json");
     struct Row {
         const char* name;
         const char* clip;
@@ -227,9 +227,9 @@ TEST_F(ClipPlayerTest, ABadClipRefusesItsSceneWithOneMessage) {
     };
     for (const Row& r : {Row{"Refused", "clips/Broken.json",
                              "clips/Broken.json at /tracks/0/keys/0: a localPosition key needs the time and 3 values"},
-                         Row{"Missing", "clips/Absent.json", "cannot read 'clips/Absent.json': it does not exist"},
-                         Row{"Folder", "clips/Folder.json", "cannot read 'clips/Folder.json': it is a folder"},
-                         Row{"Outside", "../clips/Slide.json", "is not a path inside the assets folder"}}) {
+                         Row{"Missing", "clips/Absent.json", "the clip 'clips/Absent.json' does not exist"},
+                         Row{"Folder", "clips/Folder.json", "the clip 'clips/Folder.json' is a folder"},
+                         Row{"Outside", "../clips/Slide.json", "climbs out"}}) {
         Open([](Scene& s) { s.CreateObject("kept"); }, "Keep");
         const std::string door = std::string(R"({"name": "Door", "components": [ {"class": "ClipPlayer", "fields": {"clips": ["clips/Slide.json", ")") +
                                  r.clip + R"("]}} ]})";

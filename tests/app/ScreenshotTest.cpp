@@ -1,24 +1,21 @@
 // darkroom --screenshot as a user runs it: headless runs draw offscreen and write a PNG of the
 // last frame at --size.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "engine/render/Bitmap.h"
 #include "tests/support/Darkroom.h"
+#include "tests/support/Luma.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 namespace {
 
-float Luma(const glm::u8vec4& p) { return 0.299f * p.x + 0.587f * p.y + 0.114f * p.z; }
-
 class ScreenshotTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("dr-view-" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    TempFolder dir{"darkroom-screenshot"};
     std::string Common() { return "--headless --prefs " + (dir / "prefs.db").string(); }
     std::string Png(const char* name) { return (dir / name).string(); }
 };

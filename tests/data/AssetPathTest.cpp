@@ -4,32 +4,28 @@
 #include <gtest/gtest.h>
 
 #include "engine/data/Assets.h"
+#include "tests/support/TempAssets.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace dr {
 namespace {
+
+using test::TempFolder;
 
 namespace fs = std::filesystem;
 
 class AssetPathTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "darkroom-assets-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = fs::canonical(pattern);
         fs::create_directories(m_dir / "assets" / "levels");
         fs::create_directories(m_dir / "secret");
         fs::create_directory_symlink(m_dir / "secret", m_dir / "assets" / "escape");
         fs::create_directory_symlink(m_dir / "assets" / "levels", m_dir / "assets" / "alias");
         m_root = (m_dir / "assets").string();
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    fs::path m_dir;
+    TempFolder m_folder{"darkroom-asset-paths"};
+    const fs::path& m_dir = m_folder.Path();
     std::string m_root;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/data/Assets.h"
 #include "engine/data/FieldCodec.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 
@@ -274,19 +275,8 @@ TEST(AssetsTest, PathsResolveInsideTheAssetsFolderOnly) {
 
 class TemplateTest : public EngineFixture {
 protected:
-    std::filesystem::path dir;
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("dr-assets-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "templates");
-        oldRoot = Assets::Root();
-        Assets::SetRoot(dir.string());
-    }
-    void TearDown() override {
-        Assets::SetRoot(oldRoot);
-        std::filesystem::remove_all(dir);
-    }
-    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
-    std::string oldRoot;
+    void Write(const std::string& rel, const std::string& text) { m_assets.Write(rel, text); }
+    TempAssets m_assets{"darkroom-templates"};
 };
 
 TEST_F(TemplateTest, InstancesAreMadeAtAPoseWithPathsRelativeToTheirRoot) {
@@ -383,8 +373,9 @@ TEST_F(TemplateTest, ManyComponentsAreStoppedAtTheComponentLimit) {
 }
 
 TEST_F(TemplateTest, OnlyRegularFilesAreRead) {
-    ASSERT_EQ(::mkfifo((dir / "templates/Pipe.json").c_str(), 0600), 0);
-    std::filesystem::create_directories(dir / "templates/Folder.json");
+    std::filesystem::create_directories(m_assets / "templates");
+    ASSERT_EQ(::mkfifo((m_assets / "templates/Pipe.json").c_str(), 0600), 0);
+    std::filesystem::create_directories(m_assets / "templates/Folder.json");
     for (const char* name : {"templates/Pipe.json", "templates/Folder.json"}) {
         Template t;
         std::string error;

@@ -35,8 +35,8 @@ TEST_P(WalkIntoWall, StopsAtTheWallAndStaysOnTheFloor) {
     float radius = cc->radius;
     EXPECT_NEAR(player->Position()[c.axis], c.stopAt, radius * 0.1f) << "radius " << radius;
     EXPECT_NEAR(player->Position().y, 0.f, 0.05f);
-    EXPECT_TRUE(cc->isGrounded());
-    EXPECT_LT(glm::length(cc->velocity()), 0.2f) << "pressing into the wall barely moves";
+    EXPECT_TRUE(cc->IsGrounded());
+    EXPECT_LT(glm::length(cc->Velocity()), 0.2f) << "pressing into the wall barely moves";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lobby, WalkIntoWall,
@@ -98,7 +98,7 @@ TEST_F(LevelWorld, CrouchedControllerFitsUnderTheCrawlCeilingStandingOneDoesNot)
 
     auto* cc = player->GetComponent<CharacterController>();
     cc->height = 1.f; // crouched, changed at run time
-    cc->center = {0.f, 0.5f, 0.f};
+    cc->centre = {0.f, 0.5f, 0.f};
     Frames(120);
     EXPECT_GT(player->Position().x, 11.5f) << "crouched, it walks into the duct";
     EXPECT_NEAR(player->Position().y, 0.f, 0.05f);
@@ -218,7 +218,7 @@ TEST_F(LevelWorld, AgentWalksAroundWallsAndStopsAtItsStoppingDistance) {
     bool stayedOnFloor = true;
     bool arrived = RunUntil([&] {
         stayedOnFloor = stayedOnFloor && OnWalkableCell(o.Position());
-        return agent->hasArrived();
+        return agent->HasArrived();
     }, 1200);
     ASSERT_TRUE(arrived) << "at " << o.Position().x << ", " << o.Position().z;
     EXPECT_TRUE(stayedOnFloor);
@@ -229,7 +229,7 @@ TEST_F(LevelWorld, AgentWalksAroundWallsAndStopsAtItsStoppingDistance) {
     Vec3 rest = o.Position();
     Frames(30);
     EXPECT_LT(glm::length(o.Position() - rest), 1e-3f) << "stays put";
-    EXPECT_LT(glm::length(agent->velocity()), 0.05f);
+    EXPECT_LT(glm::length(agent->Velocity()), 0.05f);
 }
 
 TEST_F(LevelWorld, AgentFacesWhereItWalks) {
@@ -251,7 +251,7 @@ TEST_F(LevelWorld, DisabledAgentStandsAndWalksOnceEnabled) {
     Vec3 start = agent->GetObject().Position();
     Frames(60);
     EXPECT_EQ(agent->GetObject().Position(), start);
-    EXPECT_EQ(agent->velocity(), Vec3(0.f));
+    EXPECT_EQ(agent->Velocity(), Vec3(0.f));
     agent->SetEnabled(true);
     Frames(60);
     EXPECT_GT(agent->GetObject().Position().x, start.x + 3.f);
@@ -273,12 +273,12 @@ TEST_F(LevelWorld, ShutNavDoorBlocksTheOnlyWayInAndOpeningItLetsTheAgentThrough)
         return false;
     }, 360);
     EXPECT_LT(maxZ, 26.5f) << "never into the doorway";
-    EXPECT_FALSE(agent->hasArrived());
-    EXPECT_TRUE(agent->isPathPartial());
-    EXPECT_LT(glm::length(agent->velocity()), 0.05f) << "waits in front of the door";
+    EXPECT_FALSE(agent->HasArrived());
+    EXPECT_TRUE(agent->IsPathPartial());
+    EXPECT_LT(glm::length(agent->Velocity()), 0.05f) << "waits in front of the door";
 
     door->SetPassable(true);
-    ASSERT_TRUE(RunUntil([&] { return agent->hasArrived(); }, 600));
+    ASSERT_TRUE(RunUntil([&] { return agent->HasArrived(); }, 600));
     EXPECT_GT(o.Position().z, 28.f);
 }
 
@@ -314,9 +314,9 @@ TEST_P(BadLevelPlan, RefusesItsSceneWithOneMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plans, BadLevelPlan,
-                         ::testing::Values(BadPlanCase{"Missing", "levels/nothing.plan", "levels/nothing.plan: cannot open"},
+                         ::testing::Values(BadPlanCase{"Missing", "levels/nothing.plan", "the level plan 'levels/nothing.plan' does not exist"},
                                            BadPlanCase{"Climbing", "../levels/level1.plan", "climbs out"},
-                                           BadPlanCase{"Folder", "levels", "levels: is a folder, not a level plan"},
+                                           BadPlanCase{"Folder", "levels", "the level plan 'levels' is a folder"},
                                            BadPlanCase{"NotAPlan", "levels/README.md", "levels/README.md:"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

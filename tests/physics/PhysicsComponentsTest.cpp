@@ -33,7 +33,7 @@ TEST_F(PhysicsComponents, ColliderFollowsItsFieldsPoseAndEnabledFlag) {
     box->size = Vec3(4.f);
     Frames(1);
     EXPECT_NEAR(RayAhead(), 8.f, 1e-3f) << "resized";
-    box->center = {0.f, 0.f, -1.f};
+    box->centre = {0.f, 0.f, -1.f};
     Frames(1);
     EXPECT_NEAR(RayAhead(), 7.f, 1e-3f) << "centre moved";
     box->GetObject().SetPosition({0.f, 0.f, 20.f});
@@ -104,7 +104,7 @@ TEST_F(PhysicsComponents, OverlapSphereNamesEachObjectOnce) {
     Open([](Scene&) {});
     Object* a = scene().CreateObject("A");
     a->AddComponent<BoxCollider>();
-    a->AddComponent<SphereCollider>()->center = {0.5f, 0.f, 0.f}; // two bodies, one object
+    a->AddComponent<SphereCollider>()->centre = {0.5f, 0.f, 0.f}; // two bodies, one object
     Object* far = scene().CreateObject("Far");
     far->SetPosition({10.f, 0.f, 0.f});
     far->AddComponent<BoxCollider>();

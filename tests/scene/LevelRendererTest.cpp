@@ -13,7 +13,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
-#include "tests/support/ViewFixture.h"
+#include "tests/support/GlFixture.h"
 
 namespace dr::test {
 namespace {
@@ -82,7 +82,7 @@ TEST_F(Level1View, PlanCorridorEndWallIsFlashlitAndTheSidesStayDark) {
             mr->color = Color(0.75f, 0.72f, 0.68f, 1.f);
         }
         Object* player = s.CreateObject("Player");
-        const Vec3 eye(corridor->boundsMax.x - 7.f, plan.floorY + 1.6f, corridor->Center().z);
+        const Vec3 eye(corridor->boundsMax.x - 7.f, plan.floorY + 1.6f, corridor->Centre().z);
         player->SetLocalPosition(eye);
         player->SetLocalEulerAngles(Vec3(0, 90, 0)); // east
         player->AddComponent<Camera>();

@@ -7,7 +7,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
-#include "tests/support/ViewFixture.h"
+#include "tests/support/GlFixture.h"
 
 namespace dr::test {
 namespace {
@@ -49,7 +49,7 @@ TEST_P(LightingTest, LitWallIsMuchBrighterThanTheDarkPart) {
     OpenJson(RoomJson(c.flashlight ? "true" : "false", c.extra));
     const Bitmap img = Shot();
     ASSERT_TRUE(img.Valid());
-    const int cy = kViewHeight / 2 + 10; // the wall, above the floor line
+    const int cy = kShotHeight / 2 + 10; // the wall, above the floor line
     const float centre = MeanLuma(img, 150, cy - 5, 170, cy + 5);
     const float left = MeanLuma(img, 20, cy - 5, 40, cy + 5);
     switch (c.bright) {
@@ -142,7 +142,7 @@ TEST_P(VisibilityTest, UnlitCubeAhead) {
     });
     GetParam().change(*box, *cam);
     const Bitmap img = Shot();
-    const auto p = img.AtBottomLeft(kViewWidth / 2, kViewHeight / 2);
+    const auto p = img.AtBottomLeft(kShotWidth / 2, kShotHeight / 2);
     if (GetParam().visible) EXPECT_GT(p.x, 200) << int(p.x);
     else EXPECT_LT(p.x, 10) << int(p.x);
     if (GetParam().logged) {
@@ -197,7 +197,7 @@ TEST_P(GeometryTest, FacesAlongItsNormalsWhicheverWayItIsWound) {
         mr->color = Color(0, 1, 0, 1);
     });
     const Bitmap img = Shot();
-    EXPECT_GT(img.AtBottomLeft(kViewWidth / 2, kViewHeight / 2).y, 200);
+    EXPECT_GT(img.AtBottomLeft(kShotWidth / 2, kShotHeight / 2).y, 200);
     EXPECT_LT(img.AtBottomLeft(5, 5).y, 10); // only the quad
 }
 
@@ -214,7 +214,7 @@ TEST_F(ViewFixture, BadGeometryIsLoggedAndSkipped) {
         wall->AddComponent<MeshRenderer>()->meshData = data;
     });
     const Bitmap img = Shot(2);
-    EXPECT_LT(Luma(img.AtBottomLeft(kViewWidth / 2, kViewHeight / 2)), 10.f);
+    EXPECT_LT(Luma(img.AtBottomLeft(kShotWidth / 2, kShotHeight / 2)), 10.f);
     EXPECT_TRUE(Log::Contains("Broken")) << testing::PrintToString(Log::History());
 }
 
@@ -314,13 +314,13 @@ TEST_F(HookTest, HookGetsTheCameraImageAndDrawsItThroughAMaterial) {
     auto* hook = cam->GetObject().AddComponent<TestHook>();
     const Bitmap img = Shot();
     EXPECT_EQ(hook->calls, 1);
-    EXPECT_EQ(hook->width, kViewWidth / 2);
-    EXPECT_EQ(hook->height, kViewHeight);
+    EXPECT_EQ(hook->width, kShotWidth / 2);
+    EXPECT_EQ(hook->height, kShotHeight);
     EXPECT_LT(hook->sourceRowContrast, 5.f); // the camera's own image is flat white
     // Lines 4 pixels dark, 4 bright: about half of the rows are dark.
     const int dark = DarkRows(img);
-    EXPECT_GT(dark, kViewHeight / 3);
-    EXPECT_LT(dark, 2 * kViewHeight / 3);
+    EXPECT_GT(dark, kShotHeight / 3);
+    EXPECT_LT(dark, 2 * kShotHeight / 3);
     EXPECT_LT(Luma(img.AtBottomLeft(240, 120)), 10.f); // outside the camera's viewport
 }
 

@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "engine/data/Assets.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Ui.h"
-#include "tests/support/ViewFixture.h"
+#include "tests/support/GlFixture.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 namespace {
@@ -92,7 +91,7 @@ struct FillCase {
     const char* name;
     Image::FillMethod method;
     float amount;
-    // Points (fractions of the rectangle) expected coloured and expected empty.
+    // Points (fractions of the rectangle) expected colored and expected empty.
     Vec2 filled, empty;
 };
 
@@ -120,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"NoneIgnoresTheAmount", Image::FillMethod::None, 0.f, {0.9f, 0.9f}, {1.2f, 0.5f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-const char* const kAlignNames[] = {"Left", "Center", "Right"};
+const char* const kAlignNames[] = {"Left", "Centre", "Right"};
 
 class TextAlignTest : public UiView, public ::testing::WithParamInterface<Text::Align> {};
 
@@ -146,7 +145,7 @@ TEST_P(TextAlignTest, TextIsDrawnInsideItsRectangleAtItsAlignment) {
     const float centre = 0.5f * float(ink.x0 + ink.x1);
     switch (GetParam()) {
     case Text::Align::Left: EXPECT_LT(ink.x0, box.x + 8); break;
-    case Text::Align::Center: EXPECT_NEAR(centre, box.x + box.width / 2, 6.0); break;
+    case Text::Align::Centre: EXPECT_NEAR(centre, box.x + box.width / 2, 6.0); break;
     case Text::Align::Right: EXPECT_GT(ink.x1, box.Right() - 8); break;
     }
     // Vertically centred.
@@ -154,7 +153,7 @@ TEST_P(TextAlignTest, TextIsDrawnInsideItsRectangleAtItsAlignment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Alignments, TextAlignTest,
-                         ::testing::Values(Text::Align::Left, Text::Align::Center, Text::Align::Right),
+                         ::testing::Values(Text::Align::Left, Text::Align::Centre, Text::Align::Right),
                          [](const auto& info) { return std::string(kAlignNames[int(info.param)]); });
 
 TEST_F(UiView, LaterElementsDrawOnTopAndHiddenOnesNotAtAll) {
@@ -181,7 +180,7 @@ TEST_F(UiView, LaterElementsDrawOnTopAndHiddenOnesNotAtAll) {
     const auto ring = img.AtBottomLeft(160 + 35, 120);
     EXPECT_GT(ring.x, 200);      // the earlier image over the 3D view (the white cube)
     EXPECT_LT(ring.z, 10);
-    EXPECT_GT(img.AtBottomLeft(5, 5).z, 100);   // the camera's clear colour: the inactive image is not drawn
+    EXPECT_GT(img.AtBottomLeft(5, 5).z, 100);   // the camera's clear color: the inactive image is not drawn
     EXPECT_GT(img.AtBottomLeft(314, 234).z, 100); // nor the disabled one
     EXPECT_LT(img.AtBottomLeft(314, 234).x, 10);
     const RenderCounts& counts = scene().System<RenderSystem>().Counts();
@@ -192,23 +191,15 @@ TEST_F(UiView, LaterElementsDrawOnTopAndHiddenOnesNotAtAll) {
 
 class SpriteTest : public UiView {
 protected:
-    std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "dr_view_assets";
-    std::string oldRoot;
     void SetUp() override {
         UiView::SetUp();
-        oldRoot = Assets::Root();
-        std::filesystem::create_directories(root / "sprites" / "ui");
-        Bitmap::Filled(4, 4, Color(0, 1, 0, 1)).WritePng((root / "sprites" / "ui" / "green.png").string());
-        Assets::SetRoot(root.string());
+        m_assets.MakeFolder("sprites/ui");
+        Bitmap::Filled(4, 4, Color(0, 1, 0, 1)).WritePng((m_assets / "sprites/ui/green.png").string());
     }
-    void TearDown() override {
-        UiView::TearDown();
-        Assets::SetRoot(oldRoot);
-        std::filesystem::remove_all(root);
-    }
+    TempAssets m_assets{"darkroom-sprites"};
 };
 
-TEST_F(SpriteTest, SpriteFromAssetsElsePlainColour) {
+TEST_F(SpriteTest, SpriteFromAssetsElsePlainColor) {
     Open([&](Scene& s) {
         AddImage(Element(s, "Found", nullptr, Vec2(0), Vec2(0), Vec2(0), Vec2(20, 20), Vec2(50)), Color(1, 1, 1, 1))
             ->sprite = "ui/green";
@@ -220,7 +211,7 @@ TEST_F(SpriteTest, SpriteFromAssetsElsePlainColour) {
     const Bitmap img = Shot(2);
     const auto found = img.AtBottomLeft(45, 45), missing = img.AtBottomLeft(145, 45), escaping = img.AtBottomLeft(245, 45);
     EXPECT_GT(found.y, 200);
-    EXPECT_LT(found.x, 10); // the picture's green times the white colour
+    EXPECT_LT(found.x, 10); // the picture's green times the white color
     EXPECT_GT(missing.x, 200);
     EXPECT_GT(missing.z, 200); // plain magenta
     EXPECT_GT(escaping.x, 200);

@@ -61,7 +61,7 @@ protected:
     Vec3 RoomCentre(const std::string& name) {
         const LevelRoom* room = Level().Plan().FindRoom(name);
         EXPECT_NE(room, nullptr) << name;
-        return room ? room->Center() : Vec3(0.f);
+        return room ? room->Centre() : Vec3(0.f);
     }
 
     // A player-sized controller (capsule from the feet up) standing at `feet`.
@@ -70,7 +70,7 @@ protected:
         o->SetTag(tag);
         o->SetPosition(feet);
         auto* cc = o->AddComponent<CharacterController>();
-        cc->center = Vec3(0.f, 1.f, 0.f);
+        cc->centre = Vec3(0.f, 1.f, 0.f);
         o->AddComponent<Walker>()->velocity = velocity;
         return o;
     }

@@ -2,7 +2,7 @@
 // on another.
 #include <gtest/gtest.h>
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/data/SceneFile.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"

@@ -4,16 +4,12 @@
 // objects and one-shot trigger volumes.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-
-#include <unistd.h>
+#include <string>
 
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioDevice.h"
-#include "engine/data/Assets.h"
 #include "engine/data/FieldCodec.h"
 #include "game/interact/InteractCallEvent.h"
 #include "game/interact/InteractObject.h"
@@ -21,6 +17,7 @@
 #include "game/interact/doors/AutomaticDoor.h"
 #include "game/interact/doors/Door.h"
 #include "game/interact/doors/DoorTrigger.h"
+#include "tests/support/TempAssets.h"
 #include "tests/support/WorldFixture.h"
 
 namespace dr::test {
@@ -42,30 +39,18 @@ DR_REGISTER(CallCounter, c) { c.Operation("Bump", &CallCounter::Bump); }
 namespace dr::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-// An assets folder of its own: the level and door sounds copied, door clips written (a leaf
-// sliding 1.7 units along X in one second, and back).
-const std::string& TestAssets() {
-    static const std::string root = [] {
-        fs::path dir = fs::temp_directory_path() / ("darkroom_world_assets_" + std::to_string(::getpid()));
-        fs::create_directories(dir / "levels");
-        fs::create_directories(dir / "sounds");
-        fs::create_directories(dir / "clips");
-        fs::path real = Assets::Root();
-        fs::copy_file(real / "levels/level1.plan", dir / "levels/level1.plan", fs::copy_options::overwrite_existing);
-        for (const char* s : {"door_open.wav", "door_close.wav", "key1.wav"})
-            fs::copy_file(real / "sounds" / s, dir / "sounds" / s, fs::copy_options::overwrite_existing);
-        auto clip = [&](const char* name, float from, float to) {
-            std::ofstream(dir / "clips" / (std::string(name) + ".json"))
-                << R"({"name": ")" << name << R"(", "length": 1, "tracks": [ {"path": "Leaf", "property": "localPosition",
-                      "keys": [[0, )" << from << R"(, 1.1, 0], [1, )" << to << R"(, 1.1, 0]]} ]})";
-        };
-        for (const char* n : {"OpenA", "OpenB", "Open"}) clip(n, 0.f, 1.7f);
-        for (const char* n : {"CloseA", "CloseB", "Close"}) clip(n, 1.7f, 0.f);
-        return dir.string();
-    }();
-    return root;
+// The door's assets in a folder of their own: the level and door sounds copied from the shipped
+// assets, door clips written (a leaf sliding 1.7 units along X in one second, and back).
+void FillDoorAssets(const TempAssets& assets) {
+    assets.CopyShipped("levels/level1.plan");
+    for (const char* s : {"sounds/door_open.wav", "sounds/door_close.wav", "sounds/key1.wav"}) assets.CopyShipped(s);
+    auto clip = [&](const std::string& name, float from, float to) {
+        assets.Write("clips/" + name + ".json",
+                     R"({"name": ")" + name + R"(", "length": 1, "tracks": [ {"path": "Leaf", "property": "localPosition",
+                      "keys": [[0, )" + std::to_string(from) + R"(, 1.1, 0], [1, )" + std::to_string(to) + R"(, 1.1, 0]]} ]})");
+    };
+    for (const char* n : {"OpenA", "OpenB", "Open"}) clip(n, 0.f, 1.7f);
+    for (const char* n : {"CloseA", "CloseB", "Close"}) clip(n, 1.7f, 0.f);
 }
 
 struct DoorFlags {
@@ -101,11 +86,9 @@ std::string AutomaticDoorJson(const DoorFlags& f) {
 class DoorWorld : public WorldFixture {
 protected:
     void SetUp() override {
-        m_oldRoot = Assets::Root();
-        Assets::SetRoot(TestAssets());
+        FillDoorAssets(m_assets);
         Audio::UseDevice(std::make_unique<SilentAudioDevice>()); // records every sound started
     }
-    void TearDown() override { Assets::SetRoot(m_oldRoot); }
 
     AutomaticDoor& OpenWithDoor(const DoorFlags& flags = {}) {
         OpenLevel(AutomaticDoorJson(flags));
@@ -140,7 +123,7 @@ protected:
     std::vector<std::string> played;
     ClipPlayer* m_clips = nullptr;
     std::map<std::string, bool> m_wasPlaying;
-    std::string m_oldRoot;
+    TempAssets m_assets{"darkroom-doors"};
 };
 
 // ---- automatic door ----
@@ -249,8 +232,8 @@ TEST_F(DoorWorld, EnemyAgentOpensTheDoorOnItsWayAndItClosesBehindIt) {
     AutomaticDoor& door = OpenWithDoor();
     NavAgent* agent = AddAgent("Enemy", Marker("patrol_2"));
     agent->SetDestination(Marker("spawn_4"));
-    for (int i = 0; i < 900 && !agent->hasArrived(); ++i) Step();
-    ASSERT_TRUE(agent->hasArrived());
+    for (int i = 0; i < 900 && !agent->HasArrived(); ++i) Step();
+    ASSERT_TRUE(agent->HasArrived());
     Steps(60);
     std::vector<std::string> expected{"OpenA", "CloseA"};
     EXPECT_EQ(played, expected);
@@ -299,15 +282,15 @@ TEST_F(DoorWorld, LockedDoorBlocksTheAgentsRoutePowerDoesNotUnlockReopensIt) {
     Object& o = agent->GetObject();
     Steps(300);
     EXPECT_LT(o.Position().z, 26.5f);
-    EXPECT_TRUE(agent->isPathPartial());
+    EXPECT_TRUE(agent->IsPathPartial());
 
     door.SetPower();
     Steps(120);
     EXPECT_LT(o.Position().z, 26.5f) << "power alone does not lift the lock";
 
     door.Unlock();
-    for (int i = 0; i < 600 && !agent->hasArrived(); ++i) Step();
-    EXPECT_TRUE(agent->hasArrived());
+    for (int i = 0; i < 600 && !agent->HasArrived(); ++i) Step();
+    EXPECT_TRUE(agent->HasArrived());
     EXPECT_GT(o.Position().z, 28.f);
 }
 

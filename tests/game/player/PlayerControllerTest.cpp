@@ -69,7 +69,7 @@ protected:
         for (int r = 0; r < plan.rows; ++r)
             for (int c = 0; c < plan.columns; ++c)
                 if (plan.IsWalkable(c, r) && plan.CeilingAt(c, r) < 1.5f) {
-                    centre = plan.CellCenter(c, r);
+                    centre = plan.CellCentre(c, r);
                     return true;
                 }
         return false;
@@ -83,7 +83,7 @@ TEST_F(PlayerControllerTest, WalksIntoAWallAndStops) {
     Vec3 p = player->GetObject().Position();
     EXPECT_GE(p.x, 2.f + 0.3f) << "the capsule never enters the wall";
     EXPECT_LT(p.x, 2.6f) << "but it did walk up to it";
-    EXPECT_LT(glm::length(cc->velocity()), 0.1f);
+    EXPECT_LT(glm::length(cc->Velocity()), 0.1f);
     EXPECT_NEAR(p.y, Start().y + 0.92f, 0.05f) << "standing on the floor, not sinking or climbing";
 }
 
@@ -96,7 +96,7 @@ TEST_F(PlayerControllerTest, CrouchesUnderTheDuctCeilingAndCannotStandUpThere) {
     EXPECT_FLOAT_EQ(player->CurrentSpeed(), 1.2f);
     Frames(60); // the capsule shrinks to the crouch height, its bottom staying at the feet
     EXPECT_NEAR(cc->height, 1.f, 0.01f);
-    EXPECT_NEAR(cc->center.y, -0.4f, 0.01f);
+    EXPECT_NEAR(cc->centre.y, -0.4f, 0.01f);
     player->GetObject().SetPosition(duct + Vec3(0.f, 0.92f, 0.f));
     Frames(5);
     Press("Crouch");

@@ -1,6 +1,10 @@
 #pragma once
-// An engine (EngineFixture) drawing through one hidden offscreen window + renderer shared by the
-// suite. Tests skip when no GL context can be made on the machine.
+// Drawing tests: one hidden offscreen window + renderer shared by a test suite (making a context
+// per test would only slow the suite down), and the brightness helpers their checks read pixels
+// with. Tests skip when no GL context can be made on the machine.
+//
+//   class MyTest : public RenderTest {};  // the renderer alone (R())
+//   class MyTest : public ViewFixture {}; // an engine (EngineFixture) drawing through it (Shot())
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,15 +16,17 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/RenderSystem.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Luma.h"
 
 namespace dr::test {
 
-inline constexpr int kViewWidth = 320;
-inline constexpr int kViewHeight = 240;
+inline constexpr int kShotWidth = 320;
+inline constexpr int kShotHeight = 240;
 
-class ViewFixture : public EngineFixture {
+template <class Base>
+class GlFixture : public Base {
 protected:
-    static void SetUpTestSuite() { OpenContext(kViewWidth, kViewHeight); }
+    static void SetUpTestSuite() { OpenContext(kShotWidth, kShotHeight); }
     // A suite that needs another screen size calls this from its own SetUpTestSuite.
     static void OpenContext(int width, int height) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -40,6 +46,26 @@ protected:
     }
     void SetUp() override {
         if (!s_context || !s_renderer) GTEST_SKIP() << "no OpenGL context can be made on this machine";
+        Log::ClearHistory();
+    }
+
+    static Renderer& R() { return *s_renderer; }
+
+    static inline std::unique_ptr<RenderContext> s_context;
+    static inline std::unique_ptr<Renderer> s_renderer;
+    static inline int s_width = kShotWidth;
+    static inline int s_height = kShotHeight;
+};
+
+// The renderer alone.
+using RenderTest = GlFixture<::testing::Test>;
+
+// An engine (EngineFixture) drawing through the suite's renderer.
+class ViewFixture : public GlFixture<EngineFixture> {
+protected:
+    void SetUp() override {
+        GlFixture::SetUp();
+        if (IsSkipped()) return;
         engine.SetScreenSize(s_width, s_height);
         AttachRenderer(engine, *s_renderer);
     }
@@ -52,25 +78,7 @@ protected:
         Frames(n);
         return s_renderer->ReadPixels();
     }
-    static Renderer& R() { return *s_renderer; }
-
-    static inline std::unique_ptr<RenderContext> s_context;
-    static inline std::unique_ptr<Renderer> s_renderer;
-    static inline int s_width = kViewWidth;
-    static inline int s_height = kViewHeight;
 };
-
-// Rec. 601 brightness of an RGBA8 pixel, 0..255.
-inline float Luma(const glm::u8vec4& p) { return 0.299f * p.x + 0.587f * p.y + 0.114f * p.z; }
-
-// Mean brightness of a box of pixels (x, y from the bottom-left, inclusive-exclusive).
-inline float MeanLuma(const Bitmap& img, int x0, int y0, int x1, int y1) {
-    float sum = 0.f;
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x, ++n) sum += Luma(img.AtBottomLeft(x, y));
-    return n ? sum / float(n) : 0.f;
-}
 
 // A camera object at `position` looking along `euler` (degrees), tagged MainCamera.
 inline Camera* AddCamera(Scene& s, const Vec3& position, const Vec3& euler = Vec3(0.f), const char* name = "Camera") {

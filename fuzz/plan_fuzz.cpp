@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     dr::NavSource nav = plan.BuildNavSource();
     int column = 0, row = 0;
-    for (const dr::LevelRoom& room : plan.rooms) plan.CellOf(room.Center(), column, row);
+    for (const dr::LevelRoom& room : plan.rooms) plan.CellOf(room.Centre(), column, row);
     (void)nav;
     return 0;
 }

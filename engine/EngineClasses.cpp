@@ -5,6 +5,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/level/LevelGeometry.h"
+#include "engine/level/LevelPlanField.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/scene/LevelRenderer.h"
@@ -129,7 +130,7 @@ void RegisterEngineClasses() {
         c.Operation("SetPassable", &NavDoor::SetPassable);
     });
     reg((LevelGeometry*)nullptr, "LevelGeometry", [](ClassBuilder<LevelGeometry>& c) {
-        c.Field("plan", &LevelGeometry::plan, AssetName{AssetKind::Plan});
+        c.Field("plan", &LevelGeometry::plan);
     });
     reg((Camera*)nullptr, "Camera", [](ClassBuilder<Camera>& c) {
         c.Field("fieldOfView", &Camera::fieldOfView);

@@ -8,6 +8,7 @@
 
 #include "engine/data/Assets.h"
 #include "engine/data/FieldCodec.h" // JsonKindName
+#include "engine/data/JsonText.h"
 #include "engine/data/LoadContext.h"
 
 namespace dr {
@@ -68,6 +69,7 @@ namespace {
 
 bool ReadNumber(DataReader& r, const Json& v, float& out) {
     if (!v.is_number()) return r.Fail(std::string("expected a number, got ") + JsonKindName(v));
+    if (!FitsFloat<float>(v)) return r.Fail("the number is too large");
     out = v.get<float>();
     return true;
 }
@@ -180,11 +182,8 @@ bool ReadEvent(DataReader& r, const Json& j, float length, ClipEvent& ev) {
 
 bool Clip::Parse(const std::string& text, const std::string& file, Clip& out, std::string& error) {
     DataReader r(file);
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = file + " at /: not valid JSON";
-        return false;
-    }
+    Json j;
+    if (!ParseJsonText(text, file, j, error)) return false;
     auto fail = [&] {
         error = r.Error();
         return false;

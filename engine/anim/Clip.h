@@ -72,4 +72,16 @@ public:
     static void ClearCache();
 };
 
+// A clip named in a data file (a ClipPlayer's "clips"): its asset path, and the clip itself,
+// read and checked with the scene or template that names it, so a bad clip refuses that file
+// with one message at load. Set from code it holds only the path, read when it is first needed.
+struct ClipAsset {
+    std::string path;
+    std::shared_ptr<const Clip> clip; // null until read
+
+    ClipAsset() = default;
+    ClipAsset(std::string assetPath) : path(std::move(assetPath)) {}
+    ClipAsset(const char* assetPath) : path(assetPath) {}
+};
+
 } // namespace dr

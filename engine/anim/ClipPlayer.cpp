@@ -14,8 +14,20 @@
 
 namespace dr {
 
+template <>
+struct FieldCodec<ClipAsset> {
+    static bool Read(const Json& v, ClipAsset& out, LoadContext& ctx) {
+        if (!ExpectKind(v, v.is_string(), "the asset path of a clip", ctx)) return false;
+        out.path = v.get<std::string>();
+        if (!AssetName{AssetKind::Clip}.Check(out.path, ctx)) return false;
+        std::string error;
+        out.clip = Clip::Load(out.path, error);
+        return out.clip ? true : ctx.Fail(error);
+    }
+};
+
 void ClipPlayer::Describe(ClassBuilder<ClipPlayer>& c) {
-    c.Field("clips", &ClipPlayer::clips, AssetName{AssetKind::Clip});
+    c.Field("clips", &ClipPlayer::clips);
     c.Field("playAutomatically", &ClipPlayer::playAutomatically);
     c.Field("clip", &ClipPlayer::clip);
     c.Field("useUnscaledTime", &ClipPlayer::useUnscaledTime);
@@ -46,9 +58,10 @@ void ClipPlayer::EnsureLoaded() {
     if (m_loaded) return;
     m_loaded = true;
     const std::string where = "ClipPlayer on '" + GetObject().Path() + "': ";
-    for (const std::string& path : clips) {
+    for (const ClipAsset& asset : clips) {
+        const std::string& path = asset.path;
         std::string error;
-        auto c = Clip::Load(path, error);
+        auto c = asset.clip ? asset.clip : Clip::Load(path, error);
         if (!c) {
             Log::Error(where + error);
             continue;

@@ -4,9 +4,11 @@
 // Designer fields:
 //   clips              asset paths of the clips it can play ("clips/DoorOpen.json"); a clip is
 //                      known by its name (the "name" in the file, else the file name without
-//                      extension). In a scene file, a path that leaves assets/ or names no file
-//                      refuses the scene as it loads; a file whose content is refused is logged
-//                      and left out.
+//                      extension). In a scene file, a path that leaves assets/ or names no file,
+//                      or a clip whose content is refused, refuses the scene (or template) as it
+//                      loads, with one message naming the clip file and the place in it. Paths
+//                      set from code are read when the player is created; a bad one is then
+//                      logged and left out.
 //   playAutomatically  plays `clip` when the player starts
 //   clip               the default clip's name
 //   useUnscaledTime    advance with real seconds (menus while paused) instead of scaled ones
@@ -36,7 +38,7 @@ template <class T> class ClassBuilder;
 
 class ClipPlayer : public Component {
 public:
-    std::vector<std::string> clips;
+    std::vector<ClipAsset> clips;
     bool playAutomatically = true;
     std::string clip;
     bool useUnscaledTime = false;

@@ -21,6 +21,7 @@
 //                                c.Field("sprite", &Image::sprite, AssetName{AssetKind::Sprite})
 //
 // Adding a codec for a new type: specialise FieldCodec<T> with a static Read.
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
@@ -40,6 +41,14 @@ using Json = nlohmann::json;
 // "a number", "a text", ...: how messages name a JSON value's kind.
 const char* JsonKindName(const Json& v);
 bool ExpectKind(const Json& v, bool ok, const char* expected, LoadContext& ctx);
+
+// Whether a JSON number converts to T without overflowing (a double's range is wider than a float's).
+template <class T>
+bool FitsFloat(const Json& v) {
+    if (!v.is_number_float()) return true;
+    const double d = v.get<double>();
+    return !(d > double(std::numeric_limits<T>::max()) || d < double(std::numeric_limits<T>::lowest()));
+}
 
 template <class T, class = void>
 struct FieldCodec;
@@ -81,6 +90,7 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static bool Read(const Json& v, T& out, LoadContext& ctx) {
         if (!ExpectKind(v, v.is_number(), "a number", ctx)) return false;
+        if (!FitsFloat<T>(v)) return ctx.Fail("the number is too large for this field");
         out = v.get<T>();
         return true;
     }
@@ -114,6 +124,7 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
         for (glm::length_t i = 0; i < N; ++i) {
             LoadContext::Scope s(ctx, size_t(i));
             if (!ExpectKind(v[i], v[i].is_number(), "a number", ctx)) return false;
+            if (!FitsFloat<float>(v[i])) return ctx.Fail("the number is too large for this field");
             out[i] = v[i].get<float>();
         }
         return true;

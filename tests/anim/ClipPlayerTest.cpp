@@ -215,12 +215,47 @@ TEST_F(ClipPlayerTest, UnknownNamesAreLoggedOnceAndIgnored) {
     EXPECT_EQ(n, 1);
 }
 
-// A clip file that is missing refuses the scene as it loads (tests/data/AssetNameTest.cpp); one
-// whose content is bad is logged and left out.
-TEST_F(ClipPlayerTest, RefusedClipFileIsLoggedWithFileAndPlaceAndLeftOut) {
+// A bad clip refuses the scene that names it: one message at load naming the scene, the place
+// in it, the clip file and the place in that (not one message per player at run time).
+TEST_F(ClipPlayerTest, ABadClipRefusesItsSceneWithOneMessage) {
+    WriteClip("Broken", R"({"length": 1, "tracks": [{"property": "localPosition", "keys": [[0, 1]]}]})");
+    std::filesystem::create_directories(m_assets / "clips/Folder.json");
+    struct Row {
+        const char* name;
+        const char* clip;
+        const char* message;
+    };
+    for (const Row& r : {Row{"Refused", "clips/Broken.json",
+                             "clips/Broken.json at /tracks/0/keys/0: a localPosition key needs the time and 3 values"},
+                         Row{"Missing", "clips/Absent.json", "the clip 'clips/Absent.json' does not exist"},
+                         Row{"Folder", "clips/Folder.json", "the clip 'clips/Folder.json' is a folder"},
+                         Row{"Outside", "../clips/Slide.json", "climbs out"}}) {
+        Open([](Scene& s) { s.CreateObject("kept"); }, "Keep");
+        const std::string door = std::string(R"({"name": "Door", "components": [ {"class": "ClipPlayer", "fields": {"clips": ["clips/Slide.json", ")") +
+                                 r.clip + R"("]}} ]})";
+        // Two players of the same clip: still one message.
+        const std::string json = R"({"objects": [)" + door + "," + door + "]}";
+        engine.Scenes().RegisterBuilder("Clips", [json](Scene& s, std::string& error) {
+            return LoadSceneText(s, json, "scenes/Clips.json", error);
+        });
+        Log::ClearHistory();
+        EXPECT_FALSE(engine.Scenes().OpenNow("Clips")) << r.name;
+        const auto history = Log::History();
+        ASSERT_EQ(history.size(), 1u) << r.name << ": " << testing::PrintToString(history);
+        const std::string& m = history[0];
+        EXPECT_EQ(m.rfind("scenes/Clips.json at /objects/0/components/0/fields/clips/1: ", 0), 0u) << r.name << ": " << m;
+        EXPECT_NE(m.find(r.message), std::string::npos) << r.name << ": " << m;
+        EXPECT_EQ(engine.Scenes().ActiveName(), "Keep") << r.name;
+    }
+}
+
+TEST_F(ClipPlayerTest, ABadClipSetFromCodeIsLoggedAndLeftOut) {
     std::string bad = WriteClip("Broken", R"({"length": 1, "tracks": [{"property": "localPosition", "keys": [[0, 1]]}]})");
-    OpenDoor(R"("clips": ["clips/Slide.json", ")" + bad + R"("])");
+    Open([&](Scene& s) {
+        s.CreateObject("Door")->AddComponent<ClipPlayer>()->clips = {"clips/Slide.json", bad, "clips/Absent.json"};
+    });
     EXPECT_TRUE(Log::Contains("clips/Broken.json at /tracks/0/keys/0: a localPosition key needs the time and 3 values"));
+    EXPECT_TRUE(Log::Contains("cannot read 'clips/Absent.json'"));
     EXPECT_EQ(Player().ClipNames(), std::vector<std::string>{"Slide"});
     EXPECT_FALSE(Player().HasClip("Broken"));
 }

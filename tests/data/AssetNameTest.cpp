@@ -32,7 +32,8 @@ protected:
             std::ofstream(m_dir / f) << "secret";
         std::ofstream(a / "shaders/glow.frag") << "void main() {}";
         std::ofstream(a / "sprites/dot.png") << "";
-        std::ofstream(a / "levels/a.plan") << "";
+        // A plan is read with its scene, so the good one must be a real plan.
+        std::ofstream(a / "levels/a.plan") << "grid:\n#####\n#.s.#\n#####\nlegend:\nmark s: player_start\n";
         std::ofstream(a / "clips/a.json") << R"({"name": "A", "length": 1})";
         std::ofstream(a / "sounds/a.wav") << "";
         std::ofstream(a / "fonts/a.ttf") << "";

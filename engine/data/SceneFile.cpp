@@ -74,7 +74,7 @@ bool ReadComponents(const Json& list, Object& obj, LoadContext& ctx) {
                 LoadContext::Scope f(ctx, it.key());
                 const FieldInfo* field = cls->FindField(it.key());
                 if (!field) return ctx.Fail(clsName + " has no field '" + it.key() + "'");
-                if (!field->read(*comp, it.value(), ctx)) return false;
+                if (!ReadFieldValue(it.value(), *field->type, field->at(*comp), ctx)) return false;
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "game/general/GameControll.h"
+#include "engine/core/Registry.h"
 
 #include <cmath>
 
@@ -8,7 +9,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/audio/AudioClipField.h"
-#include "engine/data/FieldCodec.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"

@@ -1,9 +1,9 @@
 #include "game/helpers/MainMenuCutscene.h"
+#include "engine/core/Registry.h"
 
 #include "engine/anim/ClipPlayer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/data/FieldCodec.h"
 
 namespace dr {
 

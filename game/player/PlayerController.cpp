@@ -1,4 +1,5 @@
 #include "game/player/PlayerController.h"
+#include "engine/core/Registry.h"
 
 #include <algorithm>
 
@@ -7,7 +8,6 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClipField.h"
 #include "engine/core/Engine.h"
-#include "engine/data/FieldCodec.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Ui.h"
 #include "game/general/GameControll.h"

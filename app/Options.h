@@ -32,7 +32,9 @@ inline constexpr const char* kUsage =
     "  --screenshot PATH write the last frame as a PNG (with --headless too: drawn offscreen)\n"
     "  --summary         print one JSON line at exit (scene, frames, game time, ...)\n"
     "  --dump-prefs      print every stored preference (key, type, value) and exit\n"
-    "  --help            this text\n";
+    "  --help            this text\n"
+    "Assets: $DARKROOM_ASSETS when set, else the built-in assets folder, else assets/ or\n"
+    "../share/darkroom/assets beside the program.\n";
 
 // False with a message for an unknown option or a bad value.
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);

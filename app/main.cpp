@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "app/Options.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/data/Assets.h"
 #include "engine/input/InputScript.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/RenderContext.h"
@@ -96,6 +97,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.dumpPrefs) return DumpPrefs(opt);
+    // The assets: DARKROOM_ASSETS, else the built-in folder, else beside the executable (a copied
+    // or installed build).
+    if (!Assets::Locate(error)) {
+        std::cerr << "darkroom: " << error << "\n";
+        return 2;
+    }
 
     // Headless, every message is a line on standard output.
     if (opt.headless) Log::PrintToStdout();

@@ -4,7 +4,7 @@
 // Both report the whole frame (Engine::Frame) per iteration.
 #include <benchmark/benchmark.h>
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/scene/SceneManager.h"
 

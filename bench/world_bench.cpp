@@ -11,7 +11,7 @@
 
 #include "DetourNavMesh.h"
 #include "bench/RawDetourCrowd.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
@@ -97,7 +97,7 @@ struct Probe {
 std::vector<Probe> Probes() {
     std::vector<Probe> out;
     for (const dr::LevelRoom& room : Shared().level->Plan().rooms) {
-        Vec3 c = room.Center();
+        Vec3 c = room.Centre();
         c.y = 1.2f;
         for (int i = 0; i < 8; ++i) {
             float a = glm::radians(45.f * float(i) + 10.f);

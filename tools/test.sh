@@ -3,6 +3,8 @@
 # build with AddressSanitizer and UndefinedBehaviorSanitizer. Leaves the game at build/darkroom.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Includes across a forbidden arrow fail here, before anything is built.
+bash tools/check-layers.sh
 bash tools/install-deps.sh
 jobs="$(nproc)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

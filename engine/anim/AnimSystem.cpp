@@ -4,7 +4,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/ClipPlayer.h"
-#include "engine/core/Engine.h"
+#include "engine/core/EngineServices.h"
 
 namespace dr {
 
@@ -20,7 +20,7 @@ void AnimSystem::Add(Animator* animator) {
 void AnimSystem::OnLate() {
     std::erase_if(m_animators, [](const Ref<Animator>& r) { return !r; });
     std::erase_if(m_players, [](const Ref<ClipPlayer>& r) { return !r; });
-    const Time& time = m_scene.GetEngine().GetTime();
+    const Time& time = m_scene.Services().GetTime();
     // Index loops over copies: an event may create or destroy players.
     auto animators = m_animators;
     for (auto& r : animators)

@@ -9,11 +9,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/data/FieldCodec.h" // AssetName
 
 namespace dr {
 
 void ClipPlayer::Describe(ClassBuilder<ClipPlayer>& c) {
-    c.Field("clips", &ClipPlayer::clips);
+    c.Field("clips", &ClipPlayer::clips, AssetName{AssetKind::Clip});
     c.Field("playAutomatically", &ClipPlayer::playAutomatically);
     c.Field("clip", &ClipPlayer::clip);
     c.Field("useUnscaledTime", &ClipPlayer::useUnscaledTime);

@@ -4,7 +4,9 @@
 // Designer fields:
 //   clips              asset paths of the clips it can play ("clips/DoorOpen.json"); a clip is
 //                      known by its name (the "name" in the file, else the file name without
-//                      extension). A file that cannot be read or is refused is logged and left out.
+//                      extension). In a scene file, a path that leaves assets/ or names no file
+//                      refuses the scene as it loads; a file whose content is refused is logged
+//                      and left out.
 //   playAutomatically  plays `clip` when the player starts
 //   clip               the default clip's name
 //   useUnscaledTime    advance with real seconds (menus while paused) instead of scaled ones

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/AudioClipField.h"
-#include "engine/core/Engine.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 
@@ -119,10 +119,10 @@ bool AudioSource::IsPlaying() const {
 
 AudioSystem::AudioSystem(Scene& scene) : m_scene(scene) {
     if (!Audio::HasDevice())
-        Audio::UseDevice(scene.GetEngine().Config().headless ? std::make_unique<SilentAudioDevice>()
+        Audio::UseDevice(scene.Services().Headless() ? std::make_unique<SilentAudioDevice>()
                                                              : OpenAlAudioDevice::Open());
     m_generation = Audio::DeviceGeneration();
-    Audio::Device().SetClock(scene.GetEngine().GetTime().unscaledTime);
+    Audio::Device().SetClock(scene.Services().GetTime().unscaledTime);
 }
 
 void AudioSystem::CheckDevice() {
@@ -217,7 +217,7 @@ void AudioSystem::PlaceListener(AudioDevice& d) {
             return;
         }
     // No listener: the main camera, looked for again now and then while there is none.
-    const int64_t frame = m_scene.GetEngine().GetTime().frameCount;
+    const int64_t frame = m_scene.Services().GetTime().frameCount;
     if (!m_mainCamera && frame - m_cameraSearchFrame >= 30) {
         m_cameraSearchFrame = frame;
         m_mainCamera.Reset(m_scene.FindFirstWithTag("MainCamera"));
@@ -229,7 +229,7 @@ void AudioSystem::PlaceListener(AudioDevice& d) {
 }
 
 void AudioSystem::OnInput() {
-    if (Audio::HasDevice()) Audio::Device().SetClock(m_scene.GetEngine().GetTime().unscaledTime);
+    if (Audio::HasDevice()) Audio::Device().SetClock(m_scene.Services().GetTime().unscaledTime);
 }
 
 void AudioSystem::OnLate() {
@@ -244,7 +244,7 @@ void AudioSystem::OnLate() {
         d.Update(v.id, ParamsFor(v));
         return false;
     });
-    d.Advance(m_scene.GetEngine().GetTime().unscaledDeltaTime);
+    d.Advance(m_scene.Services().GetTime().unscaledDeltaTime);
 }
 
 void AudioSystem::OnClose() {

@@ -3,7 +3,8 @@
 //
 // Load("sounds/Door.wav") reads a path inside assets/ once and caches the clip by its full path;
 // later loads of the same file share it. A file that is missing or does not decode is logged once
-// (per file) and gives a null clip: playing a null clip does nothing.
+// (per file) and gives a null clip: playing a null clip does nothing. (Scene fields naming a sound
+// are checked as the scene loads: AudioClipField.h.)
 // Clips of more than two channels are mixed down to mono.
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,11 @@
 #pragma once
 // Designer fields holding a sound: the asset path of the clip ("sounds/Door.wav") or null.
-// A missing or undecodable file is logged (once) and leaves the field null; the scene still loads.
-// Include in the .cpp that registers such a field.
+// A name that leaves the assets folder, or names a folder or no file, refuses the scene (file,
+// place and reason); a file that does not decode is logged (once) and leaves the field null, and
+// the scene still loads. Include in the .cpp that registers such a field.
 #include "engine/audio/AudioClip.h"
 #include "engine/core/FieldType.h"
+#include "engine/data/Assets.h"
 
 namespace dr {
 
@@ -13,6 +15,7 @@ struct FieldTypeOf<AudioClipPtr> {
         FieldType t;
         t.kind = FieldKind::Asset;
         t.assetWhat = "the asset path of a sound";
+        t.assetKind = int(AssetKind::Sound);
         t.loadAsset = [](void* p, const std::string* path) {
             auto& clip = *static_cast<AudioClipPtr*>(p);
             clip = path ? AudioClip::Load(*path) : nullptr;

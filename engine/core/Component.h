@@ -67,6 +67,7 @@ public:
 
     Object& GetObject() const { return *m_object; }
     Scene& GetScene() const;
+    // The engine this component runs in; defined with Engine (engine/Engine.h), above core.
     Engine& GetEngine() const;
     const Time& GetTime() const;
     Random& GetRandom() const;

@@ -92,6 +92,7 @@ struct FieldType {
     // asset kind's business (logged, the field left empty). `assetWhat` names the value in
     // messages ("the asset path of a sound").
     const char* assetWhat = "an asset path";
+    int assetKind = -1; // the AssetKind its names are checked against (engine/data/Assets.h)
     void (*loadAsset)(void*, const std::string* path) = nullptr;
     std::string (*assetPath)(const void*) = nullptr;
 

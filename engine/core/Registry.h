@@ -42,6 +42,9 @@ struct FieldInfo {
     std::string name;
     const FieldType* type = nullptr;
     std::function<void*(Component& target)> at; // the field inside a component of the class
+    // A text or list of texts naming assets of this kind (an AssetKind; -1: a plain field).
+    int assetKind = -1;
+    bool assetEmptyAllowed = false; // "" means none or the field's default
 };
 
 struct OperationInfo {
@@ -169,6 +172,16 @@ public:
         m_info.fields.push_back({std::move(name), &TypeOf<F>(), [member](Component& c) -> void* {
                                      return &(static_cast<T&>(c).*member);
                                  }});
+        return *this;
+    }
+    // A text (or list of texts) field that names an asset: `rule` is an AssetName
+    // (engine/data/FieldCodec.h); the data layer checks the name against the asset kind as it
+    // reads it.
+    template <class F, class C, class Rule>
+    ClassBuilder& Field(std::string name, F C::*member, Rule rule) {
+        Field(std::move(name), member);
+        m_info.fields.back().assetKind = int(rule.kind);
+        m_info.fields.back().assetEmptyAllowed = rule.emptyAllowed;
         return *this;
     }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "engine/core/Engine.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 
 namespace dr {
@@ -12,9 +12,8 @@ namespace dr {
 // --- Component members that need the scene ---
 
 Scene& Component::GetScene() const { return m_object->GetScene(); }
-Engine& Component::GetEngine() const { return m_object->GetScene().GetEngine(); }
-const Time& Component::GetTime() const { return GetEngine().GetTime(); }
-Random& Component::GetRandom() const { return GetEngine().GetRandom(); }
+const Time& Component::GetTime() const { return GetScene().Services().GetTime(); }
+Random& Component::GetRandom() const { return GetScene().Services().GetRandom(); }
 std::string_view Component::ClassName() const { return m_class ? std::string_view(m_class->name) : "?"; }
 
 void Component::SetEnabled(bool enabled) {
@@ -41,8 +40,8 @@ bool Component::IsSequenceRunning(SequenceHandle handle) const { return GetScene
 
 // --- Scene ---
 
-Scene::Scene(Engine& engine, std::string name)
-    : m_engine(engine), m_name(std::move(name)), m_scheduler(engine.GetTime()) {}
+Scene::Scene(EngineServices& services, std::string name)
+    : m_services(services), m_name(std::move(name)), m_scheduler(services.GetTime()) {}
 
 Scene::~Scene() { Close(); }
 
@@ -214,15 +213,14 @@ void Scene::RunFrames() {
     }
 }
 
-void Scene::RunSystems(int step) {
+void Scene::RunSystems(FrameStep step) {
     for (size_t i = 0; i < m_systems.size(); ++i) {
         SceneSystem* s = m_systems[i].second.get();
         switch (step) {
-        case 1: s->OnInput(); break;
-        case 2: s->OnPhysics(); break;
-        case 5: s->OnLate(); break;
-        case 6: s->OnRender(); break;
-        default: break;
+        case FrameStep::Input: s->OnInput(); break;
+        case FrameStep::Physics: s->OnPhysics(); break;
+        case FrameStep::Late: s->OnLate(); break;
+        case FrameStep::Render: s->OnRender(); break;
         }
     }
 }

@@ -25,7 +25,16 @@
 
 namespace dr {
 
-class Engine;
+class EngineServices;
+
+// The steps of a frame at which scene systems run, in frame order (Engine::Frame lists the
+// whole frame; starts, per-frame callbacks and sequences run between Physics and Late).
+enum class FrameStep {
+    Input,   // step 1: virtual input, then pointer events for the user interface
+    Physics, // step 2: the physics step, trigger and collision callbacks
+    Late,    // step 5: navigation agents, clip players, audio
+    Render,  // step 6: cameras, after-render hooks, the user interface drawn
+};
 
 // A service of one scene that the engine calls at fixed steps of the frame (physics world,
 // navigation, user interface, renderer). Made on demand with Scene::System<T>().
@@ -34,23 +43,24 @@ public:
     virtual ~SceneSystem() = default;
     // Lower runs first within a step.
     virtual int Order() const { return 0; }
-    virtual void OnInput() {}   // step 1
-    virtual void OnPhysics() {} // step 2
-    virtual void OnLate() {}    // step 5
-    virtual void OnRender() {}  // step 6
+    virtual void OnInput() {}   // FrameStep::Input
+    virtual void OnPhysics() {} // FrameStep::Physics
+    virtual void OnLate() {}    // FrameStep::Late
+    virtual void OnRender() {}  // FrameStep::Render
     // Called just before the scene's objects are destroyed.
     virtual void OnClose() {}
 };
 
 class Scene {
 public:
-    Scene(Engine& engine, std::string name);
+    Scene(EngineServices& services, std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
     const std::string& Name() const { return m_name; }
-    Engine& GetEngine() const { return m_engine; }
+    // The clock, random source, screen and services of the engine that runs this scene.
+    EngineServices& Services() const { return m_services; }
     Scheduler& Sequences() { return m_scheduler; }
 
     // --- objects ---
@@ -89,7 +99,7 @@ public:
     void RunStarts();
     void RunFrames();
     void RunSequences() { m_scheduler.Resume(); }
-    void RunSystems(int step); // 1 input, 2 physics, 5 late, 6 render
+    void RunSystems(FrameStep step);
     void FlushDestroyed();
     void Close();
     bool IsClosed() const { return m_closed; }
@@ -119,7 +129,7 @@ private:
     void CollectComponents(Object* o, std::vector<Component*>& out, bool activeOnly) const;
     template <class T> void Collect(std::vector<T*>& out, bool liveOnly, bool firstOnly) const;
 
-    Engine& m_engine;
+    EngineServices& m_services;
     std::string m_name;
     Scheduler m_scheduler;
     std::vector<std::unique_ptr<Object>> m_roots;

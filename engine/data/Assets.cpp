@@ -10,16 +10,119 @@ namespace dr {
 
 namespace fs = std::filesystem;
 
-static std::string& RootStorage() {
+// The built-in assets folder, kept as one array in the program's data instead of being folded
+// into code, so a copied program can have it rewritten (the install test does, to run a program
+// whose built-in folder is gone).
+char g_builtInAssets[] = DR_ASSETS_DIR;
+
+const std::vector<AssetKindInfo>& AssetKinds() {
+    static const std::vector<AssetKindInfo> kinds = {
+        {AssetKind::Material, "material", "shaders", ".frag"},
+        {AssetKind::Shader, "shader", "shaders", ".frag"},
+        {AssetKind::Font, "font", "", ""},
+        {AssetKind::Clip, "clip", "", ""},
+        {AssetKind::Sound, "sound", "", ""},
+        {AssetKind::Sprite, "sprite", "sprites", ".png"},
+        {AssetKind::Plan, "level plan", "", ""},
+        {AssetKind::Model, "model", "", ""},
+    };
+    return kinds;
+}
+
+const AssetKindInfo& InfoOf(AssetKind kind) { return AssetKinds()[size_t(kind)]; }
+
+namespace {
+
+const char* EnvRoot() {
+    const char* env = std::getenv("DARKROOM_ASSETS");
+    return env && *env ? env : nullptr;
+}
+
+std::string FirstHoldingAssets() {
+    for (const std::string& c : Assets::Candidates())
+        if (Assets::HoldsAssets(c)) return c;
+    return g_builtInAssets;
+}
+
+std::string& RootStorage() {
     static std::string root = [] {
-        const char* env = std::getenv("DARKROOM_ASSETS");
-        return std::string(env && *env ? env : DR_ASSETS_DIR);
+        const char* env = EnvRoot();
+        return env ? std::string(env) : FirstHoldingAssets();
     }();
     return root;
 }
 
+// Why `name` is no file inside `folder` (empty when it is one; it need not exist), with `full`
+// set to the resolved path. `where` names the folder in messages.
+std::string Refusal(const std::string& folder, std::string_view name, const std::string& where, std::string& full) {
+    if (name.empty()) return "is empty";
+    if (name.find('\0') != std::string_view::npos) return "holds a NUL byte";
+    if (name.find('\\') != std::string_view::npos) return "holds a backslash; use '/'";
+    fs::path rel(name);
+    if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory())
+        return "is absolute; names are relative to " + where;
+    for (const fs::path& part : rel)
+        if (part == "..") return "climbs out with '..'";
+    std::error_code ec;
+    fs::path base = fs::weakly_canonical(fs::path(folder), ec);
+    if (ec) return "cannot be resolved: the folder '" + folder + "' is unusable";
+    fs::path candidate = fs::weakly_canonical(base / rel, ec);
+    if (ec) return "cannot be resolved (" + ec.message() + ")";
+    // A symbolic link inside the folder must not lead out of it either.
+    fs::path inside = candidate.lexically_relative(base);
+    if (inside.empty() || *inside.begin() == "..") return "leads outside " + where;
+    full = candidate.string();
+    return {};
+}
+
+std::string Shown(std::string_view name) { return std::string(name.substr(0, std::min<size_t>(name.size(), 200))); }
+
+} // namespace
+
 const std::string& Assets::Root() { return RootStorage(); }
 void Assets::SetRoot(std::string root) { RootStorage() = std::move(root); }
+
+std::vector<std::string> Assets::Candidates() {
+    std::vector<std::string> out;
+    if (const char* env = EnvRoot()) out.emplace_back(env);
+    out.emplace_back(g_builtInAssets);
+    // An installed or copied build finds its assets beside itself.
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.has_parent_path()) {
+        const fs::path dir = exe.parent_path();
+        out.push_back((dir / "assets").string());
+        out.push_back((dir.parent_path() / "share" / "darkroom" / "assets").string());
+    }
+    return out;
+}
+
+bool Assets::HoldsAssets(const std::string& folder) {
+    std::error_code ec;
+    return !folder.empty() && fs::is_directory(fs::path(folder) / "scenes", ec);
+}
+
+bool Assets::Locate(std::string& error) {
+    if (const char* env = EnvRoot()) {
+        // An explicit choice is kept or refused, never silently replaced.
+        if (!HoldsAssets(env)) {
+            error = std::string("DARKROOM_ASSETS is '") + env + "', which holds no assets (no scenes folder)";
+            return false;
+        }
+        SetRoot(env);
+        return true;
+    }
+    const std::vector<std::string> places = Candidates();
+    for (const std::string& c : places)
+        if (HoldsAssets(c)) {
+            SetRoot(c);
+            return true;
+        }
+    error = "no assets folder found (a folder with scenes/ in it); looked in";
+    for (size_t i = 0; i < places.size(); ++i) error += (i ? ", " : " ") + places[i];
+    error += "; set DARKROOM_ASSETS to the game's assets folder";
+    return false;
+}
 
 bool Assets::Resolve(const std::string& relative, std::string& full) {
     std::string error;
@@ -27,28 +130,45 @@ bool Assets::Resolve(const std::string& relative, std::string& full) {
 }
 
 bool Assets::ResolveIn(const std::string& root, std::string_view name, std::string& full, std::string& error) {
-    std::string shown(name.substr(0, std::min<size_t>(name.size(), 200)));
+    std::string resolved;
+    const std::string why = Refusal(root, name, "the assets folder", resolved);
+    if (!why.empty()) {
+        error = "asset name '" + Shown(name) + "' " + why;
+        return false;
+    }
+    full = std::move(resolved);
+    return true;
+}
+
+bool Assets::ResolveAsset(AssetKind kind, std::string_view name, std::string& full, std::string& error,
+                          const std::string& root) {
+    const AssetKindInfo& info = InfoOf(kind);
+    const std::string base = root.empty() ? Root() : root;
     auto refuse = [&](const std::string& why) {
-        error = "asset name '" + shown + "' " + why;
+        error = std::string("the ") + info.name + " '" + Shown(name) + "' " + why;
         return false;
     };
+    const std::string folder = info.folder;
+    const std::string file = std::string(name) + info.suffix;
+    const std::string relative = folder.empty() ? file : folder + "/" + file;
+    std::string resolved, why;
     if (name.empty()) return refuse("is empty");
-    if (name.find('\0') != std::string_view::npos) return refuse("holds a NUL byte");
-    if (name.find('\\') != std::string_view::npos) return refuse("holds a backslash; use '/'");
-    fs::path rel(name);
-    if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory())
-        return refuse("is absolute; names are relative to the assets folder");
-    for (const fs::path& part : rel)
-        if (part == "..") return refuse("climbs out with '..'");
+    // Inside the kind's own folder (a link in shaders/ that leads to scenes/ is refused), and that
+    // folder inside the assets folder.
+    if (folder.empty()) {
+        why = Refusal(base, file, "the assets folder", resolved);
+    } else {
+        why = Refusal((fs::path(base) / folder).string(), file, "the " + folder + " folder", resolved);
+        std::string unused;
+        if (why.empty()) why = Refusal(base, relative, "the assets folder", unused);
+    }
+    if (!why.empty()) return refuse(why);
     std::error_code ec;
-    fs::path base = fs::weakly_canonical(fs::path(root), ec);
-    if (ec) return refuse("cannot be resolved: the assets folder '" + root + "' is unusable");
-    fs::path candidate = fs::weakly_canonical(base / rel, ec);
-    if (ec) return refuse("cannot be resolved (" + ec.message() + ")");
-    // A symbolic link inside the folder must not lead out of it either.
-    fs::path inside = candidate.lexically_relative(base);
-    if (inside.empty() || *inside.begin() == "..") return refuse("leads outside the assets folder");
-    full = candidate.string();
+    const fs::file_status st = fs::status(resolved, ec);
+    if (!fs::exists(st)) return refuse("does not exist (looked for assets/" + relative + ")");
+    if (fs::is_directory(st)) return refuse("is a folder, not a file (assets/" + relative + ")");
+    if (!fs::is_regular_file(st)) return refuse("is not a regular file (assets/" + relative + ")");
+    full = std::move(resolved);
     return true;
 }
 

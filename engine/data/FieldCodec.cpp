@@ -28,6 +28,44 @@ bool ReadObjectPath(const Json& v, std::string& path, LoadContext& ctx) {
 }
 
 
+bool AssetName::Check(const std::string& name, LoadContext& ctx) const {
+    if (name.empty() && emptyAllowed) return true;
+    std::string full, error;
+    return Assets::ResolveAsset(kind, name, full, error) || ctx.Fail(error);
+}
+
+bool AssetName::Read(const Json& v, std::string& out, LoadContext& ctx) const {
+    const std::string expected = std::string("the name of a ") + InfoOf(kind).name + " (a text)";
+    if (!ExpectKind(v, v.is_string(), expected.c_str(), ctx)) return false;
+    std::string name = v.get<std::string>();
+    if (!Check(name, ctx)) return false;
+    out = std::move(name);
+    return true;
+}
+
+bool AssetName::Read(const Json& v, std::vector<std::string>& out, LoadContext& ctx) const {
+    const std::string expected = std::string("an array of ") + InfoOf(kind).name + " names";
+    if (!ExpectKind(v, v.is_array(), expected.c_str(), ctx)) return false;
+    std::vector<std::string> names(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        LoadContext::Scope s(ctx, i);
+        if (!Read(v[i], names[i], ctx)) return false;
+    }
+    out = std::move(names);
+    return true;
+}
+
+bool ReadRegisteredField(const Json& v, const FieldInfo& field, Component& target, LoadContext& ctx) {
+    void* at = field.at(target);
+    if (field.assetKind < 0) return ReadFieldValue(v, *field.type, at, ctx);
+    const AssetName rule{AssetKind(field.assetKind), field.assetEmptyAllowed};
+    const FieldType& t = *field.type;
+    if (t.kind == FieldKind::Text) return rule.Read(v, *static_cast<std::string*>(at), ctx);
+    if (t.kind == FieldKind::List && t.element->kind == FieldKind::Text)
+        return rule.Read(v, *static_cast<std::vector<std::string>*>(at), ctx);
+    return ctx.Fail("the field '" + field.name + "' names assets but holds " + FieldKindName(t.kind));
+}
+
 namespace {
 
 bool ReadInt(const Json& v, const FieldType& t, void* out, LoadContext& ctx) {
@@ -136,6 +174,7 @@ bool ReadFieldValue(const Json& v, const FieldType& t, void* out, LoadContext& c
         }
         if (!ExpectKind(v, v.is_string(), t.assetWhat, ctx)) return false;
         const std::string path = v.get<std::string>();
+        if (t.assetKind >= 0 && !AssetName{AssetKind(t.assetKind)}.Check(path, ctx)) return false;
         t.loadAsset(out, &path);
         return true;
     }

@@ -16,7 +16,10 @@
 //                                "arg": value}; the operation must be registered and the argument
 //                                of its kind
 //   Record                       an object of the record's fields
-//   Asset                        the asset's path, or null
+//   Asset                        the asset's name, or null; checked against its asset kind
+//   asset names                  a text (or an array of texts) naming an existing file of an
+//                                asset kind inside the assets folder: register the field with
+//                                c.Field("sprite", &Image::sprite, AssetName{AssetKind::Sprite})
 //
 // Only engine/data and the tools that read files include this header; components describe their
 // fields through the registry and never see JSON.
@@ -27,6 +30,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/FieldType.h"
 #include "engine/core/Registry.h"
+#include "engine/data/Assets.h"
 #include "engine/data/LoadContext.h"
 #include "engine/math/Math.h"
 
@@ -43,6 +47,21 @@ bool ReadObjectPath(const Json& v, std::string& path, LoadContext& ctx);
 // returns false. References are resolved once every object exists (LoadContext::Defer), so
 // `field` must stay where it is until then.
 bool ReadFieldValue(const Json& v, const FieldType& type, void* field, LoadContext& ctx);
+
+// Reads a value of a registered field of `target`, honouring the field's asset kind.
+bool ReadRegisteredField(const Json& v, const FieldInfo& field, Component& target, LoadContext& ctx);
+
+// Reads a field that names an asset: refused (file, place and reason) unless the name stays in
+// the assets folder and its kind's folder there and names an existing file, so a scene never
+// loads with a path that leads elsewhere. `emptyAllowed`: "" means none or the field's default.
+struct AssetName {
+    AssetKind kind;
+    bool emptyAllowed = false;
+    bool Read(const Json& v, std::string& out, LoadContext& ctx) const;
+    bool Read(const Json& v, std::vector<std::string>& out, LoadContext& ctx) const;
+    // The check alone, for fields that hold a loaded asset (sounds).
+    bool Check(const std::string& name, LoadContext& ctx) const;
+};
 
 // Reads a value of a described C++ type.
 template <class T>

@@ -1,6 +1,7 @@
 #include "engine/data/SceneFile.h"
 
 #include <map>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -74,7 +75,7 @@ bool ReadComponents(const Json& list, Object& obj, LoadContext& ctx) {
                 LoadContext::Scope f(ctx, it.key());
                 const FieldInfo* field = cls->FindField(it.key());
                 if (!field) return ctx.Fail(clsName + " has no field '" + it.key() + "'");
-                if (!ReadFieldValue(it.value(), *field->type, field->at(*comp), ctx)) return false;
+                if (!ReadRegisteredField(it.value(), *field, *comp, ctx)) return false;
             }
         }
     }
@@ -186,9 +187,72 @@ std::map<std::string, std::shared_ptr<const Json>>& TemplateCache() {
     return cache;
 }
 
-} // namespace
+// The files whose base is being read, outermost first: the file itself and how it is named.
+struct BaseLink {
+    std::string full, name;
+};
 
-bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fileName, std::string& error) {
+bool LoadScene(Scene& scene, const std::string& text, const std::string& fileName, std::vector<BaseLink>& chain,
+               std::string& error);
+
+// Builds the named base scene into `scene` first; the file's overrides and own objects follow.
+bool ReadBase(Scene& scene, const Json& value, std::vector<BaseLink>& chain, LoadContext& ctx) {
+    LoadContext::Scope k(ctx, "base");
+    std::string path;
+    if (!FieldCodec<std::string>::Read(value, path, ctx)) return false;
+    std::string full;
+    if (!Assets::Resolve(path, full)) full = path; // ReadText below says what is wrong
+    for (size_t i = 0; i < chain.size(); ++i)
+        if (chain[i].full == full) {
+            std::string cycle;
+            for (size_t n = i; n < chain.size(); ++n) cycle += chain[n].name + " -> ";
+            return ctx.Fail("the bases make a cycle: " + cycle + path);
+        }
+    std::string text, error;
+    if (!Assets::ReadText(path, text, error)) return ctx.Fail(error);
+    if (!LoadScene(scene, text, path, chain, error)) return ctx.Fail("the base scene is bad: " + error);
+    return true;
+}
+
+// "overrides": { "<object path>": { "<component class>": { "<field>": value, ... } } }, applied to
+// the objects the base made.
+bool ReadOverrides(Scene& scene, const Json& overrides, LoadContext& ctx) {
+    LoadContext::Scope k(ctx, "overrides");
+    if (!ExpectKind(overrides, overrides.is_object(), "an object of object paths", ctx)) return false;
+    for (auto o = overrides.begin(); o != overrides.end(); ++o) {
+        LoadContext::Scope p(ctx, o.key());
+        Object* obj = scene.FindPath(o.key());
+        if (!obj) return ctx.Fail("the base scene has no object at the path '" + o.key() + "'");
+        if (!ExpectKind(o.value(), o.value().is_object(), "an object of component classes", ctx)) return false;
+        for (auto c = o.value().begin(); c != o.value().end(); ++c) {
+            LoadContext::Scope cs(ctx, c.key());
+            const ClassInfo* cls = Registry::Instance().Find(c.key());
+            if (!cls) return ctx.Fail("unknown component class '" + c.key() + "'");
+            Component* comp = nullptr;
+            int count = 0;
+            for (const auto& have : obj->Components())
+                if (have->Class() == cls) {
+                    comp = have.get();
+                    ++count;
+                }
+            if (count == 0) return ctx.Fail("the object '" + o.key() + "' has no " + c.key());
+            if (count > 1)
+                return ctx.Fail("the object '" + o.key() + "' has " + std::to_string(count) + " " + c.key() +
+                                " components; an override cannot tell which one");
+            if (!ExpectKind(c.value(), c.value().is_object(), "an object of field values", ctx)) return false;
+            for (auto f = c.value().begin(); f != c.value().end(); ++f) {
+                LoadContext::Scope fs(ctx, f.key());
+                const FieldInfo* field = cls->FindField(f.key());
+                if (!field) return ctx.Fail(c.key() + " has no field '" + f.key() + "'");
+                if (!ReadRegisteredField(f.value(), *field, *comp, ctx)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool LoadScene(Scene& scene, const std::string& text, const std::string& fileName, std::vector<BaseLink>& chain,
+               std::string& error) {
     Json root;
     if (!ParseJson(text, fileName, root, error)) return false;
     LoadContext ctx(scene, fileName);
@@ -201,11 +265,24 @@ bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fil
         return fail();
     }
     for (auto it = root.begin(); it != root.end(); ++it)
-        if (it.key() != "objects") {
+        if (it.key() != "objects" && it.key() != "base" && it.key() != "overrides") {
             LoadContext::Scope k(ctx, it.key());
-            ctx.Fail("unknown key '" + it.key() + "' in a scene file (objects)");
+            ctx.Fail("unknown key '" + it.key() + "' in a scene file (base, overrides, objects)");
             return fail();
         }
+    std::string full;
+    if (!Assets::Resolve(fileName, full)) full = fileName;
+    chain.push_back({full, fileName});
+    if (root.contains("base") && !ReadBase(scene, root["base"], chain, ctx)) return fail();
+    chain.pop_back();
+    if (root.contains("overrides")) {
+        if (!root.contains("base")) {
+            LoadContext::Scope k(ctx, "overrides");
+            ctx.Fail("overrides change a base scene, and this file names no \"base\"");
+            return fail();
+        }
+        if (!ReadOverrides(scene, root["overrides"], ctx)) return fail();
+    }
     if (root.contains("objects")) {
         LoadContext::Scope k(ctx, "objects");
         const Json& objects = root["objects"];
@@ -218,6 +295,13 @@ bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fil
     }
     if (!ctx.RunDeferred()) return fail();
     return true;
+}
+
+} // namespace
+
+bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fileName, std::string& error) {
+    std::vector<BaseLink> chain;
+    return LoadScene(scene, text, fileName, chain, error);
 }
 
 bool LoadSceneFile(Scene& scene, const std::string& assetPath, std::string& error) {

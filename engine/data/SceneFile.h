@@ -2,6 +2,13 @@
 // Scene and template files (JSON, under assets/).
 //
 // A scene file:        { "objects": [ <object>, ... ] }
+// A scene on a base:   { "base": "scenes/Level1.json",
+//                        "overrides": { "Player/Camera": { "Light": { "range": 11 } } },
+//                        "objects": [ <object>, ... ] }
+//   The base scene is built first (it may have a base of its own), then each override sets
+//   fields of the one component of that class on the base's object at that path, then the
+//   file's own objects are added. A base that cannot be read, a cycle of bases, or an override
+//   that names no object, class, component or field is refused like any other bad data.
 // A template file:     { "object": <object> }
 // An object:
 //   { "name": "Door", "tag": "Interact", "layer": 0, "active": true,

@@ -15,7 +15,7 @@
 
 #include "engine/input/InputScript.h"
 #include "engine/math/Math.h"
-#include "engine/render/PlatformEvent.h"
+#include "engine/input/PlatformEvent.h"
 
 namespace dr {
 

@@ -42,8 +42,8 @@ NavMeshInput LevelGeometry::NavInput(const LevelPlan& levelPlan, std::vector<std
         area.id = int(i);
         area.footprint = {Vec3(d.boundsMin.x, 0.f, d.boundsMin.z), Vec3(d.boundsMax.x, 0.f, d.boundsMin.z),
                           Vec3(d.boundsMax.x, 0.f, d.boundsMax.z), Vec3(d.boundsMin.x, 0.f, d.boundsMax.z)};
-        area.minY = d.center.y - 0.5f;
-        area.maxY = d.center.y + 0.5f;
+        area.minY = d.centre.y - 0.5f;
+        area.maxY = d.centre.y + 0.5f;
         input.doors.push_back(std::move(area));
         doorNames.push_back(d.name);
     }

@@ -1,8 +1,9 @@
 #pragma once
 // A level in a scene: loads a level plan (LevelPlan.h) and turns it into the scene's static
 // world. On creation it
-//   - loads `plan` (an asset path such as "levels/level1.plan"); a bad name or plan gives one
-//     "Level: <file>:<line>:<column>: <what>" message and nothing is built;
+//   - loads `plan` (an asset path such as "levels/level1.plan"); in a scene file a name that
+//     leaves assets/ or names no file refuses the scene as it loads; a bad plan (or a bad name
+//     set by code) gives one "Level: <file>:<line>:<column>: <what>" message and nothing is built;
 //   - adds a MeshCollider of every floor, wall and ceiling triangle to its object;
 //   - builds the scene's navigation mesh (NavSystem) with one door area per door opening,
 //     named as the plan names the door ("door_key"), so NavDoor components can shut them;

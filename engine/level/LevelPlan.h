@@ -110,7 +110,7 @@ struct DoorOpening {
     char key = 0;        // its grid character
     int column = 0;      // its grid cell
     int row = 0;
-    Vec3 center{0.f};    // middle of the opening, on the floor
+    Vec3 centre{0.f};    // middle of the opening, on the floor
     float width = 0.f;   // across the passage, scene units
     float height = 0.f;  // floor to lintel, scene units
     DoorAxis axis = DoorAxis::Z;
@@ -129,7 +129,7 @@ struct LevelMarker {
 
 struct TriggerBox {
     std::string name;
-    Vec3 center{0.f};
+    Vec3 centre{0.f};
     Vec3 halfExtents{0.f};
     int column0 = 0, row0 = 0, column1 = 0, row1 = 0; // inclusive cell rectangle
 
@@ -145,7 +145,7 @@ struct LevelRoom {
     bool ContainsCell(int column, int row) const {
         return column >= column0 && column <= column1 && row >= row0 && row <= row1;
     }
-    Vec3 Center() const { return (boundsMin + boundsMax) * 0.5f; }
+    Vec3 Centre() const { return (boundsMin + boundsMax) * 0.5f; }
 };
 
 // What a navigation mesh builder needs: every floor, wall and ceiling triangle (ceilings limit
@@ -185,7 +185,7 @@ struct LevelPlan {
     // World Y of the ceiling over a walkable cell (a door's lintel); floorY for solid cells.
     float CeilingAt(int column, int row) const;
     // Centre of a cell, on the floor.
-    Vec3 CellCenter(int column, int row) const;
+    Vec3 CellCentre(int column, int row) const;
     // The cell under a world position; false when it lies off the grid.
     bool CellOf(const Vec3& position, int& column, int& row) const;
     // World extent of the grid, floor to full ceiling.

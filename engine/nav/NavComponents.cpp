@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "engine/core/Engine.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -142,7 +142,7 @@ void NavSystem::JoinAgents() {
 void NavSystem::OnLate() {
     RebuildIfNeeded();
     JoinAgents();
-    float dt = m_scene.GetEngine().GetTime().deltaTime;
+    float dt = m_scene.Services().GetTime().deltaTime;
     std::vector<Ref<NavAgent>> agents(m_agents.begin(), m_agents.end());
     for (auto& a : agents)
         if (a && a->IsLive()) a->PreUpdate();
@@ -284,44 +284,44 @@ bool NavAgent::SetDestination(const Vec3& target) {
     return true;
 }
 
-Vec3 NavAgent::destination() const {
+Vec3 NavAgent::Destination() const {
     NavCrowd* crowd = Crowd();
     if (crowd && crowd->IsValid(m_handle) && crowd->HasDestination(m_handle)) return crowd->Destination(m_handle);
     return m_hasDestination ? m_destination : GetObject().Position();
 }
 
-Vec3 NavAgent::velocity() const {
+Vec3 NavAgent::Velocity() const {
     NavCrowd* crowd = Crowd();
     return crowd && crowd->IsValid(m_handle) ? crowd->Velocity(m_handle) : Vec3(0.f);
 }
 
-float NavAgent::remainingDistance() const {
+float NavAgent::RemainingDistance() const {
     NavCrowd* crowd = Crowd();
     return crowd && crowd->IsValid(m_handle) ? crowd->RemainingDistance(m_handle) : 0.f;
 }
 
-bool NavAgent::hasPath() const {
+bool NavAgent::HasPath() const {
     NavCrowd* crowd = Crowd();
     return crowd && crowd->IsValid(m_handle) && crowd->HasPath(m_handle);
 }
 
-bool NavAgent::pathPending() const {
+bool NavAgent::PathPending() const {
     NavCrowd* crowd = Crowd();
     if (!crowd || !crowd->IsValid(m_handle)) return m_hasDestination;
     return crowd->PathPending(m_handle);
 }
 
-bool NavAgent::hasArrived() const {
+bool NavAgent::HasArrived() const {
     NavCrowd* crowd = Crowd();
     return crowd && crowd->IsValid(m_handle) && crowd->HasArrived(m_handle);
 }
 
-bool NavAgent::isPathPartial() const {
+bool NavAgent::IsPathPartial() const {
     NavCrowd* crowd = Crowd();
     return crowd && crowd->IsValid(m_handle) && crowd->IsPathPartial(m_handle);
 }
 
-bool NavAgent::isOnNavMesh() const {
+bool NavAgent::IsOnNavMesh() const {
     NavCrowd* crowd = Crowd();
     return crowd && crowd->IsValid(m_handle);
 }

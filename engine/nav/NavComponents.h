@@ -105,17 +105,17 @@ public:
     // Walks to the mesh point nearest `target`. False when no mesh is near it (logged); an
     // agent not yet on the mesh keeps the target and walks once it joins.
     bool SetDestination(const Vec3& target);
-    Vec3 destination() const;
-    Vec3 velocity() const;
+    Vec3 Destination() const;
+    Vec3 Velocity() const;
     // Path distance left; 0 without a destination or path.
-    float remainingDistance() const;
-    bool hasPath() const;
-    bool pathPending() const;
+    float RemainingDistance() const;
+    bool HasPath() const;
+    bool PathPending() const;
     // Stopped within stoppingDistance of a reachable destination.
-    bool hasArrived() const;
+    bool HasArrived() const;
     // The last path found ends short of the destination (a shut door in the way).
-    bool isPathPartial() const;
-    bool isOnNavMesh() const;
+    bool IsPathPartial() const;
+    bool IsOnNavMesh() const;
     // Moves the agent (and its object) to the mesh point nearest `position` at once.
     bool Warp(const Vec3& position);
     // Drops the destination; the agent slows down and stands.

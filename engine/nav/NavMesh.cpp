@@ -405,15 +405,15 @@ bool NavMesh::Impl::Adopt(const std::vector<unsigned char>& data, const NavMeshI
     return true;
 }
 
-NavDoorArea NavDoorArea::Box(int id, const Vec3& center, float width, float depth, float yawDegrees) {
+NavDoorArea NavDoorArea::Box(int id, const Vec3& centre, float width, float depth, float yawDegrees) {
     const Quat rot = AngleAxis(yawDegrees, kUp);
     const Vec3 hx = rot * Vec3(width * 0.5f, 0.f, 0.f);
     const Vec3 hz = rot * Vec3(0.f, 0.f, depth * 0.5f);
     NavDoorArea d;
     d.id = id;
-    d.footprint = {center - hx - hz, center - hx + hz, center + hx + hz, center + hx - hz};
-    d.minY = center.y - 0.5f;
-    d.maxY = center.y + 0.5f;
+    d.footprint = {centre - hx - hz, centre - hx + hz, centre + hx + hz, centre + hx - hz};
+    d.minY = centre.y - 0.5f;
+    d.maxY = centre.y + 0.5f;
     return d;
 }
 

@@ -55,10 +55,10 @@ struct NavDoorArea {
     float minY = 0.f;           ///< Lowest floor height covered.
     float maxY = 0.f;           ///< Highest floor height covered. [Limit: >= minY]
 
-    // A box footprint centred on `center` (its Y is the floor height; the door covers
+    // A box footprint centred on `centre` (its Y is the floor height; the door covers
     // floors from Y - 0.5 to Y + 0.5), `width` along the rotated X axis, `depth` along the
     // rotated Z axis, turned `yawDegrees` about +Y.
-    static NavDoorArea Box(int id, const Vec3& center, float width, float depth, float yawDegrees = 0.f);
+    static NavDoorArea Box(int id, const Vec3& centre, float width, float depth, float yawDegrees = 0.f);
 };
 
 // What a mesh is built from.

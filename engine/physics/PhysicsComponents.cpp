@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Engine.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/physics/CharacterMotor.h"
@@ -106,7 +106,7 @@ void PhysicsSystem::SyncLayer(BodyId body, int layer) {
 }
 
 void PhysicsSystem::OnPhysics() {
-    float dt = m_scene.GetEngine().GetTime().deltaTime;
+    float dt = m_scene.Services().GetTime().deltaTime;
     // Hooks may track or release bodies: walk a copy of the keys.
     std::vector<uint64_t> keys = m_order;
     for (uint64_t key : keys) {
@@ -302,14 +302,14 @@ void ColliderComponent::AfterStep() {
     m_lastRotation = GetObject().Rotation();
 }
 
-Collider BoxCollider::Describe(bool) const { return Collider::Box(size * 0.5f, center); }
-Collider SphereCollider::Describe(bool) const { return Collider::Sphere(radius, center); }
-Collider CapsuleCollider::Describe(bool) const { return Collider::Capsule(radius, height, center); }
+Collider BoxCollider::Describe(bool) const { return Collider::Box(size * 0.5f, centre); }
+Collider SphereCollider::Describe(bool) const { return Collider::Sphere(radius, centre); }
+Collider CapsuleCollider::Describe(bool) const { return Collider::Capsule(radius, height, centre); }
 
 Collider MeshCollider::Describe(bool withMesh) const {
     Collider c;
     c.shape = ColliderShape::Mesh;
-    c.centre = center;
+    c.centre = centre;
     if (withMesh) {
         c.vertices = m_vertices;
         c.indices = m_indices;
@@ -332,7 +332,7 @@ BodyId Rigidbody::FirstBody() const {
     return c ? c->Body() : BodyId{};
 }
 
-Vec3 Rigidbody::velocity() const {
+Vec3 Rigidbody::Velocity() const {
     BodyId id = FirstBody();
     auto* sys = GetScene().FindSystem<PhysicsSystem>();
     return id.Valid() && sys ? sys->World().Velocity(id) : Vec3(0.f);
@@ -364,7 +364,7 @@ void CharacterController::OnEnable() {
     MotorSettings s;
     s.height = height;
     s.radius = radius;
-    s.centre = center;
+    s.centre = centre;
     s.skinWidth = skinWidth;
     s.stepOffset = stepOffset;
     s.slopeLimit = slopeLimit;
@@ -372,7 +372,7 @@ void CharacterController::OnEnable() {
     s.mask = sys.LayerMask(GetObject().Layer());
     s.user = this;
     m_motor = std::make_unique<CharacterMotor>(sys.World(), GetObject().Position(), s);
-    m_applied = {height, radius, skinWidth, stepOffset, slopeLimit, center, GetObject().Layer()};
+    m_applied = {height, radius, skinWidth, stepOffset, slopeLimit, centre, GetObject().Layer()};
     sys.Track(m_motor->Body(), *this, [this] { Prepare(); });
 }
 
@@ -392,7 +392,7 @@ void CharacterController::Prepare() {
     // bad field is reported once, not every frame.
     if (height != m_applied.height) m.SetHeight(m_applied.height = height);
     if (radius != m_applied.radius) m.SetRadius(m_applied.radius = radius);
-    if (center != m_applied.center) m.SetCentre(m_applied.center = center);
+    if (centre != m_applied.centre) m.SetCentre(m_applied.centre = centre);
     if (skinWidth != m_applied.skinWidth) m.SetSkinWidth(m_applied.skinWidth = skinWidth);
     if (stepOffset != m_applied.stepOffset) m.SetStepOffset(m_applied.stepOffset = stepOffset);
     if (slopeLimit != m_applied.slopeLimit) m.SetSlopeLimit(m_applied.slopeLimit = slopeLimit);
@@ -426,9 +426,9 @@ void CharacterController::Move(const Vec3& displacement) {
     Finish();
 }
 
-Vec3 CharacterController::velocity() const { return m_motor ? m_motor->Velocity() : Vec3(0.f); }
-bool CharacterController::isGrounded() const { return m_motor && m_motor->IsGrounded(); }
-uint32_t CharacterController::collisionFlags() const { return m_flags; }
+Vec3 CharacterController::Velocity() const { return m_motor ? m_motor->Velocity() : Vec3(0.f); }
+bool CharacterController::IsGrounded() const { return m_motor && m_motor->IsGrounded(); }
+uint32_t CharacterController::CollisionFlags() const { return m_flags; }
 BodyId CharacterController::Body() const { return m_motor ? m_motor->Body() : BodyId{}; }
 
 // ---------------------------------------------------------------------------------------------

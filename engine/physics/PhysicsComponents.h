@@ -103,7 +103,7 @@ private:
 // What the collider components share. Not added by itself.
 class ColliderComponent : public Component {
 public:
-    Vec3 center{0.f};      // offset from the object's position, in its local frame (scene units)
+    Vec3 centre{0.f};      // offset from the object's position, in its local frame (scene units)
     bool isTrigger = false;
 
     void OnEnable() override;
@@ -189,7 +189,7 @@ public:
     bool useGravity = true;
 
     // The first collider's body velocity, units per second (zero without a body).
-    Vec3 velocity() const;
+    Vec3 Velocity() const;
     void SetVelocity(const Vec3& velocity);
     // An instant change of momentum, kg * units / s.
     void AddImpulse(const Vec3& impulse);
@@ -199,7 +199,7 @@ private:
 };
 
 // A walking capsule for the player (and anything else that walks by code). The object's
-// position is the controller's position; the capsule's centre is position + center, upright
+// position is the controller's position; the capsule's centre is position + centre, upright
 // whatever the object's rotation. Fields may change at any time and apply at the next move
 // (the player shortens it every frame while crouching). Moves use collide-and-slide
 // (engine/physics/CharacterMotor.h): walls stop it, it slides along them, climbs steps up to
@@ -208,7 +208,7 @@ class CharacterController : public Component {
 public:
     float height = 2.f;        // total capsule height, scene units, > 0
     float radius = 0.5f;       // > 0
-    Vec3 center{0.f};          // capsule centre relative to the object position
+    Vec3 centre{0.f};          // capsule centre relative to the object position
     float stepOffset = 0.3f;   // tallest step walked up, >= 0
     float slopeLimit = 45.f;   // steepest walkable slope, degrees 0..90
     float skinWidth = 0.02f;   // gap kept to surfaces, 0..radius
@@ -217,16 +217,16 @@ public:
     ~CharacterController() override;
 
     // Walks at `velocity` (units per second; y ignored) for this frame's scaled deltaTime,
-    // falling under gravity. Returns isGrounded(). Does nothing while paused or not live.
+    // falling under gravity. Returns IsGrounded(). Does nothing while paused or not live.
     bool SimpleMove(const Vec3& velocity);
-    // Moves by `displacement` (scene units) as given, no gravity, also while paused (velocity()
+    // Moves by `displacement` (scene units) as given, no gravity, also while paused (Velocity()
     // then keeps its last value).
     void Move(const Vec3& displacement);
     // Actual velocity of the last move, units per second (nearly zero against a wall).
-    Vec3 velocity() const;
-    bool isGrounded() const;
+    Vec3 Velocity() const;
+    bool IsGrounded() const;
     // CollisionFlags (CharacterMotor.h) of the last move.
-    uint32_t collisionFlags() const;
+    uint32_t CollisionFlags() const;
     BodyId Body() const;
 
     void OnEnable() override;
@@ -240,7 +240,7 @@ private:
     std::unique_ptr<CharacterMotor> m_motor;
     struct Applied { // field values last handed to the motor
         float height = 2.f, radius = 0.5f, skinWidth = 0.02f, stepOffset = 0.3f, slopeLimit = 45.f;
-        Vec3 center{0.f};
+        Vec3 centre{0.f};
         int layer = -1;
     } m_applied;
     uint32_t m_flags = 0;

@@ -13,14 +13,14 @@
 
 namespace dr {
 
-Bitmap Bitmap::Filled(int width, int height, const Color& colour)
+Bitmap Bitmap::Filled(int width, int height, const Color& color)
 {
     Bitmap img;
     if (width < 1 || height < 1) return img;
     img.width = width;
     img.height = height;
     img.pixels.resize(size_t(width) * height * 4);
-    const glm::u8vec4 c(glm::clamp(colour, 0.0f, 1.0f) * 255.0f + 0.5f);
+    const glm::u8vec4 c(glm::clamp(color, 0.0f, 1.0f) * 255.0f + 0.5f);
     for (size_t i = 0; i < img.pixels.size(); i += 4) {
         img.pixels[i] = c.x;
         img.pixels[i + 1] = c.y;

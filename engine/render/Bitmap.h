@@ -16,8 +16,8 @@ struct Bitmap {
     int height = 0;
     std::vector<uint8_t> pixels; // width * height * 4 bytes, RGBA, rows top to bottom
 
-    // A width x height picture filled with one colour (each channel 0..1, clamped).
-    static Bitmap Filled(int width, int height, const Color& colour);
+    // A width x height picture filled with one color (each channel 0..1, clamped).
+    static Bitmap Filled(int width, int height, const Color& color);
     // Decodes an image file (PNG, JPEG, TGA, BMP) into RGBA8. Logs the reason and returns
     // nothing for a missing or unreadable file.
     static std::optional<Bitmap> Load(const std::string& path);

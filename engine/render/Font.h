@@ -36,7 +36,7 @@ public:
     // Width and height (pixels) the text takes. maxWidth > 0 wraps at that width, as DrawText
     // with wrap on does; <= 0 only breaks at '\n'. Empty text measures 0 x 0.
     Vec2 Measure(std::string_view text, float size, float maxWidth = 0.0f, float lineSpacing = 1.0f);
-    // Lays the text out inside `rect` by `style` (colour unused) and appends one quad per visible
+    // Lays the text out inside `rect` by `style` (color unused) and appends one quad per visible
     // glyph. Returns the atlas whose picture the quads refer to (see Atlas()).
     int Layout(std::string_view text, const Rect& rect, const TextStyle& style, std::vector<GlyphQuad>& out);
 

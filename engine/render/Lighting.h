@@ -1,7 +1,7 @@
 #pragma once
 // Lights for a dark scene: a very low ambient term, the player's flashlight (a spot light that
 // usually sits on the camera), a few dim point lights, and fog that fades to black with distance.
-// Lambert diffuse only. Brightness: the light colour times intensity; a surface facing a light at
+// Lambert diffuse only. Brightness: the light color times intensity; a surface facing a light at
 // distance d gets 1 / (1 + 8 (d/range)^2) of it, smoothly reaching 0 at the range.
 #include <vector>
 
@@ -15,7 +15,7 @@ struct SpotLight {
     bool enabled = true;
     Vec3 position{0.0f};
     Vec3 direction = kForward; // need not be normalised; a zero vector disables the light
-    Color colour{1.0f, 0.95f, 0.85f, 1.0f};
+    Color color{1.0f, 0.95f, 0.85f, 1.0f};
     float intensity = 1.6f;
     float range = 14.0f;       // scene units, > 0
     float innerAngle = 20.0f;  // degrees from the axis where the beam starts to fade, 0..89
@@ -24,7 +24,7 @@ struct SpotLight {
 
 struct PointLight {
     Vec3 position{0.0f};
-    Color colour{1.0f, 0.6f, 0.3f, 1.0f};
+    Color color{1.0f, 0.6f, 0.3f, 1.0f};
     float intensity = 0.5f;
     float range = 5.0f; // scene units, > 0
 };
@@ -35,13 +35,13 @@ struct Lighting {
     Color ambient{0.03f, 0.03f, 0.035f, 1.0f}; // 0.02-0.04 keeps the scene dark but not black
     SpotLight flashlight;
     std::vector<PointLight> pointLights;
-    Color fogColour{0.0f, 0.0f, 0.0f, 1.0f};
+    Color fogColor{0.0f, 0.0f, 0.0f, 1.0f};
     // Squared-exponential fog: visibility exp(-(density * distance)^2). 0 = no fog; 0.06 leaves
     // about 70% at 10 units and 24% at 20.
     float fogDensity = 0.06f;
 
     // A flashlight held at the camera (with an optional offset in camera space, scene units)
-    // pointing where the camera looks. Keeps this light's colour, intensity, range and cone.
+    // pointing where the camera looks. Keeps this light's color, intensity, range and cone.
     void AttachFlashlight(const ViewCamera& camera, const Vec3& offset = Vec3(0.0f));
 };
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/PlatformEvent.h"
+#include "engine/input/PlatformEvent.h"
 
 namespace dr {
 

@@ -17,8 +17,8 @@ std::unique_ptr<RenderImage> RenderImage::Create(Renderer& renderer, int width, 
     img->m_renderer = &renderer;
     img->m_width = width;
     img->m_height = height;
-    glGenTextures(1, &img->m_colour);
-    glBindTexture(GL_TEXTURE_2D, img->m_colour);
+    glGenTextures(1, &img->m_color);
+    glBindTexture(GL_TEXTURE_2D, img->m_color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -33,7 +33,7 @@ std::unique_ptr<RenderImage> RenderImage::Create(Renderer& renderer, int width, 
     }
     glGenFramebuffers(1, &img->m_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, img->m_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, img->m_colour, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, img->m_color, 0);
     if (withDepth) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, img->m_depth);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -48,7 +48,7 @@ std::unique_ptr<RenderImage> RenderImage::Create(Renderer& renderer, int width, 
 RenderImage::~RenderImage()
 {
     if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
-    if (m_colour) glDeleteTextures(1, &m_colour);
+    if (m_color) glDeleteTextures(1, &m_color);
     if (m_depth) glDeleteRenderbuffers(1, &m_depth);
 }
 

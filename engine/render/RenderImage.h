@@ -1,5 +1,5 @@
 #pragma once
-// A view's colour image on the GPU: what a camera has just rendered, or a scratch image of the
+// A view's color image on the GPU: what a camera has just rendered, or a scratch image of the
 // same size that an after-render hook draws into. Component::OnAfterRender(source, destination)
 // receives two of these; a hook turns the camera's picture into what lands on the screen with
 //
@@ -49,7 +49,7 @@ public:
 
     // GL names; for the renderer's own use.
     uint32_t Framebuffer() const { return m_fbo; }
-    uint32_t ColourTexture() const { return m_colour; }
+    uint32_t ColorTexture() const { return m_color; }
 
 private:
     RenderImage() = default;
@@ -57,7 +57,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     uint32_t m_fbo = 0;
-    uint32_t m_colour = 0;
+    uint32_t m_color = 0;
     uint32_t m_depth = 0;
     bool m_drawn = false;
 };

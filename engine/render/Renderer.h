@@ -88,7 +88,7 @@ public:
     // Starts a frame: screen-sized viewport, cleared to black. `timeSeconds` feeds _Time. UI
     // drawn before it is dropped.
     void BeginFrame(float timeSeconds);
-    // Renders the items the camera sees into an offscreen image (colour + depth), then draws it
+    // Renders the items the camera sees into an offscreen image (color + depth), then draws it
     // into the camera's viewport through its post material (a plain copy when it has none):
     // RenderView followed by PresentView.
     void DrawView(const ViewCamera& camera, std::span<const DrawItem> items, const Lighting& lighting);

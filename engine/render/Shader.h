@@ -10,7 +10,7 @@
 //     in assets/shaders/lit.frag; optional _MainTex sampler and _Time (seconds).
 //   Post (full-screen passes): no attributes (a full-screen triangle from gl_VertexID); uniforms
 //     _MainTex (the camera's image), _ScreenSize (vec2, pixels), _Time (seconds).
-//   Ui: attributes 0 position (pixels), 2 uv, 3 colour, 4 fill; uniforms u_Proj, _MainTex.
+//   Ui: attributes 0 position (pixels), 2 uv, 3 color, 4 fill; uniforms u_Proj, _MainTex.
 // Material parameters: every float/vec2/vec3/vec4 uniform whose name starts with '_' (except
 // _Time and _ScreenSize) is a parameter; its GLSL initializer (`uniform float _Hardness = 0.5;`)
 // is the default used when a material does not set it. Every sampler2D is a texture slot.

@@ -29,8 +29,8 @@ enum class FillMethod {
 
 struct UiRect {
     Rect rect;
-    Color colour{1.0f}; // multiplies the texture; alpha blends
-    // Optional picture; null = plain colour. A sprite is a sub-rectangle given by uvMin/uvMax
+    Color color{1.0f}; // multiplies the texture; alpha blends
+    // Optional picture; null = plain color. A sprite is a sub-rectangle given by uvMin/uvMax
     // (texture coordinates, (0,0) = bottom-left of the picture).
     std::shared_ptr<Texture> texture;
     Vec2 uvMin{0.0f, 0.0f};
@@ -39,12 +39,12 @@ struct UiRect {
     float fillAmount = 1.0f; // 0..1, clamped
     bool fillReversed = false;
 
-    // A plain coloured rectangle.
-    static UiRect Solid(const Rect& rect, const Color& colour)
+    // A plain colored rectangle.
+    static UiRect Solid(const Rect& rect, const Color& color)
     {
         UiRect r;
         r.rect = rect;
-        r.colour = colour;
+        r.color = color;
         return r;
     }
 };
@@ -54,7 +54,7 @@ enum class TextVAlign { Top, Middle, Bottom };
 
 struct TextStyle {
     float size = 24.0f; // pixels from the lowest descender to the highest ascender, 4..256
-    Color colour{1.0f};
+    Color color{1.0f};
     TextAlign align = TextAlign::Left;
     TextVAlign vAlign = TextVAlign::Top;
     bool wrap = true;          // break lines at spaces (or inside over-long words) to fit the width

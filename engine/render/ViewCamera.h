@@ -26,7 +26,7 @@ struct ViewCamera {
     // bottom-left. (0,0,1,1) is the whole screen.
     Vec4 viewport{0.0f, 0.0f, 1.0f, 1.0f};
     uint32_t cullingMask = kAllLayers;
-    Color clearColour{0.0f, 0.0f, 0.0f, 1.0f};
+    Color clearColor{0.0f, 0.0f, 0.0f, 1.0f};
     // The after-render hook: a Post-kind material that turns the camera's image (bound as
     // _MainTex) into what lands on the screen. Null = plain copy.
     std::shared_ptr<Material> postMaterial;

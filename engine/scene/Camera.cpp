@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Engine.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 
@@ -38,12 +38,12 @@ ViewCamera Camera::View() const {
     v.farPlane = farClipPlane;
     v.viewport = viewport;
     v.cullingMask = cullingMask;
-    v.clearColour = clearColor;
+    v.clearColor = clearColor;
     return v;
 }
 
 Rect Camera::PixelRect() const {
-    const Vec2 screen = GetEngine().ScreenSize();
+    const Vec2 screen = GetScene().Services().ScreenSize();
     const Vec4 vp = glm::clamp(viewport, Vec4(0.f), Vec4(1.f));
     const float x0 = std::round(vp.x * screen.x), y0 = std::round(vp.y * screen.y);
     const float x1 = std::min(screen.x, std::round((vp.x + vp.z) * screen.x));
@@ -72,7 +72,7 @@ Ray Camera::ScreenPointToRay(Vec2 screenPixel) const {
 }
 
 Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
-    const Vec2 screen = GetEngine().ScreenSize();
+    const Vec2 screen = GetScene().Services().ScreenSize();
     return WorldToScreen(View(), world, glm::ivec2(int(screen.x), int(screen.y)));
 }
 

@@ -22,7 +22,7 @@ public:
     float range = 10.f;     // scene units the light reaches, > 0
     float spotAngle = 60.f; // spot only: full cone angle in degrees, 1..178; the beam fades over
                             // its outer third
-    float intensity = 1.f;  // multiplies the colour; 0 = off
+    float intensity = 1.f;  // multiplies the color; 0 = off
     Color color{1.f, 0.95f, 0.85f, 1.f};
 };
 

@@ -16,7 +16,8 @@ public:
     // A built-in shape, centred on the object: "cube" 1x1x1, "quad" 1x1 facing -Z, "plane"
     // 10x10 facing +Y (scene units). Nothing when meshData is given.
     std::string mesh;
-    // Shader name ("lit", "unlit", or any NAME.frag in assets/shaders); empty: "lit".
+    // Shader name ("lit", "unlit", or any NAME.frag in assets/shaders, and nothing outside that
+    // folder); empty: "lit".
     std::string material;
     // The material's _Color; alpha below 1 draws it blended.
     Color color{1.f};

@@ -1,11 +1,10 @@
 #include "engine/scene/RenderSystem.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
 #include "engine/render/Mesh.h"
@@ -48,7 +47,7 @@ FillMethod ToFill(Image::FillMethod m) {
 
 TextAlign ToAlign(Text::Align a) {
     switch (a) {
-    case Text::Align::Center: return TextAlign::Centre;
+    case Text::Align::Centre: return TextAlign::Centre;
     case Text::Align::Right: return TextAlign::Right;
     default: return TextAlign::Left;
     }
@@ -58,7 +57,7 @@ SpotLight ToSpot(const Light& l) {
     SpotLight s;
     s.position = l.GetObject().Position();
     s.direction = l.GetObject().Forward();
-    s.colour = l.color;
+    s.color = l.color;
     s.intensity = l.intensity;
     s.range = l.range;
     s.outerAngle = std::clamp(l.spotAngle, 1.f, 178.f) * 0.5f;
@@ -139,14 +138,14 @@ const Material* RenderSystem::MaterialFor(Renderer& renderer, const MeshRenderer
 std::shared_ptr<Texture> RenderSystem::Sprite(const std::string& name) {
     if (auto it = m_sprites.find(name); it != m_sprites.end()) return it->second;
     std::shared_ptr<Texture> tex;
-    std::string full;
-    const std::string relative = "sprites/" + name + ".png";
-    if (!Assets::Resolve(relative, full))
-        Log::Warning("Image: the sprite name '" + name + "' leaves the assets folder; drawn plain");
-    else if (std::filesystem::is_regular_file(full))
+    // Scene files are checked as they load; a name set by code is checked here.
+    std::string full, error, unused;
+    if (Assets::ResolveAsset(AssetKind::Sprite, name, full, error))
         tex = Texture::Load(full, {TextureFilter::Linear, TextureWrap::Clamp, false});
+    else if (!Assets::Resolve("sprites/" + name + ".png", unused))
+        Log::Warning("Image: the sprite name '" + name + "' leaves the assets folder (" + error + "); drawn plain");
     else
-        Log::Info("Image: no picture assets/" + relative + "; the sprite is drawn as a plain rectangle");
+        Log::Info("Image: " + error + "; the sprite is drawn as a plain rectangle");
     m_sprites.emplace(name, tex);
     return tex;
 }
@@ -154,7 +153,7 @@ std::shared_ptr<Texture> RenderSystem::Sprite(const std::string& name) {
 void RenderSystem::Draw(Renderer& renderer) {
     ++m_frame;
     m_counts = {};
-    Engine& engine = m_scene.GetEngine();
+    EngineServices& engine = m_scene.Services();
     renderer.BeginFrame(float(engine.GetTime().unscaledTime));
 
     // 1. What there is to see, and the lights.
@@ -243,7 +242,7 @@ void RenderSystem::Draw(Renderer& renderer) {
             if (!text->text.empty()) {
                 TextStyle style;
                 style.size = std::clamp(text->fontSize * UiScale(*text), 4.f, 256.f);
-                style.colour = text->color;
+                style.color = text->color;
                 style.align = ToAlign(text->alignment);
                 style.vAlign = TextVAlign::Middle;
                 renderer.DrawText(text->text, px, style);
@@ -260,7 +259,7 @@ void RenderSystem::Draw(Renderer& renderer) {
     std::erase_if(m_geometry, [](const auto& kv) { return kv.second.data.expired(); });
 }
 
-void AttachRenderer(Engine& engine, Renderer& renderer) {
+void AttachRenderer(EngineServices& engine, Renderer& renderer) {
     auto previous = std::move(engine.onRender);
     engine.onRender = [previous, &renderer](Scene& scene) {
         if (previous) previous(scene);

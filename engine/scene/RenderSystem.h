@@ -11,7 +11,7 @@
 //      plane facing -Z, "plane" 10x10 in the XZ plane facing +Y (scene units, centred on the
 //      object). Run-time geometry (meshData) is uploaded once per MeshData and its triangles are
 //      turned to face along their normals, whichever way round they were listed. Materials:
-//      MeshRenderer::material names the shader ("lit" when empty), color is _Color; a colour
+//      MeshRenderer::material names the shader ("lit" when empty), color is _Color; a color
 //      with alpha below 1 is drawn blended.
 //   2. Cameras: every live Camera by depth (then scene order) renders what its culling mask
 //      lets through, lit by its flashlight (see Light.h), the scene's point lights and the
@@ -19,8 +19,9 @@
 //      OnAfterRender(source, destination); a hook that draws into the destination hands its
 //      result to the next hook as the source; what is left goes into the camera's viewport.
 //   3. User interface, over everything, in scene order (later on top): for every object active
-//      in hierarchy with a live RectTransform, its live Image (colour, fill, sprite from
-//      assets/sprites/<sprite>.png, plain colour when there is no such file) and then its live
+//      in hierarchy with a live RectTransform, its live Image (color, fill, sprite from
+//      assets/sprites/<sprite>.png; a scene naming no such file is refused as it loads, a name set
+//      by code that names none is drawn in plain color) and then its live
 //      Text (vertically centred in the rectangle).
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@
 
 namespace dr {
 
-class Engine;
+class EngineServices;
 class Renderer;
 class Mesh;
 class Material;
@@ -89,8 +90,8 @@ private:
 };
 
 // From now on each engine frame ends step 6 by drawing the open scene with `renderer` (through
-// Engine::onRender; a hook already set there runs first). Call it once per engine. The renderer must outlive the
-// engine's scenes: close them (SceneManager::CloseAll) before destroying it.
-void AttachRenderer(Engine& engine, Renderer& renderer);
+// EngineServices::onRender; a hook already set there runs first). Call it once per engine. The
+// renderer must outlive the engine's scenes: close them (SceneManager::CloseAll) before destroying it.
+void AttachRenderer(EngineServices& engine, Renderer& renderer);
 
 } // namespace dr

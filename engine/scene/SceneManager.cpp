@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/core/Engine.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
@@ -12,7 +12,7 @@ namespace dr {
 
 std::string ScenePath(const std::string& name) { return "scenes/" + name + ".json"; }
 
-SceneManager::SceneManager(Engine& engine) : m_engine(engine) {}
+SceneManager::SceneManager(EngineServices& engine) : m_engine(engine) {}
 SceneManager::~SceneManager() { CloseAll(); }
 
 void SceneManager::RegisterBuilder(const std::string& name, Builder builder) { m_builders[name] = std::move(builder); }

@@ -17,7 +17,7 @@
 
 namespace dr {
 
-class Engine;
+class EngineServices;
 class Scene;
 
 struct AsyncLoad {
@@ -34,7 +34,7 @@ public:
     // names what went wrong.
     using Builder = std::function<bool(Scene& scene, std::string& error)>;
 
-    explicit SceneManager(Engine& engine);
+    explicit SceneManager(EngineServices& engine);
     ~SceneManager();
 
     void RegisterBuilder(const std::string& name, Builder builder);
@@ -58,7 +58,7 @@ private:
     std::unique_ptr<Scene> Build(const std::string& name, std::string& error);
     void Activate(std::unique_ptr<Scene> scene);
 
-    Engine& m_engine;
+    EngineServices& m_engine;
     std::unordered_map<std::string, Builder> m_builders;
     std::unique_ptr<Scene> m_active;
     std::string m_pendingLoad;

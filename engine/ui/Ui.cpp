@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Engine.h"
+#include "engine/core/EngineServices.h"
+#include "engine/input/InputRouter.h"
 
 namespace dr {
 
@@ -11,7 +12,7 @@ namespace {
 Rect ParentRect(const RectTransform& rt) {
     for (Object* p = rt.GetObject().Parent(); p; p = p->Parent())
         if (auto* prt = p->GetComponent<RectTransform>()) return prt->ScreenRect();
-    Vec2 screen = rt.GetEngine().ScreenSize();
+    Vec2 screen = rt.GetScene().Services().ScreenSize();
     return Rect{0.f, 0.f, screen.x, screen.y};
 }
 } // namespace
@@ -19,7 +20,7 @@ Rect ParentRect(const RectTransform& rt) {
 void RectTransform::OnCreate() { GetScene().System<UiSystem>(); }
 
 float CanvasScaler::ScaleFactor() const {
-    Vec2 screen = GetEngine().ScreenSize();
+    Vec2 screen = GetScene().Services().ScreenSize();
     if (referenceResolution.x <= 0.f || referenceResolution.y <= 0.f || screen.x <= 0.f || screen.y <= 0.f) return 1.f;
     float logWidth = std::log2(screen.x / referenceResolution.x);
     float logHeight = std::log2(screen.y / referenceResolution.y);
@@ -110,7 +111,7 @@ Object* UiSystem::HitTest(Vec2 p) const {
 }
 
 bool UiSystem::IsPointerOverUi(int pointerId) const {
-    auto& router = m_scene.GetEngine().Router();
+    auto& router = m_scene.Services().Get<InputRouter>();
     if (pointerId == -1) return HitTest(router.MousePosition()) != nullptr;
     auto it = router.Touches().find(pointerId);
     return it != router.Touches().end() && HitTest(it->second) != nullptr;
@@ -123,22 +124,22 @@ Object* UiSystem::HandlerFor(Object* hit) const {
     return nullptr;
 }
 
-void UiSystem::Send(Object* target, int kind, const PointerEvent& e) {
+void UiSystem::Send(Object* target, PointerCall call, const PointerEvent& e) {
     std::vector<Component*> comps;
     for (auto& c : target->Components()) comps.push_back(c.get());
     for (Component* c : comps) {
         if (!c->IsLive() || !c->WantsPointerEvents()) continue;
-        switch (kind) {
-        case 0: c->OnPointerDown(e); break;
-        case 1: c->OnDrag(e); break;
-        case 2: c->OnPointerUp(e); break;
-        default: c->OnEndDrag(e); break;
+        switch (call) {
+        case PointerCall::Down: c->OnPointerDown(e); break;
+        case PointerCall::Drag: c->OnDrag(e); break;
+        case PointerCall::Up: c->OnPointerUp(e); break;
+        case PointerCall::EndDrag: c->OnEndDrag(e); break;
         }
     }
 }
 
 void UiSystem::OnInput() {
-    for (const PointerAction& a : m_scene.GetEngine().Router().PointerActions()) {
+    for (const PointerAction& a : m_scene.Services().Get<InputRouter>().PointerActions()) {
         PointerEvent e;
         e.pointerId = a.pointerId;
         e.position = a.position;
@@ -147,7 +148,7 @@ void UiSystem::OnInput() {
             m_presses[a.pointerId] = Press{Ref<Object>(target), a.position, a.position, false};
             if (!target) continue;
             e.pressPosition = a.position;
-            Send(target, 0, e);
+            Send(target, PointerCall::Down, e);
             continue;
         }
         auto it = m_presses.find(a.pointerId);
@@ -160,15 +161,15 @@ void UiSystem::OnInput() {
         if (a.phase == PointerPhase::Move) {
             if (target && target->ActiveInHierarchy()) {
                 p.dragged = true;
-                Send(target, 1, e);
+                Send(target, PointerCall::Drag, e);
             }
             continue;
         }
         bool dragged = p.dragged;
         m_presses.erase(it);
         if (target && target->ActiveInHierarchy()) {
-            Send(target, 2, e);
-            if (dragged) Send(target, 3, e);
+            Send(target, PointerCall::Up, e);
+            if (dragged) Send(target, PointerCall::EndDrag, e);
         }
     }
 }

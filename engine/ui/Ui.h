@@ -66,7 +66,7 @@ bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screenPo
 class Image : public Component {
 public:
     enum class FillMethod { None = 0, Horizontal = 1, Vertical = 2, Radial = 3 };
-    std::string sprite;     // asset name; empty draws a plain rectangle
+    std::string sprite;     // picture name (assets/sprites/NAME.png); empty draws a plain rectangle
     Color color{1.f};
     float fillAmount = 1.f; // 0..1 of the rectangle shown, along fillMethod
     FillMethod fillMethod = FillMethod::None;
@@ -76,7 +76,7 @@ public:
 // A text label drawn inside its rectangle.
 class Text : public Component {
 public:
-    enum class Align { Left = 0, Center = 1, Right = 2 };
+    enum class Align { Left = 0, Centre = 1, Right = 2 };
     std::string text;
     float fontSize = 24.f; // pixels
     Color color{1.f};
@@ -150,6 +150,8 @@ public:
     bool IsPointOverUi(Vec2 screenPoint) const { return HitTest(screenPoint) != nullptr; }
 
 private:
+    // Which pointer callback Send() calls.
+    enum class PointerCall { Down, Drag, Up, EndDrag };
     struct Press {
         Ref<Object> target;
         Vec2 pressPosition{0.f};
@@ -157,7 +159,7 @@ private:
         bool dragged = false;
     };
     Object* HandlerFor(Object* hit) const;
-    void Send(Object* target, int kind, const PointerEvent& e);
+    void Send(Object* target, PointerCall call, const PointerEvent& e);
 
     Scene& m_scene;
     std::unordered_map<int, Press> m_presses;

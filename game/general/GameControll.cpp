@@ -5,7 +5,7 @@
 
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/audio/AudioClipField.h"

@@ -1,7 +1,7 @@
 #include "game/general/SceneLoader.h"
 #include "engine/core/Registry.h"
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"

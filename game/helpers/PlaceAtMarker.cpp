@@ -32,14 +32,14 @@ void PlaceAtMarker::OnCreate() {
     } else if (!door.empty()) {
         for (const DoorOpening& d : plan.doors)
             if (d.name == door) {
-                position = d.center;
+                position = d.centre;
                 yaw = d.axis == DoorAxis::Z ? 0.f : 90.f;
                 found = true;
             }
     } else if (!trigger.empty()) {
         for (const TriggerBox& t : plan.triggers)
             if (t.name == trigger) {
-                position = t.center;
+                position = t.centre;
                 if (auto* box = GetComponent<BoxCollider>()) box->size = t.halfExtents * 2.f;
                 found = true;
             }

@@ -1,7 +1,7 @@
 #include "game/mobile/ButtonControll.h"
 #include "engine/core/Registry.h"
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 
 namespace dr {
 

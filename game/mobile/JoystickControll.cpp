@@ -3,7 +3,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 
 namespace dr {
 

@@ -7,7 +7,7 @@
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClipField.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Ui.h"
 #include "game/general/GameControll.h"
@@ -144,7 +144,7 @@ void PlayerController::Move() {
     SetFloat("DirectionX", v, kBodyDamping);
     SetBool("Crouch", crouch);
     SetBool("Run", m_running);
-    float s = characterController ? glm::length(characterController->velocity()) : 0.f;
+    float s = characterController ? glm::length(characterController->Velocity()) : 0.f;
     if (cameraAnimation) {
         if (s > 0.5f) {
             cameraAnimation->Play(cameraMoveAnimName);
@@ -162,7 +162,7 @@ void PlayerController::UpdateCrouchHeight() {
         float height = characterController->height;
         height += (target - height) * t;
         characterController->height = height;
-        characterController->center = Vec3{0.f, -(normalHeight - height) * 0.5f, 0.f};
+        characterController->centre = Vec3{0.f, -(normalHeight - height) * 0.5f, 0.f};
     }
     if (cameraTransform) {
         float targetCamera = crouch ? cameraCrouchOffset : cameraNormalOffset;
@@ -182,7 +182,7 @@ void PlayerController::UpdateStamina() {
         Recover(dt);
         return;
     }
-    float s = characterController ? glm::length(characterController->velocity()) : 0.f;
+    float s = characterController ? glm::length(characterController->Velocity()) : 0.f;
     if (s > 3.5f && !m_unlimitedStamina) {
         m_stamina -= m_staminaConsumptionSpeed * dt;
         if (m_stamina <= 0.f) {
@@ -233,7 +233,7 @@ void PlayerController::SetCrouch() {
 float PlayerController::GetHeadroom() const {
     if (!characterController) return 3.f;
     Object& self = GetObject();
-    Vec3 origin = self.Position() + characterController->center + Vec3{0.f, -characterController->height * 0.5f, 0.f};
+    Vec3 origin = self.Position() + characterController->centre + Vec3{0.f, -characterController->height * 0.5f, 0.f};
     RaycastHit hit;
     if (SphereCast(GetScene(), origin, characterController->radius, self.Up(), hit, 10.f, obstacleLayers))
         return hit.distance;

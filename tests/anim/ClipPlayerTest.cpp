@@ -215,11 +215,12 @@ TEST_F(ClipPlayerTest, UnknownNamesAreLoggedOnceAndIgnored) {
     EXPECT_EQ(n, 1);
 }
 
+// A clip file that is missing refuses the scene as it loads (tests/data/AssetNameTest.cpp); one
+// whose content is bad is logged and left out.
 TEST_F(ClipPlayerTest, RefusedClipFileIsLoggedWithFileAndPlaceAndLeftOut) {
     std::string bad = WriteClip("Broken", R"({"length": 1, "tracks": [{"property": "localPosition", "keys": [[0, 1]]}]})");
-    OpenDoor(R"("clips": ["clips/Slide.json", ")" + bad + R"(", "clips/Absent.json"])");
+    OpenDoor(R"("clips": ["clips/Slide.json", ")" + bad + R"("])");
     EXPECT_TRUE(Log::Contains("clips/Broken.json at /tracks/0/keys/0: a localPosition key needs the time and 3 values"));
-    EXPECT_TRUE(Log::Contains("cannot read 'clips/Absent.json'"));
     EXPECT_EQ(Player().ClipNames(), std::vector<std::string>{"Slide"});
     EXPECT_FALSE(Player().HasClip("Broken"));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/Darkroom.h"
+#include "tests/support/TempAssets.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ using namespace dr::test;
 
 class ProgramTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dr-app-" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    TempFolder dir{"darkroom-app"};
     std::string Prefs() { return "--prefs " + (dir / "prefs.db").string(); }
 };
 

@@ -6,6 +6,8 @@
 
 #include "engine/render/Bitmap.h"
 #include "tests/support/Darkroom.h"
+#include "tests/support/Luma.h"
+#include "tests/support/TempAssets.h"
 
 namespace {
 
@@ -13,9 +15,7 @@ using namespace dr::test;
 
 class WorldRunTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dr-world-" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    TempFolder dir{"darkroom-world"};
     std::string Common() { return "--headless --scene Level1 --summary --prefs " + (dir / "p.db").string() + " "; }
     std::string Input(const char* name) { return "--input " + std::string(DR_TESTS_DIR) + "/inputs/" + name + " "; }
 };
@@ -30,18 +30,6 @@ TEST_F(WorldRunTest, WalkingIntoThePowerTriggerOpensThePowerDoorToTheExitHall) {
     EXPECT_NEAR(p[0].get<double>(), 47.0, 0.5);
 }
 
-double MeanLuminance(const dr::Bitmap& img, int x0, int y0, int x1, int y1) {
-    double sum = 0;
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            auto c = img.At(x, y); // top row first
-            sum += 0.2126 * c.x + 0.7152 * c.y + 0.0722 * c.z; // r, g, b
-            ++n;
-        }
-    return sum / n;
-}
-
 TEST_F(WorldRunTest, TheWallInTheFlashlightIsMuchBrighterThanTheDarkCorridor) {
     std::string png = (dir / "level1.png").string();
     Output r = Darkroom(Common() + Input("flashlight.input") + "--size 1280x720 --screenshot " + png);
@@ -50,10 +38,10 @@ TEST_F(WorldRunTest, TheWallInTheFlashlightIsMuchBrighterThanTheDarkCorridor) {
     ASSERT_TRUE(img) << r.out;
     ASSERT_EQ(img->width, 1280);
     ASSERT_EQ(img->height, 720);
-    double wall = MeanLuminance(*img, 760, 250, 860, 450);    // the doorway's lit east jamb
-    double corridor = MeanLuminance(*img, 600, 300, 680, 400); // the corridor beyond, out of reach
-    EXPECT_GT(wall, 90.0);
-    EXPECT_LT(corridor, 20.0);
+    const float wall = MeanLuma(*img, 760, 270, 860, 470);     // the doorway's lit east jamb
+    const float corridor = MeanLuma(*img, 600, 320, 680, 420); // the corridor beyond, out of reach
+    EXPECT_GT(wall, 90.f) << "corridor " << corridor;
+    EXPECT_LT(corridor, 20.f) << "wall " << wall;
     EXPECT_GT(wall, 5 * corridor);
 }
 

@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "engine/audio/Audio.h"
-#include "engine/data/Assets.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 namespace {
@@ -33,24 +32,17 @@ void WriteWav(const fs::path& path, int channels, int rate, int frames) {
 class AudioTest : public EngineFixture {
 protected:
     void SetUp() override {
-        m_savedRoot = Assets::Root();
-        m_dir = fs::temp_directory_path() / ("darkroom_audio_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "sounds");
-        WriteWav(m_dir / "sounds/Beep.wav", 1, 8000, 2000);  // 0.25 s
-        WriteWav(m_dir / "sounds/Hum.wav", 2, 8000, 8000);   // 1 s, stereo
-        std::ofstream(m_dir / "sounds/Bad.wav") << "not a sound";
-        Assets::SetRoot(m_dir.string());
+        m_assets.MakeFolder("sounds");
+        WriteWav(m_assets / "sounds/Beep.wav", 1, 8000, 2000);  // 0.25 s
+        WriteWav(m_assets / "sounds/Hum.wav", 2, 8000, 8000);   // 1 s, stereo
+        m_assets.Write("sounds/Bad.wav", "not a sound");
         AudioClip::ClearCache();
         Audio::UseDevice(std::make_unique<SilentAudioDevice>());
         Audio::SetMasterVolume(1.f);
     }
     void TearDown() override {
         Audio::SetMasterVolume(1.f);
-        Assets::SetRoot(m_savedRoot);
         AudioClip::ClearCache();
-        fs::remove_all(m_dir);
     }
 
     // A "Speaker" at (1, 2, 3) with an AudioSource of the given fields.
@@ -62,8 +54,7 @@ protected:
     SilentAudioDevice& Device() { return *Audio::Silent(); }
     const SilentAudioDevice::Record& Last() { return Device().Records().back(); }
 
-    fs::path m_dir;
-    std::string m_savedRoot;
+    TempAssets m_assets{"darkroom-audio"};
 };
 
 struct ClampCase {
@@ -188,9 +179,12 @@ TEST_F(AudioTest, PlayOnAwakeFollowsTheObjectsActiveFlag) {
     EXPECT_EQ(Device().VoiceCount(), 1u) << "the old scene's voices ended with it, the new one's plays";
 }
 
+// A scene naming a missing sound is refused as it loads (tests/data/AssetNameTest.cpp); code that
+// loads one by path gets a null clip and one message.
 TEST_F(AudioTest, MissingOrBadClipIsLoggedOnceAndPlaysNothing) {
-    AudioSource& s = OpenSpeaker(R"("clip": "sounds/Missing.wav")",
-                                 R"(, {"name": "Other", "components": [{"class": "AudioSource", "fields": {"clip": "sounds/Missing.wav"}}]})");
+    AudioSource& s = OpenSpeaker(R"("playOnAwake": false)");
+    s.SetClip(AudioClip::Load("sounds/Missing.wav"));
+    EXPECT_FALSE(AudioClip::Load("sounds/Missing.wav")) << "asked again: no second message";
     EXPECT_FALSE(s.Clip());
     s.Play();
     Frames(2);

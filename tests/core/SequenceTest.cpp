@@ -1,6 +1,7 @@
 // Timed sequences: the scheduling rules that tips, fades, the intro and patrol waits rest on.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,90 @@ TEST_F(SequenceTest, DestroyingTheComponentStopsItsSequences) {
     Frames(1);
     EXPECT_EQ(scene().Sequences().Count(), 0u);
 }
+
+
+// ---- a wait never ends in the frame it began ----
+// A wait of 0 s is due at once and a one-frame wait names the next frame, yet wherever the
+// wait begins (between frames, in a frame step, or while due sequences are being resumed, which
+// is itself the moment waits are checked) it resumes in the next frame, never the same one.
+
+enum class WaitKind { ZeroSeconds, OneFrame };
+enum class Begun {
+    BetweenFrames,       // a sequence started from outside any frame
+    InAFrameStep,        // a sequence started from OnFrame
+    InAResume,           // a running sequence's next wait, right after it was resumed
+    InAResumeByAStart,   // a sequence started by another one while that one was being resumed
+};
+
+struct WaitRule {
+    const char* name;
+    WaitKind kind;
+    Begun where;
+};
+void PrintTo(const WaitRule& c, std::ostream* os) { *os << c.name; }
+
+struct RuleScript : Component {
+    WaitKind kind = WaitKind::ZeroSeconds;
+    bool startInNextFrameStep = false;
+    int64_t begun = -1, ended = -1;
+    int64_t Frame() const { return GetTime().frameCount; }
+
+    Sequence Measured() {
+        begun = Frame();
+        if (kind == WaitKind::ZeroSeconds) co_await WaitSeconds(0.0);
+        else co_await WaitFrame{};
+        ended = Frame();
+    }
+    // Resumed in the frame after it starts; then begins the measured wait there.
+    Sequence ThenWait() {
+        co_await WaitFrame{};
+        begun = Frame();
+        if (kind == WaitKind::ZeroSeconds) co_await WaitSeconds(0.0);
+        else co_await WaitFrame{};
+        ended = Frame();
+    }
+    Sequence ThenStart() {
+        co_await WaitFrame{};
+        StartSequence(Measured());
+    }
+    void OnFrame() override {
+        if (!startInNextFrameStep) return;
+        startInNextFrameStep = false;
+        StartSequence(Measured());
+    }
+};
+
+class WaitNeverEndsInItsOwnFrame : public EngineFixture, public ::testing::WithParamInterface<WaitRule> {};
+
+TEST_P(WaitNeverEndsInItsOwnFrame, ItResumesInTheNextFrame) {
+    const WaitRule& c = GetParam();
+    RuleScript* s = nullptr;
+    Open([&](Scene& scene) { s = scene.CreateObject("o")->AddComponent<RuleScript>(); });
+    s->kind = c.kind;
+    Frames(1);
+    switch (c.where) {
+    case Begun::BetweenFrames: s->StartSequence(s->Measured()); break;
+    case Begun::InAFrameStep: s->startInNextFrameStep = true; break;
+    case Begun::InAResume: s->StartSequence(s->ThenWait()); break;
+    case Begun::InAResumeByAStart: s->StartSequence(s->ThenStart()); break;
+    }
+    const int64_t begin = c.where == Begun::BetweenFrames ? 1 : 2;
+    Frames(2);
+    EXPECT_EQ(s->begun, begin);
+    EXPECT_EQ(s->ended, begin + 1) << "the frame after the one it began in";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WaitNeverEndsInItsOwnFrame,
+    ::testing::Values(WaitRule{"ZeroSecondsBetweenFrames", WaitKind::ZeroSeconds, Begun::BetweenFrames},
+                      WaitRule{"ZeroSecondsInAFrameStep", WaitKind::ZeroSeconds, Begun::InAFrameStep},
+                      WaitRule{"ZeroSecondsInAResume", WaitKind::ZeroSeconds, Begun::InAResume},
+                      WaitRule{"ZeroSecondsInASequenceStartedByAResume", WaitKind::ZeroSeconds, Begun::InAResumeByAStart},
+                      WaitRule{"OneFrameBetweenFrames", WaitKind::OneFrame, Begun::BetweenFrames},
+                      WaitRule{"OneFrameInAFrameStep", WaitKind::OneFrame, Begun::InAFrameStep},
+                      WaitRule{"OneFrameInAResume", WaitKind::OneFrame, Begun::InAResume},
+                      WaitRule{"OneFrameInASequenceStartedByAResume", WaitKind::OneFrame, Begun::InAResumeByAStart}),
+    [](const ::testing::TestParamInfo<WaitRule>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace dr::test

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "engine/data/Assets.h"
 #include "engine/data/FieldCodec.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 
@@ -193,19 +193,8 @@ TEST(AssetsTest, PathsResolveInsideTheAssetsFolderOnly) {
 
 class TemplateTest : public EngineFixture {
 protected:
-    std::filesystem::path dir;
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("dr-assets-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "templates");
-        oldRoot = Assets::Root();
-        Assets::SetRoot(dir.string());
-    }
-    void TearDown() override {
-        Assets::SetRoot(oldRoot);
-        std::filesystem::remove_all(dir);
-    }
-    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
-    std::string oldRoot;
+    void Write(const std::string& rel, const std::string& text) { m_assets.Write(rel, text); }
+    TempAssets m_assets{"darkroom-templates"};
 };
 
 TEST_F(TemplateTest, InstancesAreMadeAtAPoseWithPathsRelativeToTheirRoot) {

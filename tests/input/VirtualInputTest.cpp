@@ -1,13 +1,10 @@
-// The virtual input layer and the paths that feed it: on-screen buttons through the user
-// interface, recorded input and the desktop keyboard.
+// The virtual input layer and recorded input.
 #include <gtest/gtest.h>
 
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/VirtualInput.h"
-#include "engine/ui/Ui.h"
-#include "game/mobile/ButtonControll.h"
-#include "tests/support/EngineFixture.h"
 
 namespace dr::test {
 namespace {
@@ -110,108 +107,6 @@ TEST(InputScriptTest, ParsesEventsSortedByFrameInFileOrder) {
     EXPECT_FLOAT_EQ(s.events[1].value, -0.5f);
     EXPECT_TRUE(s.events[2].xShare);
     EXPECT_FLOAT_EQ(s.events[2].y, 0.25f);
-}
-
-// A screen button: ButtonControll wired to a PointerEventTrigger, as the scenes do it.
-const char* kButtonScene = R"({"objects": [ {"name": "Canvas",
-  "components": [ {"class": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}} ],
-  "children": [ {"name": "Interact", "components": [
-    {"class": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
-                                           "anchoredPosition": [100, 100], "sizeDelta": [50, 50]}},
-    {"class": "Image"},
-    {"class": "ButtonControll", "fields": {"Name": "Interact"}},
-    {"class": "PointerEventTrigger", "fields": {
-       "onPointerDown": [ {"target": "Canvas/Interact", "component": "ButtonControll", "operation": "SetDownState"} ],
-       "onPointerUp": [ {"target": "Canvas/Interact", "component": "ButtonControll", "operation": "SetUpState"} ]}} ]},
-    {"name": "Cover", "active": false, "components": [
-      {"class": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
-      {"class": "Image"} ]} ] } ]})";
-
-struct Watcher : Component {
-    std::vector<int64_t> pressedFrames;
-    std::vector<int64_t> heldFrames;
-    void OnFrame() override {
-        auto& in = GetEngine().Input();
-        if (in.WasButtonPressed("Interact")) pressedFrames.push_back(GetTime().frameCount);
-        if (in.IsButtonHeld("Interact")) heldFrames.push_back(GetTime().frameCount);
-    }
-};
-
-class ScreenButtonTest : public EngineFixture {
-protected:
-    Watcher* watcher = nullptr;
-    void SetUp() override {
-        OpenJson(kButtonScene);
-        watcher = scene().CreateObject("watcher")->AddComponent<Watcher>();
-    }
-    void Script(const std::string& text) {
-        InputScript s;
-        std::string error;
-        ASSERT_TRUE(InputScript::Parse(text, "t", s, error)) << error;
-        engine.Router().SetScript(std::move(s));
-    }
-};
-
-TEST_F(ScreenButtonTest, PointerDownInFrameNReadsAsPressedInFrameNPlusOneOnly) {
-    Script("3 down 120 120 7\n6 up 120 120 7\n");
-    Frames(8);
-    EXPECT_EQ(watcher->pressedFrames, std::vector<int64_t>{4});
-    EXPECT_EQ(watcher->heldFrames, (std::vector<int64_t>{3, 4, 5}));
-}
-
-TEST_F(ScreenButtonTest, MissesAndCoveredButtonsDoNotPress) {
-    Script("2 tap 10 10\n4 tap 120 120\n");
-    scene().FindPath("Canvas/Cover")->SetActive(true); // an element on top takes the pointer
-    Frames(6);
-    EXPECT_TRUE(watcher->heldFrames.empty());
-    EXPECT_TRUE(scene().System<UiSystem>().IsPointOverUi({10, 10}));
-    scene().FindPath("Canvas/Cover")->SetActive(false);
-    EXPECT_FALSE(scene().System<UiSystem>().IsPointOverUi({10, 10}));
-    EXPECT_TRUE(scene().System<UiSystem>().IsPointOverUi({149, 149}));
-}
-
-TEST(CanvasScalerTest, ALayoutForOneScreenLandsInProportionOnAnother) {
-    struct Case {
-        int w, h;
-        float scale;
-    };
-    for (Case c : {Case{1280, 720, 1.f}, Case{640, 360, 0.5f}, Case{2560, 1440, 2.f}, Case{1280, 1440, 1.41421f}}) {
-        EngineConfig cfg;
-        cfg.screenWidth = c.w;
-        cfg.screenHeight = c.h;
-        Engine engine(cfg);
-        engine.Scenes().RegisterBuilder("Ui", [](Scene& s, std::string& error) {
-            return LoadSceneText(s, R"({"objects": [ {"name": "Canvas", "components": [
-                {"class": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
-                {"class": "CanvasScaler"} ],
-              "children": [ {"name": "Button", "components": [ {"class": "RectTransform", "fields": {
-                "anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [0.5, 0.5], "anchoredPosition": [-160, 160],
-                "sizeDelta": [140, 100]}} ]} ]} ]})", "ui.json", error);
-        });
-        ASSERT_TRUE(engine.Scenes().OpenNow("Ui"));
-        auto* rt = engine.ActiveScene()->FindPath("Canvas/Button")->GetComponent<RectTransform>();
-        Rect r = rt->ScreenRect();
-        EXPECT_NEAR(r.width, 140 * c.scale, 0.01f) << c.w << "x" << c.h;
-        EXPECT_NEAR(r.height, 100 * c.scale, 0.01f);
-        EXPECT_NEAR(r.x + r.width / 2, c.w - 160 * c.scale, 0.01f);
-        EXPECT_NEAR(r.y + r.height / 2, 160 * c.scale, 0.01f);
-        EXPECT_NEAR(rt->Size().x, 140.f, 0.01f) << "layout units do not change with the screen";
-        Vec2 local;
-        ASSERT_TRUE(ScreenPointToLocalPointInRectangle(*rt, {r.x + r.width, r.y + r.height / 2}, nullptr, local));
-        EXPECT_NEAR(local.x, 70.f, 0.01f);
-    }
-}
-
-TEST_F(ScreenButtonTest, KeyboardFeedsTheSameButtonsAndAxes) {
-    Script("2 key E down\n2 key W down\n2 key A down\n3 key W up\n4 key E up\n");
-    Frames(2);
-    EXPECT_EQ(engine.Input().ReadAxis("Vertical"), 1.f);
-    EXPECT_EQ(engine.Input().ReadAxis("Horizontal"), -1.f);
-    Frames(1);
-    EXPECT_EQ(engine.Input().ReadAxis("Vertical"), 0.f);
-    Frames(2);
-    EXPECT_EQ(watcher->pressedFrames, std::vector<int64_t>{3});
-    EXPECT_EQ(watcher->heldFrames, (std::vector<int64_t>{2, 3}));
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST_F(Level1PlanTest, DoorsStandInWallsBetweenTwoWalkableCells) {
         EXPECT_EQ(p.CellAt(d.column + ac, d.row + ar), CellKind::Wall);
         EXPECT_TRUE(p.IsWalkable(d.column - ar, d.row - ac));
         EXPECT_TRUE(p.IsWalkable(d.column + ar, d.row + ac));
-        EXPECT_EQ(d.center, p.CellCenter(d.column, d.row));
+        EXPECT_EQ(d.centre, p.CellCentre(d.column, d.row));
         EXPECT_GT(d.width, 0.8f);
         EXPECT_LE(d.width, p.cellSize);
         EXPECT_GT(d.height, 1.9f); // a standing player (1.8) passes
@@ -111,8 +111,8 @@ TEST_F(Level1PlanTest, MarkersStandOnWalkableCellsAndWallMarkersOnTheirWall) {
     mounted.push_back(p.FindMarker("switch_power"));
     for (const LevelMarker* m : mounted) {
         SCOPED_TRACE(m->name);
-        Vec3 center = p.CellCenter(m->column, m->row);
-        Vec3 offset = m->position - center;
+        Vec3 centre = p.CellCentre(m->column, m->row);
+        Vec3 offset = m->position - centre;
         offset.y = 0.f;
         EXPECT_NEAR(glm::length(offset), p.cellSize * 0.5f, 1e-4f);
         Vec3 behind = m->position + glm::normalize(offset) * 0.1f;
@@ -150,8 +150,8 @@ TEST_F(Level1PlanTest, WalkingFromTheStartToThePowerDoorEntersItsTriggerFirst) {
     ASSERT_TRUE(from.count(cell));
     // Walk the path back from the door: the cell just before the door lies in the trigger.
     std::pair before = from[cell];
-    EXPECT_TRUE(trigger->Contains(p.CellCenter(before.first, before.second) + Vec3(0.f, 1.f, 0.f)));
-    EXPECT_FALSE(trigger->Contains(door->center + Vec3(0.f, 1.f, 0.f))) << "the trigger should be in front of the door, not in it";
+    EXPECT_TRUE(trigger->Contains(p.CellCentre(before.first, before.second) + Vec3(0.f, 1.f, 0.f)));
+    EXPECT_FALSE(trigger->Contains(door->centre + Vec3(0.f, 1.f, 0.f))) << "the trigger should be in front of the door, not in it";
     EXPECT_GT(trigger->halfExtents.y * 2.f, 1.8f) << "a standing player's body must reach into it";
 }
 

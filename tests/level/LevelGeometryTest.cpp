@@ -61,7 +61,7 @@ protected:
         if (p.y <= m_plan.floorY || p.y >= m_plan.CeilingAt(c, r)) return false;
         for (const DoorOpening& d : m_plan.doors) {
             if (d.column != c || d.row != r) continue;
-            float across = d.axis == DoorAxis::Z ? p.x - d.center.x : p.z - d.center.z;
+            float across = d.axis == DoorAxis::Z ? p.x - d.centre.x : p.z - d.centre.z;
             if (std::abs(across) >= d.width * 0.5f) return false;
         }
         return true;
@@ -134,7 +134,7 @@ TEST_P(LevelGeometryTest, LevelRaysMeetTheWallWhereOpenSpaceEnds) {
             if (!m_plan.IsWalkable(c, r)) continue;
             float ceilingAbove = m_plan.CeilingAt(c, r) - m_plan.floorY;
             for (float f : {0.1f, 0.5f, 0.95f}) {
-                Vec3 origin = m_plan.CellCenter(c, r) + Vec3(0.f, f * ceilingAbove, 0.f);
+                Vec3 origin = m_plan.CellCentre(c, r) + Vec3(0.f, f * ceilingAbove, 0.f);
                 for (const Dir& d : dirs) {
                     float expected = 0.f;
                     const DoorOpening* door = DoorAt(c, r);
@@ -182,7 +182,7 @@ TEST_P(LevelGeometryTest, RaysFromOpenSpaceNeverLeaveItUnseen) {
             float clearance = m_plan.CeilingAt(c, r) - m_plan.floorY;
             for (Vec2 off : {Vec2(0.f), Vec2(-0.42f, -0.42f), Vec2(0.42f, 0.38f), Vec2(-0.44f, 0.39f), Vec2(0.43f, -0.41f)})
                 for (float f : {0.15f, 0.85f}) {
-                    Vec3 origin = m_plan.CellCenter(c, r) + Vec3(off.x * cs, f * clearance, off.y * cs);
+                    Vec3 origin = m_plan.CellCentre(c, r) + Vec3(off.x * cs, f * clearance, off.y * cs);
                     if (!IsOpen(origin)) continue; // inside a narrow door's jamb
                     for (const Vec3& d : dirs) {
                         ++rays;
@@ -208,8 +208,8 @@ TEST_P(LevelGeometryTest, EveryWalkableCellHasFloorBelowAndItsCeilingAbove) {
     for (int r = 0; r < m_plan.rows; ++r)
         for (int c = 0; c < m_plan.columns; ++c) {
             if (!m_plan.IsWalkable(c, r)) continue;
-            Vec3 center = m_plan.CellCenter(c, r);
-            Vec3 low = center + Vec3(0.f, 0.05f, 0.f);
+            Vec3 centre = m_plan.CellCentre(c, r);
+            Vec3 low = centre + Vec3(0.f, 0.05f, 0.f);
             RayHit up = CastRay(m_plan.ceiling, low, kUp);
             EXPECT_NEAR(low.y + up.distance, m_plan.CeilingAt(c, r), 1e-4f) << "cell " << c << "," << r;
             EXPECT_NEAR(CastRay(all, low, kUp).distance, up.distance, 1e-4f) << "something below the ceiling at " << c << "," << r;

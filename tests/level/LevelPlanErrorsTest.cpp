@@ -3,10 +3,10 @@
 #include "tests/level/LevelTestUtil.h"
 
 #include "engine/core/Log.h"
+#include "tests/support/TempAssets.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -79,22 +79,10 @@ const BadPlan kBadPlans[] = {
 
 class LevelPlanErrorsTest : public ::testing::TestWithParam<BadPlan> {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "darkroom-level-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        Log::ClearHistory();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    std::string Write(const std::string& name, const std::string& text) {
-        std::string path = (m_dir / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    fs::path m_dir;
+    void SetUp() override { Log::ClearHistory(); }
+    std::string Write(const std::string& name, const std::string& text) { return m_folder.Write(name, text).string(); }
+    TempFolder m_folder{"darkroom-level"};
+    const fs::path& m_dir = m_folder.Path();
 };
 
 TEST_P(LevelPlanErrorsTest, RefusesWithFileLineAndReason) {

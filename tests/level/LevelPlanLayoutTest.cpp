@@ -33,8 +33,8 @@ protected:
 TEST_F(LevelPlanLayoutTest, CellsMapToWorldWithTheFirstRowNorth) {
     EXPECT_EQ(m_plan.columns, 7);
     EXPECT_EQ(m_plan.rows, 5);
-    EXPECT_EQ(m_plan.CellCenter(0, 0), Vec3(0.75f, 1.f, 6.75f));
-    EXPECT_EQ(m_plan.CellCenter(6, 4), Vec3(9.75f, 1.f, 0.75f));
+    EXPECT_EQ(m_plan.CellCentre(0, 0), Vec3(0.75f, 1.f, 6.75f));
+    EXPECT_EQ(m_plan.CellCentre(6, 4), Vec3(9.75f, 1.f, 0.75f));
     EXPECT_EQ(m_plan.BoundsMin(), Vec3(0.f, 1.f, 0.f));
     EXPECT_EQ(m_plan.BoundsMax(), Vec3(10.5f, 3.8f, 7.5f));
     int c = -1, r = -1;
@@ -56,7 +56,7 @@ TEST_F(LevelPlanLayoutTest, DoorsKnowTheirAxisSizeAndBounds) {
     ASSERT_TRUE(north && east);
     EXPECT_EQ(north->axis, DoorAxis::Z); // walls east and west: walked through along Z
     EXPECT_EQ(east->axis, DoorAxis::X);
-    EXPECT_EQ(north->center, m_plan.CellCenter(2, 2));
+    EXPECT_EQ(north->centre, m_plan.CellCentre(2, 2));
     EXPECT_FLOAT_EQ(north->width, 1.2f);
     EXPECT_FLOAT_EQ(north->height, 2.f);
     EXPECT_FLOAT_EQ(east->width, 1.5f);
@@ -73,13 +73,13 @@ TEST_F(LevelPlanLayoutTest, MarkersTakeHeightFacingAndWallSide) {
     const LevelMarker* lamp = m_plan.FindMarker("lamp");
     const LevelMarker* sw = m_plan.FindMarker("switch");
     ASSERT_TRUE(start && lamp && sw);
-    EXPECT_EQ(start->position, m_plan.CellCenter(1, 3));
+    EXPECT_EQ(start->position, m_plan.CellCentre(1, 3));
     EXPECT_FLOAT_EQ(start->yaw, 90.f);
     // On the north edge of its cell, facing away from the wall (south).
-    EXPECT_EQ(lamp->position, m_plan.CellCenter(1, 1) + Vec3(0.f, 2.5f, 0.75f));
+    EXPECT_EQ(lamp->position, m_plan.CellCentre(1, 1) + Vec3(0.f, 2.5f, 0.75f));
     EXPECT_FLOAT_EQ(lamp->yaw, 180.f);
     // An explicit facing wins over the wall's.
-    EXPECT_EQ(sw->position, m_plan.CellCenter(5, 3) + Vec3(0.75f, 1.2f, 0.f));
+    EXPECT_EQ(sw->position, m_plan.CellCentre(5, 3) + Vec3(0.75f, 1.2f, 0.f));
     EXPECT_FLOAT_EQ(sw->yaw, 200.f);
 }
 
@@ -91,10 +91,10 @@ TEST_F(LevelPlanLayoutTest, RoomsAndTriggersCoverTheirCells) {
     EXPECT_EQ(top->boundsMax, Vec3(9.f, 3.8f, 6.f));
     EXPECT_TRUE(top->ContainsCell(5, 1));
     EXPECT_FALSE(top->ContainsCell(5, 2));
-    EXPECT_EQ(hall->center, Vec3(3.f, 2.f, 2.25f));
+    EXPECT_EQ(hall->centre, Vec3(3.f, 2.f, 2.25f));
     EXPECT_EQ(hall->halfExtents, Vec3(1.5f, 1.f, 0.75f));
-    EXPECT_TRUE(hall->Contains(m_plan.CellCenter(1, 3) + Vec3(0.f, 0.5f, 0.f)));
-    EXPECT_FALSE(hall->Contains(m_plan.CellCenter(3, 3) + Vec3(0.f, 0.5f, 0.f)));
+    EXPECT_TRUE(hall->Contains(m_plan.CellCentre(1, 3) + Vec3(0.f, 0.5f, 0.f)));
+    EXPECT_FALSE(hall->Contains(m_plan.CellCentre(3, 3) + Vec3(0.f, 0.5f, 0.f)));
     EXPECT_EQ(m_plan.FindRoom("nothing"), nullptr);
 }
 

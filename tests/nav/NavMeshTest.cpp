@@ -10,11 +10,13 @@
 
 #include "NavFixture.h"
 #include "engine/core/Log.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr {
 namespace {
 
 using namespace navtest;
+using test::TempFolder;
 
 // X where a path first crosses z = 10 (the dividing wall); NaN when it never does.
 float CrossingX(const std::vector<Vec3>& path) {
@@ -276,13 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NavMeshBadInputTest, ::testing::ValuesIn(kBadInp
 
 class NavMeshCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::ClearHistory();
-        m_path = ::testing::TempDir() + "darkroom_nav_cache_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/level.navcache";
-        std::filesystem::remove_all(std::filesystem::path(m_path).parent_path());
-    }
-    void TearDown() override { std::filesystem::remove_all(std::filesystem::path(m_path).parent_path()); }
+    void SetUp() override { Log::ClearHistory(); }
 
     std::vector<char> ReadFile() const {
         std::ifstream f(m_path, std::ios::binary);
@@ -293,7 +289,8 @@ protected:
         f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
-    std::string m_path;
+    TempFolder m_folder{"darkroom-nav-cache"};
+    std::string m_path = (m_folder / "cache/level.navcache").string(); // its folder is made by the build
 };
 
 TEST_F(NavMeshCacheTest, SecondBuildLoadsTheSameMeshFromTheFile) {

@@ -1,10 +1,10 @@
 #pragma once
-// A fresh folder per test, removed afterwards, and small file helpers.
+// A fresh folder per test (removed afterwards) holding the store, and small file helpers.
 #include "engine/core/Log.h"
+#include "tests/support/TempAssets.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,17 +15,7 @@ namespace dr::test {
 
 class PrefsFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "darkroom-prefs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_db = (m_dir / "prefs.db").string();
-        Log::ClearHistory();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
+    void SetUp() override { Log::ClearHistory(); }
 
     // Names in the folder that start with prefix, sorted.
     std::vector<std::string> Matching(const std::string& prefix) const {
@@ -38,8 +28,9 @@ protected:
         return names;
     }
 
-    std::filesystem::path m_dir;
-    std::string m_db;
+    TempFolder m_folder{"darkroom-prefs"};
+    const std::filesystem::path& m_dir = m_folder.Path();
+    std::string m_db = (m_dir / "prefs.db").string();
 };
 
 inline std::string ReadBytes(const std::filesystem::path& path) {

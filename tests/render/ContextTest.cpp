@@ -4,7 +4,7 @@
 
 #include <SDL2/SDL.h> // only to inject platform events the way the OS would
 
-#include "RenderTestUtil.h"
+#include "tests/support/GlFixture.h"
 
 namespace dr::test {
 namespace {
@@ -50,7 +50,7 @@ TEST_F(EventTest, MouseAndFingerPositionsAreBottomLeftPixels)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, PlatformEventType::MouseMove);
     EXPECT_FLOAT_EQ(events[0].x, 0.5f);
-    EXPECT_FLOAT_EQ(events[0].y, kHeight - 0.5f);
+    EXPECT_FLOAT_EQ(events[0].y, kShotHeight - 0.5f);
     EXPECT_FLOAT_EQ(events[0].dx, 4.0f);
     EXPECT_FLOAT_EQ(events[0].dy, 3.0f);
 
@@ -63,8 +63,8 @@ TEST_F(EventTest, MouseAndFingerPositionsAreBottomLeftPixels)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, PlatformEventType::FingerDown);
     EXPECT_EQ(events[0].fingerId, 7);
-    EXPECT_FLOAT_EQ(events[0].x, 0.25f * kWidth);
-    EXPECT_FLOAT_EQ(events[0].y, 0.25f * kHeight);
+    EXPECT_FLOAT_EQ(events[0].x, 0.25f * kShotWidth);
+    EXPECT_FLOAT_EQ(events[0].y, 0.25f * kShotHeight);
 
     // The mouse events a touch screen synthesises are dropped: the finger events cover them.
     SDL_Event touchClick{};
@@ -100,8 +100,8 @@ TEST_F(EventTest, QuitAndWheel)
 
 TEST_F(EventTest, ContextReportsItsSize)
 {
-    EXPECT_EQ(s_context->Size(), glm::ivec2(kWidth, kHeight));
-    EXPECT_EQ(R().ScreenSize(), glm::ivec2(kWidth, kHeight));
+    EXPECT_EQ(s_context->Size(), glm::ivec2(kShotWidth, kShotHeight));
+    EXPECT_EQ(R().ScreenSize(), glm::ivec2(kShotWidth, kShotHeight));
     EXPECT_TRUE(s_context->IsOffscreen());
     EXPECT_FALSE(s_context->RendererName().empty());
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "engine/render/Font.h"
-#include "engine/render/PlatformEvent.h"
+#include "engine/input/PlatformEvent.h"
 
 namespace dr::test {
 namespace {

@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "RenderTestUtil.h"
+#include "tests/support/GlFixture.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 namespace {
@@ -38,7 +39,7 @@ TEST_P(ShaderFallbackTest, BadShaderLogsAndDrawsMagenta)
     R().BeginFrame(0.0f);
     R().DrawView(cam, std::vector<DrawItem>{{mesh.get(), &material, Compose(Vec3(0, 0, 3), kIdentity, Vec3(1)), 0}}, Lighting{});
     R().EndFrame();
-    EXPECT_EQ(R().ReadPixels().AtBottomLeft(kWidth / 2, kHeight / 2), glm::u8vec4(255, 0, 255, 255));
+    EXPECT_EQ(R().ReadPixels().AtBottomLeft(kShotWidth / 2, kShotHeight / 2), glm::u8vec4(255, 0, 255, 255));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,19 +181,19 @@ TEST_F(RenderTest, BadMeshIsRefusedWithAMessage)
 
 TEST_F(RenderTest, ScreenshotIsAnUprightPngOfTheScreen)
 {
-    const std::string path = ::testing::TempDir() + "dr_render_shot.png";
-    std::filesystem::remove(path);
+    TempFolder dir("darkroom-render");
+    const std::string path = (dir / "shot.png").string();
     R().BeginFrame(0.0f);
-    const UiRect topLeft = UiRect::Solid({0, kHeight - 20.0f, 20, 20}, Color(1, 0, 0, 1));
+    const UiRect topLeft = UiRect::Solid({0, kShotHeight - 20.0f, 20, 20}, Color(1, 0, 0, 1));
     R().DrawRect(topLeft);
     R().RequestScreenshot(path);
     R().EndFrame();
     auto img = Bitmap::Load(path);
     ASSERT_TRUE(img);
-    EXPECT_EQ(img->width, kWidth);
-    EXPECT_EQ(img->height, kHeight);
+    EXPECT_EQ(img->width, kShotWidth);
+    EXPECT_EQ(img->height, kShotHeight);
     EXPECT_EQ(img->At(5, 5), glm::u8vec4(255, 0, 0, 255)) << "the top-left of the PNG";
-    EXPECT_EQ(img->At(5, kHeight - 5).x, 0);
+    EXPECT_EQ(img->At(5, kShotHeight - 5).x, 0);
     EXPECT_EQ(R().ReadPixels().pixels, img->pixels);
 }
 
@@ -208,17 +209,17 @@ TEST(ImageFiles, BadFilesAreReportedNotFatal)
     Log::ClearHistory();
     EXPECT_FALSE(Bitmap::Load("/nonexistent/picture.png"));
     EXPECT_TRUE(Log::Contains("/nonexistent/picture.png"));
-    const std::string junk = ::testing::TempDir() + "dr_render_junk.png";
-    std::ofstream(junk) << "this is not a png";
-    EXPECT_FALSE(Bitmap::Load(junk));
-    EXPECT_FALSE(Bitmap{}.WritePng(::testing::TempDir() + "dr_render_empty.png"));
+    TempFolder dir("darkroom-render");
+    EXPECT_FALSE(Bitmap::Load(dir.Write("junk.png", "this is not a png").string()));
+    EXPECT_FALSE(Bitmap{}.WritePng((dir / "empty.png").string()));
 }
 
 TEST(ImageFiles, PngRoundTripKeepsPixelsAndRowOrder)
 {
     Bitmap img = Bitmap::Filled(3, 2, Color(0, 0, 1, 1));
     img.pixels[0] = 255; // top-left red channel
-    const std::string path = ::testing::TempDir() + "dr_render_roundtrip.png";
+    TempFolder dir("darkroom-render");
+    const std::string path = (dir / "roundtrip.png").string();
     ASSERT_TRUE(img.WritePng(path));
     auto back = Bitmap::Load(path);
     ASSERT_TRUE(back);

@@ -1,7 +1,7 @@
 // 3D views: flashlight lighting, orientation on screen, layers, culling and the post hook.
 #include <gtest/gtest.h>
 
-#include "RenderTestUtil.h"
+#include "tests/support/GlFixture.h"
 
 namespace dr::test {
 namespace {
@@ -144,7 +144,7 @@ TEST_F(SceneTest, CameraRotationTurnsTheView)
     m_camera.position = Vec3(0.0f);
     m_camera.rotation = AngleAxis(90.0f, kUp);
     const Bitmap img = Render({{m_box.get(), Unlit(Color(0, 1, 0, 1)), Compose(Vec3(5, 0, 0), kIdentity, Vec3(0.5f)), 0}});
-    EXPECT_GT(img.AtBottomLeft(kWidth / 2, kHeight / 2).y, 200);
+    EXPECT_GT(img.AtBottomLeft(kShotWidth / 2, kShotHeight / 2).y, 200);
 }
 
 struct LayerCase {
@@ -161,7 +161,7 @@ TEST_P(LayerTest, CullingMaskSelectsLayers)
     m_camera.position = Vec3(0.0f);
     m_camera.cullingMask = c.mask;
     const Bitmap img = Render({{m_box.get(), Unlit(Color(1, 1, 1, 1)), Compose(Vec3(0, 0, 4), kIdentity, Vec3(1)), c.layer}});
-    EXPECT_EQ(img.AtBottomLeft(kWidth / 2, kHeight / 2).x > 200, c.drawn);
+    EXPECT_EQ(img.AtBottomLeft(kShotWidth / 2, kShotHeight / 2).x > 200, c.drawn);
     EXPECT_EQ(R().Stats().drawCalls, c.drawn ? 1 : 0);
 }
 
@@ -177,10 +177,10 @@ TEST_F(SceneTest, BackFacesAreCulledAndTwoSidedMaterialsShowThem)
     // The quad faces -Z: seen from its front at the origin, from its back when turned around.
     const DrawItem facing{m_quad.get(), front, Compose(Vec3(0, 0, 3), kIdentity, Vec3(2)), 0};
     const DrawItem away{m_quad.get(), front, Compose(Vec3(0, 0, 3), AngleAxis(180.0f, kUp), Vec3(2)), 0};
-    EXPECT_GT(Render({facing}).AtBottomLeft(kWidth / 2, kHeight / 2).x, 200);
-    EXPECT_LT(Render({away}).AtBottomLeft(kWidth / 2, kHeight / 2).x, 10);
+    EXPECT_GT(Render({facing}).AtBottomLeft(kShotWidth / 2, kShotHeight / 2).x, 200);
+    EXPECT_LT(Render({away}).AtBottomLeft(kShotWidth / 2, kShotHeight / 2).x, 10);
     front->cull = CullMode::Off;
-    EXPECT_GT(Render({away}).AtBottomLeft(kWidth / 2, kHeight / 2).x, 200);
+    EXPECT_GT(Render({away}).AtBottomLeft(kShotWidth / 2, kShotHeight / 2).x, 200);
 }
 
 class BlendOrderTest : public SceneTest, public ::testing::WithParamInterface<bool> {};
@@ -194,7 +194,7 @@ TEST_P(BlendOrderTest, SeeThroughItemsDrawAfterOpaqueOnesWhateverTheListOrder)
     const DrawItem front{m_quad.get(), glass.get(), Compose(Vec3(0, 0, 2), kIdentity, Vec3(1)), 0};
     const DrawItem behind{m_box.get(), Unlit(Color(1, 1, 1, 1)), Compose(Vec3(0, 0, 5), kIdentity, Vec3(2)), 0};
     const Bitmap img = GetParam() ? Render({front, behind}) : Render({behind, front});
-    const glm::u8vec4 p = img.AtBottomLeft(kWidth / 2, kHeight / 2);
+    const glm::u8vec4 p = img.AtBottomLeft(kShotWidth / 2, kShotHeight / 2);
     EXPECT_EQ(p.x, 255);
     EXPECT_NEAR(p.y, 128, 2) << "half red over white";
 }
@@ -215,7 +215,7 @@ TEST_F(SceneTest, OffscreenItemsAreCulledBeforeDrawing)
 
 TEST_F(SceneTest, PostMaterialIsTheAfterRenderHook)
 {
-    // An inverting post shader turns the black clear colour white; without it the view stays black.
+    // An inverting post shader turns the black clear color white; without it the view stays black.
     m_camera.position = Vec3(0.0f);
     const std::string vs = "#version 330 core\nout vec2 v_Uv;\nvoid main(){vec2 p=vec2(float((gl_VertexID<<1)&2),"
                            "float(gl_VertexID&2));v_Uv=p;gl_Position=vec4(p*2.0-1.0,0.0,1.0);}\n";
@@ -233,7 +233,7 @@ TEST_F(SceneTest, PostMaterialIsTheAfterRenderHook)
 TEST_F(SceneTest, ScanlinesDarkenEveryOtherBand)
 {
     m_camera.position = Vec3(0.0f);
-    m_camera.clearColour = Color(1.0f);
+    m_camera.clearColor = Color(1.0f);
     auto scan = R().CreateMaterial("scanlines", ShaderKind::Post);
     ASSERT_FALSE(scan->GetShader()->IsFallback());
     EXPECT_FLOAT_EQ(scan->GetFloat("_LineWidth"), 2.0f) << "the GLSL default";
@@ -257,12 +257,12 @@ TEST_F(SceneTest, ScanlinesDarkenEveryOtherBand)
 TEST_F(SceneTest, ViewportPutsTheViewInPartOfTheScreen)
 {
     m_camera.position = Vec3(0.0f);
-    m_camera.clearColour = Color(0, 0, 1, 1);
+    m_camera.clearColor = Color(0, 0, 1, 1);
     m_camera.viewport = Vec4(0.5f, 0.0f, 0.5f, 0.5f); // bottom-right quarter
     const Bitmap img = Render({});
-    EXPECT_GT(img.AtBottomLeft(kWidth * 3 / 4, kHeight / 4).z, 250);
-    EXPECT_LT(img.AtBottomLeft(kWidth / 4, kHeight / 4).z, 5);
-    EXPECT_LT(img.AtBottomLeft(kWidth * 3 / 4, kHeight * 3 / 4).z, 5);
+    EXPECT_GT(img.AtBottomLeft(kShotWidth * 3 / 4, kShotHeight / 4).z, 250);
+    EXPECT_LT(img.AtBottomLeft(kShotWidth / 4, kShotHeight / 4).z, 5);
+    EXPECT_LT(img.AtBottomLeft(kShotWidth * 3 / 4, kShotHeight * 3 / 4).z, 5);
 }
 
 } // namespace

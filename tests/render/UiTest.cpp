@@ -1,7 +1,7 @@
 // User interface drawing: rectangles (origin bottom-left), fills, blending, sprites and text.
 #include <gtest/gtest.h>
 
-#include "RenderTestUtil.h"
+#include "tests/support/GlFixture.h"
 
 namespace dr::test {
 namespace {
@@ -21,7 +21,7 @@ TEST_F(UiTest, RectLandsAtItsPixelsWithTheOriginBottomLeft)
 {
     UiRect r;
     r.rect = {10, 20, 30, 10};
-    r.colour = Color(1, 0, 0, 1);
+    r.color = Color(1, 0, 0, 1);
     const Bitmap img = Draw([&] { R().DrawRect(r); });
     EXPECT_EQ(img.AtBottomLeft(10, 20), glm::u8vec4(255, 0, 0, 255)) << "bottom-left corner pixel";
     EXPECT_EQ(img.AtBottomLeft(39, 29), glm::u8vec4(255, 0, 0, 255)) << "top-right corner pixel";
@@ -29,7 +29,7 @@ TEST_F(UiTest, RectLandsAtItsPixelsWithTheOriginBottomLeft)
     EXPECT_EQ(img.AtBottomLeft(25, 30).x, 0) << "just above it";
     EXPECT_EQ(img.AtBottomLeft(25, 19).x, 0) << "just below it";
     // In the image's own rows (top first) the rectangle sits near the bottom.
-    EXPECT_EQ(img.At(25, kHeight - 1 - 25).x, 255);
+    EXPECT_EQ(img.At(25, kShotHeight - 1 - 25).x, 255);
     EXPECT_EQ(img.At(25, 25).x, 0);
 }
 
@@ -48,7 +48,7 @@ TEST_F(UiTest, LaterRectsDrawOverEarlierOnesAndAlphaBlends)
 }
 
 // Fill amounts on a 100x100 rectangle at (100, 60); each case names points (relative to the
-// rectangle's bottom-left) that must and must not be coloured.
+// rectangle's bottom-left) that must and must not be colored.
 struct FillCase {
     const char* name;
     FillMethod method;
@@ -65,7 +65,7 @@ TEST_P(FillTest, OnlyTheFilledPartIsDrawn)
     const FillCase& c = GetParam();
     UiRect r;
     r.rect = {100, 60, 100, 100};
-    r.colour = Color(0, 1, 0, 1);
+    r.color = Color(0, 1, 0, 1);
     r.fill = c.method;
     r.fillAmount = c.amount;
     r.fillReversed = c.reversed;

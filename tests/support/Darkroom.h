@@ -15,9 +15,10 @@ struct Output {
     std::string out;  // standard output and error together
 };
 
-inline Output Darkroom(const std::string& args) {
+// Runs a shell command line, standard error joined to standard output.
+inline Output RunCommand(const std::string& command) {
     Output r;
-    const std::string cmd = std::string(DR_DARKROOM_BIN) + " " + args + " 2>&1";
+    const std::string cmd = command + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf;
@@ -26,6 +27,8 @@ inline Output Darkroom(const std::string& args) {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
+
+inline Output Darkroom(const std::string& args) { return RunCommand(std::string(DR_DARKROOM_BIN) + " " + args); }
 
 // The --summary line: the last line of the output.
 inline nlohmann::json LastJsonLine(const std::string& out) {

@@ -1,0 +1,76 @@
+#pragma once
+// What the engine's modules see of the object that composes the engine (engine/Engine.h): the
+// clock, the random source, the screen size, whether it runs without a window, the render hook,
+// and the services modules above core provide, looked up by type (the user interface finds the
+// input router this way without core knowing input).
+//
+// Only Engine makes one; a Scene keeps a reference to it for its whole life.
+#include <cassert>
+#include <cstdint>
+#include <functional>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/math/Math.h"
+
+namespace dr {
+
+class Scene;
+
+class EngineServices {
+public:
+    EngineServices(const EngineServices&) = delete;
+    EngineServices& operator=(const EngineServices&) = delete;
+
+    Time& GetTime() { return m_time; }
+    const Time& GetTime() const { return m_time; }
+    Random& GetRandom() { return m_random; }
+    // Pixels; the headless screen has a size too.
+    Vec2 ScreenSize() const { return {float(m_screenWidth), float(m_screenHeight)}; }
+    // Sizes below 1 become 1.
+    void SetScreenSize(int width, int height) {
+        m_screenWidth = width > 0 ? width : 1;
+        m_screenHeight = height > 0 ? height : 1;
+    }
+    // No window: silent audio, no GL context.
+    bool Headless() const { return m_headless; }
+
+    // The service of type T the engine provides, nullptr when it provides none.
+    template <class T> T* Find() const {
+        for (const auto& [type, service] : m_services)
+            if (type == typeid(T)) return static_cast<T*>(service);
+        return nullptr;
+    }
+    template <class T> T& Get() const {
+        T* service = Find<T>();
+        assert(service && "EngineServices::Get: the engine provides no service of this type");
+        return *service;
+    }
+
+    // Runs after the scene's render step of every frame (the renderer draws through it).
+    std::function<void(Scene&)> onRender;
+
+protected:
+    EngineServices(bool headless, uint64_t seed, int screenWidth, int screenHeight)
+        : m_random(seed), m_screenWidth(screenWidth), m_screenHeight(screenHeight), m_headless(headless) {}
+    ~EngineServices() = default;
+
+    // `service` must outlive this object; one service per type.
+    template <class T> void Provide(T& service) {
+        assert(!Find<T>() && "EngineServices::Provide: a service of this type is already there");
+        m_services.emplace_back(std::type_index(typeid(T)), &service);
+    }
+
+private:
+    Time m_time;
+    Random m_random;
+    int m_screenWidth = 1;
+    int m_screenHeight = 1;
+    bool m_headless = true;
+    std::vector<std::pair<std::type_index, void*>> m_services;
+};
+
+} // namespace dr

@@ -1,0 +1,173 @@
+// Raycasts, shape casts and overlap queries.
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/physics/PhysicsDetail.h"
+
+namespace dr {
+
+using namespace physics_detail;
+
+namespace {
+
+bool CheckCast(const char* what, const Vec3& origin, const Vec3& direction, float maxDistance,
+               Vec3& unitDir) {
+    float len = glm::length(direction);
+    if (!Finite(origin) || !Finite(direction) || !Finite(maxDistance) || !(len > 1e-12f) ||
+        maxDistance < 0) {
+        Warn(std::string(what) +
+             ": needs a finite origin, a non-zero direction and a finite maxDistance >= 0");
+        return false;
+    }
+    unitDir = direction / len;
+    return true;
+}
+
+const btCollisionObject* IgnoredObject(const PhysicsWorld::Impl& im, BodyId id) {
+    const PhysicsWorld::Impl::Body* body = im.Get(id);
+    return body ? body->object.get() : nullptr;
+}
+
+Hit MakeHit(const btCollisionObject* object, const btVector3& point, const btVector3& normal,
+            float distance) {
+    Hit hit;
+    if (const auto* body = PhysicsWorld::Impl::FromObject(object)) {
+        hit.body = body->id;
+        hit.user = body->user;
+    }
+    hit.point = ToVec3(point);
+    hit.normal = ToVec3(normal);
+    hit.distance = distance;
+    return hit;
+}
+
+// A cast longer than this many radii first shortens itself with a ray (see CastShape).
+constexpr float kRayBoundRadii = 8.f;
+// How far past the ray's hit the shape still sweeps, for rounding (scene units).
+constexpr float kRayBoundSlack = 0.01f;
+
+std::optional<Hit> CastShape(const PhysicsWorld::Impl& im, const btConvexShape& shape,
+                             float radius, const Vec3& origin, const Vec3& dir, float maxDistance,
+                             uint32_t mask, const QueryOptions& options) {
+    const btCollisionObject* ignore = IgnoredObject(im, options.ignore);
+    btVector3 from = ToBt(origin);
+    float length = maxDistance;
+    if (maxDistance > kRayBoundRadii * radius) {
+        // Bullet tests every candidate along the whole sweep, however early the first hit. The
+        // shape contains its centre, so it touches something no later than a ray from the centre
+        // (with the same filter) does: sweeping only that far gives the same hit, cheaper.
+        btVector3 to = ToBt(origin + dir * maxDistance);
+        RayCallback ray(from, to, mask, options.hitTriggers, ignore);
+        im.world.rayTest(from, to, ray);
+        if (ray.hasHit())
+            length = std::min(maxDistance,
+                              float(ray.m_closestHitFraction) * maxDistance + kRayBoundSlack);
+    }
+    SweepResult result;
+    if (!im.Sweep(shape, from, ToBt(origin + dir * length), mask, options.hitTriggers, ignore,
+                  result))
+        return std::nullopt;
+    return MakeHit(result.object, ToBt(result.point), ToBt(result.normal),
+                   result.fraction * length);
+}
+
+} // namespace
+
+std::optional<Hit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction,
+                                         float maxDistance, uint32_t mask,
+                                         const QueryOptions& options) const {
+    Vec3 dir;
+    if (!CheckCast("Raycast", origin, direction, maxDistance, dir)) return std::nullopt;
+    btVector3 from = ToBt(origin);
+    btVector3 to = ToBt(origin + dir * maxDistance);
+    RayCallback callback(from, to, mask, options.hitTriggers, IgnoredObject(*m_impl, options.ignore));
+    m_impl->world.rayTest(from, to, callback);
+    if (!callback.hasHit()) return std::nullopt;
+    return MakeHit(callback.m_collisionObject, callback.m_hitPointWorld,
+                   callback.m_hitNormalWorld, float(callback.m_closestHitFraction) * maxDistance);
+}
+
+std::optional<Hit> PhysicsWorld::SphereCast(const Vec3& origin, float radius,
+                                            const Vec3& direction, float maxDistance,
+                                            uint32_t mask, const QueryOptions& options) const {
+    Vec3 dir;
+    if (!CheckCast("SphereCast", origin, direction, maxDistance, dir)) return std::nullopt;
+    if (!(radius > 0) || !Finite(radius)) {
+        Warn("SphereCast: radius must be finite and > 0");
+        return std::nullopt;
+    }
+    btSphereShape sphere(radius);
+    return CastShape(*m_impl, sphere, radius, origin, dir, maxDistance, mask, options);
+}
+
+std::optional<Hit> PhysicsWorld::CapsuleCast(const Vec3& origin, float radius, float height,
+                                             const Vec3& direction, float maxDistance,
+                                             uint32_t mask, const QueryOptions& options) const {
+    Vec3 dir;
+    if (!CheckCast("CapsuleCast", origin, direction, maxDistance, dir)) return std::nullopt;
+    if (!(radius > 0) || !Finite(radius) || !(height > 0) || !Finite(height)) {
+        Warn("CapsuleCast: radius and height must be finite and > 0");
+        return std::nullopt;
+    }
+    btCapsuleShape capsule(radius, std::max(0.f, height - 2.f * radius));
+    return CastShape(*m_impl, capsule, radius, origin, dir, maxDistance, mask, options);
+}
+
+namespace {
+
+size_t RunOverlap(const PhysicsWorld::Impl& im, btCollisionObject& probe, uint32_t mask,
+                  const QueryOptions& options, std::vector<BodyId>& out) {
+    std::vector<const PhysicsWorld::Impl::Body*>& found = im.queryScratch;
+    found.clear();
+    OverlapCallback callback;
+    callback.m_self = &probe;
+    callback.m_out = &found;
+    callback.m_mask = mask;
+    callback.m_hitTriggers = options.hitTriggers;
+    callback.m_ignore = IgnoredObject(im, options.ignore);
+    const_cast<btDiscreteDynamicsWorld&>(im.world).contactTest(&probe, callback);
+    SortUnique(found);
+    for (const auto* body : found) out.push_back(body->id);
+    return out.size();
+}
+
+} // namespace
+
+size_t PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, std::vector<BodyId>& out,
+                                   uint32_t mask, const QueryOptions& options) const {
+    out.clear();
+    if (!Finite(centre) || !(radius > 0) || !Finite(radius)) {
+        Warn("OverlapSphere: needs a finite centre and a finite radius > 0");
+        return 0;
+    }
+    btSphereShape sphere(radius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+    return RunOverlap(*m_impl, probe, mask, options, out);
+}
+
+size_t PhysicsWorld::OverlapCapsule(const Vec3& point0, const Vec3& point1, float radius,
+                                    std::vector<BodyId>& out, uint32_t mask,
+                                    const QueryOptions& options) const {
+    out.clear();
+    if (!Finite(point0) || !Finite(point1) || !(radius > 0) || !Finite(radius)) {
+        Warn("OverlapCapsule: needs finite end points and a finite radius > 0");
+        return 0;
+    }
+    Vec3 axis = point1 - point0;
+    float length = glm::length(axis);
+    // Bullet's capsule runs along Y: turn Y onto the axis.
+    Quat rotation(1.f, 0.f, 0.f, 0.f);
+    if (length > 1e-6f) rotation = Quat(kUp, axis / length);
+    btCapsuleShape capsule(radius, length);
+    btCollisionObject probe;
+    probe.setCollisionShape(&capsule);
+    probe.setWorldTransform(btTransform(ToBt(rotation), ToBt((point0 + point1) * 0.5f)));
+    return RunOverlap(*m_impl, probe, mask, options, out);
+}
+
+} // namespace dr

@@ -1,0 +1,269 @@
+#pragma once
+// Private to engine/render: the GL state behind Renderer, shared by its frame, 3D pass and UI
+// batching sources.
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <filesystem>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include <SDL.h>
+
+#include "engine/core/Log.h"
+#include "engine/render/Font.h"
+#include "engine/render/RenderContext.h"
+#include "engine/render/detail/Gl.h"
+
+namespace dr {
+
+namespace render_detail {
+
+struct UiVertex {
+    Vec2 position; // pixels, bottom-left origin
+    Vec2 uv;
+    Vec4 color;
+    Vec4 fill; // x: 1 = radial, y: amount, zw: position inside the rectangle 0..1
+};
+
+inline const char* KindFolderVertex(ShaderKind kind)
+{
+    switch (kind) {
+    case ShaderKind::Surface: return "surface.vert";
+    case ShaderKind::Post: return "post.vert";
+    case ShaderKind::Ui: return "ui.vert";
+    }
+    return "surface.vert";
+}
+
+} // namespace render_detail
+
+using render_detail::KindFolderVertex;
+using render_detail::UiVertex;
+
+struct Renderer::Impl {
+    RenderContext* context = nullptr;
+    RendererOptions options;
+    std::map<std::pair<int, std::string>, std::shared_ptr<Shader>> shaders;
+    std::shared_ptr<Shader> lit, copy, ui;
+    std::shared_ptr<Texture> white;
+    std::unique_ptr<Font> font;
+    std::unordered_map<int, std::shared_ptr<Texture>> fontTextures;
+    // View images by (width, height, slot): slot 0 a camera's render, slot 1 its hooks' scratch.
+    struct PooledImage {
+        std::unique_ptr<RenderImage> image;
+        int slot = 0;
+        uint64_t lastUse = 0;
+    };
+    uint64_t imageUses = 0;
+    std::vector<PooledImage> images;
+    Renderer* self = nullptr;
+    GLuint emptyVao = 0;
+    GLuint uiVao = 0, uiVbo = 0;
+    std::vector<UiVertex> uiBatch;
+    std::shared_ptr<Texture> uiBatchTexture;
+    float time = 0.0f;
+    uint64_t viewStamp = 0;
+    FrameStats stats;
+    std::string pendingScreenshot;
+    std::set<std::string> loggedOnce;
+
+    void LogOnce(LogLevel level, const std::string& msg)
+    {
+        if (loggedOnce.insert(msg).second) Log::Write(level, msg);
+    }
+
+    ~Impl()
+    {
+        images.clear();
+        if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+        if (uiVao) glDeleteVertexArrays(1, &uiVao);
+        if (uiVbo) glDeleteBuffers(1, &uiVbo);
+    }
+
+    glm::ivec2 Screen() const { return glm::max(context->Size(), glm::ivec2(1)); }
+
+    std::shared_ptr<Shader> Load(const std::string& name, ShaderKind kind)
+    {
+        const auto key = std::make_pair(int(kind), name);
+        if (auto it = shaders.find(key); it != shaders.end()) return it->second;
+        namespace fs = std::filesystem;
+        const fs::path dir(options.shaderDir);
+        fs::path vert = dir / (name + ".vert");
+        // A shader without its own vertex stage uses its kind's shared one.
+        if (!fs::exists(vert)) vert = dir / KindFolderVertex(kind);
+        auto shader = Shader::FromFiles(name, vert.string(), (dir / (name + ".frag")).string(), kind);
+        shaders.emplace(key, shader);
+        return shader;
+    }
+
+    // The offscreen image for a view of this size: reused while the size stays the same. A few are
+    // kept so split screens and picture-in-picture cameras do not reallocate every frame.
+    RenderImage* ImageFor(int w, int h, int slot)
+    {
+        ++imageUses;
+        for (PooledImage& p : images)
+            if (p.slot == slot && p.image->Width() == w && p.image->Height() == h) {
+                p.lastUse = imageUses;
+                return p.image.get();
+            }
+        if (images.size() >= 8)
+            images.erase(std::min_element(images.begin(), images.end(), [](const PooledImage& a, const PooledImage& b) {
+                return a.lastUse < b.lastUse;
+            }));
+        auto img = RenderImage::Create(*self, w, h, slot == 0);
+        if (!img) return nullptr;
+        images.push_back({std::move(img), slot, imageUses});
+        return images.back().image.get();
+    }
+
+    // A full-viewport post pass: `sourceTexture` through the shader into the bound framebuffer.
+    void PostPass(const Shader& shader, const Material* material, GLuint sourceTexture, int w, int h)
+    {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glUseProgram(shader.Program());
+        ApplyParams(shader, material, sourceTexture);
+        SetFloat(shader, "_Time", time);
+        if (int loc = shader.Location("_ScreenSize"); loc >= 0) glUniform2f(loc, float(w), float(h));
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glDepthMask(GL_TRUE);
+    }
+
+    // The shader a post material draws with; the copy shader (logged once) for a material of
+    // another kind, and for none.
+    std::shared_ptr<Shader> PostShaderOf(const Material*& material)
+    {
+        if (!material) return copy;
+        std::shared_ptr<Shader> shader = material->GetShader();
+        if (shader->Kind() != ShaderKind::Post) {
+            LogOnce(LogLevel::Error, "Renderer: post material shader '" + shader->Name() +
+                                         "' is not a post shader; copying the image instead");
+            material = nullptr;
+            return copy;
+        }
+        return shader;
+    }
+
+    // The camera's viewport in screen pixels: x0, y0, width, height.
+    glm::ivec4 ViewportPixels(const ViewCamera& camera) const
+    {
+        const glm::ivec2 screen = Screen();
+        const Vec4 vp = glm::clamp(camera.viewport, Vec4(0.0f), Vec4(1.0f));
+        const int x0 = int(std::lround(vp.x * float(screen.x))), y0 = int(std::lround(vp.y * float(screen.y)));
+        const int x1 = std::min(screen.x, int(std::lround((vp.x + vp.z) * float(screen.x))));
+        const int y1 = std::min(screen.y, int(std::lround((vp.y + vp.w) * float(screen.y))));
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    static void SetVec(const Shader& s, const char* name, const Vec3& v)
+    {
+        if (int loc = s.Location(name); loc >= 0) glUniform3fv(loc, 1, glm::value_ptr(v));
+    }
+    static void SetFloat(const Shader& s, const char* name, float v)
+    {
+        if (int loc = s.Location(name); loc >= 0) glUniform1f(loc, v);
+    }
+
+    // Uniforms of a whole view, set once per shader per view.
+    void ApplyView(Shader& s, const Mat4& viewProj, const ViewCamera& cam, const Lighting& lighting,
+                   const std::vector<const PointLight*>& points)
+    {
+        if (s.viewStamp == viewStamp) return;
+        s.viewStamp = viewStamp;
+        if (int loc = s.Location("u_ViewProj"); loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(viewProj));
+        SetVec(s, "u_CameraPos", cam.position);
+        SetFloat(s, "_Time", time);
+        SetVec(s, "u_Ambient", Vec3(lighting.ambient));
+        const SpotLight& spot = lighting.flashlight;
+        const Vec3 dir = SafeNormalize(spot.direction);
+        const bool spotOn = spot.enabled && spot.range > 0.0f && spot.intensity > 0.0f && glm::length(dir) > 0.0f;
+        const float outer = std::clamp(spot.outerAngle, 0.1f, 89.0f);
+        const float inner = std::clamp(spot.innerAngle, 0.0f, outer - 0.05f);
+        SetVec(s, "u_SpotPos", spot.position);
+        SetVec(s, "u_SpotDir", dir);
+        SetVec(s, "u_SpotColour", spotOn ? Vec3(spot.color) * spot.intensity : Vec3(0.0f));
+        SetFloat(s, "u_SpotRange", std::max(spot.range, 1e-3f));
+        SetFloat(s, "u_SpotCosInner", std::cos(glm::radians(inner)));
+        SetFloat(s, "u_SpotCosOuter", std::cos(glm::radians(outer)));
+        Vec3 pos[kMaxPointLights], col[kMaxPointLights];
+        float range[kMaxPointLights];
+        for (int i = 0; i < kMaxPointLights; ++i) {
+            const bool on = size_t(i) < points.size();
+            pos[i] = on ? points[size_t(i)]->position : Vec3(0.0f);
+            col[i] = on ? Vec3(points[size_t(i)]->color) * points[size_t(i)]->intensity : Vec3(0.0f);
+            range[i] = on ? std::max(points[size_t(i)]->range, 1e-3f) : 1.0f;
+        }
+        if (int loc = s.Location("u_PointPos[0]"); loc >= 0) glUniform3fv(loc, kMaxPointLights, &pos[0].x);
+        if (int loc = s.Location("u_PointColour[0]"); loc >= 0) glUniform3fv(loc, kMaxPointLights, &col[0].x);
+        if (int loc = s.Location("u_PointRange[0]"); loc >= 0) glUniform1fv(loc, kMaxPointLights, range);
+        SetVec(s, "u_FogColour", Vec3(lighting.fogColor));
+        SetFloat(s, "u_FogDensity", std::max(lighting.fogDensity, 0.0f));
+    }
+
+    // Parameters and textures of a material (or the shader's defaults when there is none).
+    // `mainTex` overrides the _MainTex slot (the post pass's source image).
+    void ApplyParams(const Shader& s, const Material* m, GLuint mainTex = 0)
+    {
+        for (const ShaderParam& p : s.Params()) {
+            if (p.type == ShaderParamType::Texture) {
+                GLuint handle = white->Handle();
+                if (mainTex && p.name == "_MainTex") handle = mainTex;
+                else if (m)
+                    if (auto tex = m->GetTexture(p.name)) handle = tex->Handle();
+                glActiveTexture(GLenum(GL_TEXTURE0 + p.textureUnit));
+                glBindTexture(GL_TEXTURE_2D, handle);
+                continue;
+            }
+            Vec4 v = p.defaultValue;
+            if (m)
+                if (auto it = m->Values().find(p.name); it != m->Values().end()) v = it->second;
+            switch (p.type) {
+            case ShaderParamType::Float: glUniform1f(p.location, v.x); break;
+            case ShaderParamType::Vec2: glUniform2f(p.location, v.x, v.y); break;
+            case ShaderParamType::Vec3: glUniform3f(p.location, v.x, v.y, v.z); break;
+            case ShaderParamType::Vec4: glUniform4f(p.location, v.x, v.y, v.z, v.w); break;
+            case ShaderParamType::Texture: break;
+            }
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
+
+    static void ApplyState(const Material* m)
+    {
+        const CullMode cull = m ? m->cull : CullMode::Back;
+        if (cull == CullMode::Off) glDisable(GL_CULL_FACE);
+        else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(cull == CullMode::Back ? GL_BACK : GL_FRONT);
+        }
+        const BlendMode blend = m ? m->blend : BlendMode::Opaque;
+        if (blend == BlendMode::Opaque) glDisable(GL_BLEND);
+        else {
+            glEnable(GL_BLEND);
+            if (blend == BlendMode::Alpha) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        }
+        glDepthMask(!m || m->depthWrite ? GL_TRUE : GL_FALSE);
+    }
+
+    // UI batching (RendererUi.cpp).
+    std::shared_ptr<Texture> FontTexture(int atlasIndex);
+    void PushQuad(const Rect& r, const Vec2& uv0, const Vec2& uv1, const Color& color, float radial, float amount,
+                  bool mirror);
+    void UseUiTexture(const std::shared_ptr<Texture>& tex);
+    void FlushUi();
+};
+
+} // namespace dr

@@ -1,0 +1,88 @@
+// darkroom --screenshot as a user runs it: headless runs draw offscreen and write a PNG of the
+// last frame at --size.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/render/Bitmap.h"
+#include "tests/support/Darkroom.h"
+#include "tests/support/Luma.h"
+#include "tests/support/TempAssets.h"
+
+namespace dr::test {
+namespace {
+
+class ScreenshotTest : public ::testing::Test {
+protected:
+    TempFolder dir{"darkroom-screenshot"};
+    std::string Common() { return "--headless --prefs " + (dir / "prefs.db").string(); }
+    std::string Png(const char* name) { return (dir / name).string(); }
+};
+
+TEST_F(ScreenshotTest, HeadlessRunWritesAPngOfTheRequestedSize) {
+    const std::string path = Png("start.png");
+    const Output r = Darkroom(Common() + " --frames 3 --screenshot " + path + " --size 640x360");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto img = Bitmap::Load(path);
+    ASSERT_TRUE(img) << r.out;
+    EXPECT_EQ(img->width, 640);
+    EXPECT_EQ(img->height, 360);
+}
+
+TEST_F(ScreenshotTest, TheTestRoomShowsTheFlashlitWallBrighterThanTheCorners) {
+    const std::string path = Png("room.png");
+    const Output r = Darkroom(Common() + " --scene ViewTest --frames 2 --screenshot " + path + " --size 320x180");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto img = Bitmap::Load(path);
+    ASSERT_TRUE(img) << r.out;
+    ASSERT_EQ(img->width, 320);
+    const float wall = Luma(img->At(180, 75)); // the back wall where the flashlight points
+    const float corner = Luma(img->At(300, 20));
+    EXPECT_GT(wall, 50.f);
+    EXPECT_GT(wall, 4.f * corner + 10.f) << corner;
+}
+
+TEST_F(ScreenshotTest, RunEndedByRecordedQuitStillWritesTheLastFrame) {
+    const std::string input = (dir / "quit.input").string();
+    FILE* f = std::fopen(input.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("2 quit\n", f);
+    std::fclose(f);
+    const std::string path = Png("quit.png");
+    const Output r = Darkroom(Common() + " --frames 100 --input " + input + " --screenshot " + path + " --size 64x48");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto img = Bitmap::Load(path);
+    ASSERT_TRUE(img) << r.out;
+    EXPECT_EQ(img->width, 64);
+}
+
+struct BadShot {
+    const char* args;
+    int status;
+    const char* message;
+};
+
+class ScreenshotRefuses : public ScreenshotTest, public ::testing::WithParamInterface<BadShot> {};
+
+TEST_P(ScreenshotRefuses, WithAMessage) {
+    const Output r = Darkroom(Common() + " " + GetParam().args);
+    EXPECT_EQ(r.status, GetParam().status) << r.out;
+    EXPECT_NE(r.out.find(GetParam().message), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScreenshotRefuses,
+    ::testing::Values(BadShot{"--screenshot", 2, "--screenshot needs a value"},
+                      BadShot{"--screenshot ''", 2, "--screenshot needs a file path"},
+                      BadShot{"--frames 1 --size 32x32 --screenshot /nonexistent-dir/x.png", 1,
+                              "cannot write the screenshot '/nonexistent-dir/x.png'"},
+                      BadShot{"--frames 0 --screenshot /tmp/never.png", 0, "no screenshot is written"}));
+
+TEST(ScreenshotUsage, HelpListsTheOption) {
+    const Output r = Darkroom("--help");
+    EXPECT_NE(r.out.find("--screenshot PATH"), std::string::npos) << r.out;
+}
+
+} // namespace
+} // namespace dr::test

@@ -1,0 +1,219 @@
+// The shipped level scenes are built from shared templates and a base scene with overrides; they
+// must give the same scene as the single flat file each one used to be. The flat form of Level1
+// is kept in fixtures/Level1.flat.json; the night version was that file with three values changed.
+//
+// Two checks per scene: the engine builds the same object tree from both forms (paths, tags,
+// layers, active flags, transforms, component classes and their enabled flags), and the field
+// values, with templates written inline and overrides applied, are the same value for value (a
+// reference inside a template may be written relative to the template's root).
+//
+// A deliberate change to Level1 changes the fixture too: the failure lists every place that differs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/data/Assets.h"
+#include "engine/data/FieldCodec.h"
+#include "engine/scene/Light.h"
+#include "game/general/GameControll.h"
+#include "tests/support/EngineFixture.h"
+
+namespace dr::test {
+namespace {
+
+// Set on every expanded object: the scene path that its references resolve from first (the root of
+// the template it came from), or "" for objects written in a scene file.
+const char* kRootKey = "(references from)";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+Json ReadAsset(const std::string& assetPath) {
+    std::string text, error;
+    EXPECT_TRUE(Assets::ReadText(assetPath, text, error)) << error;
+    return text.empty() ? Json::object() : Json::parse(text);
+}
+
+std::string Join(const std::string& parent, const std::string& name) { return parent.empty() ? name : parent + "/" + name; }
+
+// An object as the loader builds it, with templates written inline.
+Json ExpandObject(const Json& j, const std::string& parentPath, const std::string& root) {
+    std::string path = Join(parentPath, j["name"].get<std::string>());
+    Json out = Json::object();
+    if (j.contains("template")) {
+        out = ExpandObject(ReadAsset(j["template"].get<std::string>())["object"], parentPath, path);
+        out.erase("template");
+    } else {
+        out[kRootKey] = root;
+    }
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "template") continue;
+        if (key == "components") {
+            for (const Json& c : it.value()) out["components"].push_back(c);
+        } else if (key == "children") {
+            for (const Json& c : it.value()) out["children"].push_back(ExpandObject(c, path, root));
+        } else {
+            out[key] = it.value();
+        }
+    }
+    return out;
+}
+
+Json* FindExpanded(Json& objects, const std::string& path) {
+    std::string first = path.substr(0, path.find('/'));
+    for (Json& o : objects)
+        if (o["name"] == first) {
+            if (first.size() == path.size()) return &o;
+            return o.contains("children") ? FindExpanded(o["children"], path.substr(first.size() + 1)) : nullptr;
+        }
+    return nullptr;
+}
+
+// A scene file as the loader builds it: the base expanded, the overrides applied, own objects added.
+Json ExpandScene(const Json& file) {
+    Json objects = Json::array();
+    if (file.contains("base")) objects = ExpandScene(ReadAsset(file["base"].get<std::string>()))["objects"];
+    if (file.contains("overrides"))
+        for (auto o = file["overrides"].begin(); o != file["overrides"].end(); ++o) {
+            Json* obj = FindExpanded(objects, o.key());
+            EXPECT_NE(obj, nullptr) << o.key();
+            if (!obj) continue;
+            for (auto c = o.value().begin(); c != o.value().end(); ++c)
+                for (Json& comp : (*obj)["components"])
+                    if (comp["class"] == c.key())
+                        for (auto f = c.value().begin(); f != c.value().end(); ++f) comp["fields"][f.key()] = f.value();
+        }
+    if (file.contains("objects"))
+        for (const Json& o : file["objects"]) objects.push_back(ExpandObject(o, "", ""));
+    return {{"objects", objects}};
+}
+
+// Every place where `expanded` differs from `flat`. A text may differ where it is a reference
+// from inside a template that names the same object of `scene` as the flat file's path.
+void Compare(const Json& flat, const Json& expanded, const std::string& root, const std::string& pointer,
+             const Scene& scene, std::vector<std::string>& diffs) {
+    if (diffs.size() > 20) return;
+    if (flat.is_object() && expanded.is_object()) {
+        std::string r = expanded.contains(kRootKey) ? expanded[kRootKey].get<std::string>() : root;
+        for (auto it = flat.begin(); it != flat.end(); ++it)
+            if (!expanded.contains(it.key())) diffs.push_back(pointer + "/" + it.key() + ": missing");
+        for (auto it = expanded.begin(); it != expanded.end(); ++it) {
+            if (it.key() == kRootKey) continue;
+            if (!flat.contains(it.key())) diffs.push_back(pointer + "/" + it.key() + ": not in the flat file");
+            else Compare(flat[it.key()], it.value(), r, pointer + "/" + it.key(), scene, diffs);
+        }
+        return;
+    }
+    if (flat.is_array() && expanded.is_array() && flat.size() == expanded.size()) {
+        for (size_t i = 0; i < flat.size(); ++i)
+            Compare(flat[i], expanded[i], root, pointer + "/" + std::to_string(i), scene, diffs);
+        return;
+    }
+    if (flat == expanded) return;
+    if (flat.is_string() && expanded.is_string() && !root.empty()) {
+        std::string rel = expanded.get<std::string>();
+        const Object* mine = rel.empty() || rel == "." ? scene.FindPath(root) : scene.FindPath(root + "/" + rel);
+        if (mine && mine == scene.FindPath(flat.get<std::string>())) return;
+    }
+    diffs.push_back(pointer + ": " + expanded.dump() + " where the flat file has " + flat.dump());
+}
+
+// What the engine built: one line per object in scene order.
+std::vector<std::string> Describe(const Scene& scene) {
+    std::vector<std::string> lines;
+    auto num = [](float v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.6g", v);
+        return std::string(buf);
+    };
+    std::function<void(const Object&)> walk = [&](const Object& o) {
+        std::string line = o.Path() + " tag=" + o.Tag() + " layer=" + std::to_string(o.Layer()) +
+                           " active=" + std::to_string(o.ActiveSelf()) + " pos=";
+        for (int i = 0; i < 3; ++i) line += num(o.LocalPosition()[i]) + ",";
+        line += " rot=";
+        for (int i = 0; i < 4; ++i) line += num(o.LocalRotation()[i]) + ",";
+        line += " scale=";
+        for (int i = 0; i < 3; ++i) line += num(o.LocalScale()[i]) + ",";
+        line += " components:";
+        for (const auto& c : o.Components()) line += " " + c->Class()->name + (c->Enabled() ? "" : "(off)");
+        lines.push_back(line);
+        for (const auto& child : o.Children()) walk(*child);
+    };
+    for (const auto& r : scene.Roots()) walk(*r);
+    return lines;
+}
+
+struct SourceCase {
+    const char* name;
+    // Values of the flat Level1 file that the scene changes: object path, class, field, value.
+    std::vector<std::tuple<const char*, const char*, const char*, Json>> changed;
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+class ShippedScenes : public EngineFixture, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(ShippedScenes, GiveTheSameSceneAsTheFlatFile) {
+    const SourceCase& c = GetParam();
+    Json flat = Json::parse(ReadFile(std::string(DR_TESTS_DIR) + "/data/fixtures/Level1.flat.json"));
+    for (const auto& [path, cls, field, value] : c.changed) {
+        Json* obj = FindExpanded(flat["objects"], path);
+        ASSERT_NE(obj, nullptr) << path;
+        for (Json& comp : (*obj)["components"])
+            if (comp["class"] == cls) comp["fields"][field] = value;
+    }
+
+    std::string flatText = flat.dump();
+    engine.Scenes().RegisterBuilder("Flat", [flatText](Scene& s, std::string& error) {
+        return LoadSceneText(s, flatText, "Level1.flat.json", error);
+    });
+    ASSERT_TRUE(engine.Scenes().OpenNow("Flat")) << testing::PrintToString(Log::History());
+    std::vector<std::string> fromFlat = Describe(scene());
+
+    ASSERT_TRUE(engine.Scenes().OpenNow(c.name)) << testing::PrintToString(Log::History());
+    std::vector<std::string> fromSource = Describe(scene());
+    ASSERT_EQ(fromSource.size(), fromFlat.size());
+    for (size_t i = 0; i < fromFlat.size(); ++i) EXPECT_EQ(fromSource[i], fromFlat[i]) << "object " << i;
+
+    std::vector<std::string> diffs;
+    Compare(flat, ExpandScene(ReadAsset(std::string("scenes/") + c.name + ".json")), "", "", scene(), diffs);
+    EXPECT_TRUE(diffs.empty()) << testing::PrintToString(diffs);
+
+    // And the changed values reached the components.
+    auto* gc = scene().FindPath("GameController")->GetComponent<GameControll>();
+    auto* light = scene().FindPath("Player/Camera")->GetComponent<Light>();
+    ASSERT_TRUE(gc && light);
+    for (const auto& [path, cls, field, value] : c.changed) {
+        std::string f = field;
+        if (f == "m_needPicturesCount") EXPECT_EQ(gc->m_needPicturesCount, value.get<int>());
+        else if (f == "m_cutsceneText") EXPECT_EQ(gc->m_cutsceneText, value.get<std::string>());
+        else if (f == "range") EXPECT_FLOAT_EQ(light->range, value.get<float>());
+        else if (f == "spotAngle") EXPECT_FLOAT_EQ(light->spotAngle, value.get<float>());
+        else if (f == "intensity") EXPECT_FLOAT_EQ(light->intensity, value.get<float>());
+        else ADD_FAILURE() << "no check for " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShippedScenes,
+    ::testing::Values(
+        SourceCase{"Level1", {}},
+        // The same building at night: more pictures to find, a new intro and a weaker torch.
+        SourceCase{"Level1Night",
+                   {{"GameController", "GameControll", "m_needPicturesCount", 8},
+                    {"GameController", "GameControll", "m_cutsceneText",
+                     "The archive again, after midnight. The batteries are almost gone.\n"
+                     "There are more of them now. There are more pictures too."},
+                    {"Player/Camera", "Light", "range", 11},
+                    {"Player/Camera", "Light", "spotAngle", 45},
+                    {"Player/Camera", "Light", "intensity", 2.2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace dr::test

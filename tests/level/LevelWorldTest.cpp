@@ -1,0 +1,318 @@
+// The shipped level as a scene: its collider stops walkers and rays, trigger volumes report
+// walkers and agents, agents find their way around walls and through doors, and a shut
+// navigation door blocks the only way into a room.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/support/WorldFixture.h"
+
+namespace dr::test {
+namespace {
+
+using LevelWorld = WorldFixture;
+
+// ---- walls and rays ----
+
+struct WallCase {
+    const char* name;
+    Vec3 velocity;  // units per second
+    int axis;       // 0 = x, 2 = z
+    float stopAt;   // expected feet coordinate on that axis once blocked (wall face -+ radius)
+};
+void PrintTo(const WallCase& c, std::ostream* os) { *os << c.name; }
+
+class WalkIntoWall : public LevelWorld, public ::testing::WithParamInterface<WallCase> {};
+
+// The lobby spans x 2..12, z 2..22 (columns 1-5, rows 14-23); player_start is at (7, 0, 9).
+TEST_P(WalkIntoWall, StopsAtTheWallAndStaysOnTheFloor) {
+    const WallCase& c = GetParam();
+    OpenLevel();
+    Object* player = AddWalker("Player", Marker("player_start"), c.velocity);
+    Frames(240); // 4 s at 4 units a second: far past the wall
+    auto* cc = player->GetComponent<CharacterController>();
+    float radius = cc->radius;
+    EXPECT_NEAR(player->Position()[c.axis], c.stopAt, radius * 0.1f) << "radius " << radius;
+    EXPECT_NEAR(player->Position().y, 0.f, 0.05f);
+    EXPECT_TRUE(cc->IsGrounded());
+    EXPECT_LT(glm::length(cc->Velocity()), 0.2f) << "pressing into the wall barely moves";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lobby, WalkIntoWall,
+                         ::testing::Values(WallCase{"East", {4, 0, 0}, 0, 12.f - 0.5f},
+                                           WallCase{"West", {-4, 0, 0}, 0, 2.f + 0.5f},
+                                           WallCase{"South", {0, 0, -4}, 2, 2.f + 0.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RayCase {
+    const char* name;
+    Vec3 direction;
+    float distance; // from the lobby's centre (7, 1.5, 12)
+    Vec3 normal;
+};
+void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
+
+class RayFromLobbyCentre : public LevelWorld, public ::testing::WithParamInterface<RayCase> {};
+
+TEST_P(RayFromLobbyCentre, HitsTheLevelAtTheWallDistance) {
+    const RayCase& c = GetParam();
+    OpenLevel();
+    Vec3 origin = RoomCentre("lobby");
+    ASSERT_NEAR(origin.x, 7.f, 1e-4f);
+    ASSERT_NEAR(origin.z, 12.f, 1e-4f);
+    RaycastHit hit;
+    ASSERT_TRUE(Raycast(scene(), origin, c.direction, hit, 100.f));
+    EXPECT_EQ(hit.object, scene().FindPath("Level"));
+    EXPECT_EQ(hit.collider, Level().Collider());
+    EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+    EXPECT_NEAR(glm::length(hit.point - (origin + glm::normalize(c.direction) * c.distance)), 0.f, 1e-3f);
+    EXPECT_NEAR(glm::dot(hit.normal, c.normal), 1.f, 1e-3f);
+
+    RaycastHit none;
+    EXPECT_FALSE(Raycast(scene(), origin, c.direction, none, c.distance - 0.01f)) << "shorter than the wall";
+    EXPECT_FALSE(Raycast(scene(), origin, c.direction, none, 100.f, 1u << 5)) << "the level is on layer 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lobby, RayFromLobbyCentre,
+                         ::testing::Values(RayCase{"East", {1, 0, 0}, 5.f, {-1, 0, 0}},
+                                           RayCase{"West", {-3, 0, 0}, 5.f, {1, 0, 0}},
+                                           RayCase{"Ceiling", {0, 1, 0}, 1.5f, {0, -1, 0}},
+                                           RayCase{"Floor", {0, -1, 0}, 1.5f, {0, 1, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelWorld, SphereCastStopsItsCentreOneRadiusFromTheWall) {
+    OpenLevel();
+    RaycastHit hit;
+    ASSERT_TRUE(SphereCast(scene(), RoomCentre("lobby"), 0.4f, {1, 0, 0}, hit, 100.f));
+    EXPECT_NEAR(hit.distance, 5.f - 0.4f, 1e-3f);
+    EXPECT_EQ(hit.object, scene().FindPath("Level"));
+}
+
+TEST_F(LevelWorld, CrouchedControllerFitsUnderTheCrawlCeilingStandingOneDoesNot) {
+    // Storage (x 2..10) opens east into the crawl duct (ceiling 1.2) along row 8 (z 32..34).
+    OpenLevel();
+    Object* player = AddWalker("Player", {6.f, 0.f, 33.f}, {3, 0, 0});
+    Frames(180);
+    EXPECT_LT(player->Position().x, 10.f) << "standing, the low ceiling stops it";
+
+    auto* cc = player->GetComponent<CharacterController>();
+    cc->height = 1.f; // crouched, changed at run time
+    cc->centre = {0.f, 0.5f, 0.f};
+    Frames(120);
+    EXPECT_GT(player->Position().x, 11.5f) << "crouched, it walks into the duct";
+    EXPECT_NEAR(player->Position().y, 0.f, 0.05f);
+}
+
+// ---- triggers ----
+
+struct TriggerCase {
+    const char* name;
+    bool agent; // a NavAgent instead of a CharacterController
+};
+void PrintTo(const TriggerCase& c, std::ostream* os) { *os << c.name; }
+
+class TriggerWalkThrough : public LevelWorld, public ::testing::WithParamInterface<TriggerCase> {};
+
+// The corridor runs along z 24..26; the volume stands across it at x 20.
+TEST_P(TriggerWalkThrough, ReportsEnterStayLeaveToBothSides) {
+    OpenLevel();
+    Object* volume = AddTriggerBox("Volume", {20.f, 1.f, 25.f}, {1.f, 2.f, 2.f});
+    auto* volumeLog = volume->AddComponent<ContactLog>();
+    Object* mover;
+    if (GetParam().agent) {
+        NavAgent* agent = AddAgent("Mover", Marker("patrol_1"));
+        agent->SetDestination(Marker("patrol_2"));
+        mover = &agent->GetObject();
+    } else {
+        mover = AddWalker("Mover", {14.f, 0.f, 25.f}, {4, 0, 0});
+    }
+    auto* moverLog = mover->AddComponent<ContactLog>();
+    ASSERT_TRUE(RunUntil([&] { return mover->Position().x > 26.f; }, 600)) << mover->Position().x;
+    Frames(2);
+
+    std::vector<std::string> expected{"enter:Mover", "stay:Mover", "leave:Mover"};
+    EXPECT_EQ(volumeLog->Folded(), expected);
+    expected = {"enter:Volume", "stay:Volume", "leave:Volume"};
+    EXPECT_EQ(moverLog->Folded(), expected) << "the level's static floor never counts";
+    EXPECT_GT(volumeLog->Count("stay:Mover"), 3);
+    EXPECT_EQ(volumeLog->Count("stay:Mover"), moverLog->Count("stay:Volume"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Movers, TriggerWalkThrough,
+                         ::testing::Values(TriggerCase{"Controller", false}, TriggerCase{"NavAgent", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelWorld, CallbackDestroyingTheOtherSideIsSafeAndStopsItsEvents) {
+    // A volume whose component destroys whatever enters it.
+    struct Killer : Component {
+        void OnTriggerEnter(const Contact& c) override { GetScene().DestroyNow(c.other); }
+    };
+    OpenLevel();
+    Object* volume = AddTriggerBox("Volume", {20.f, 1.f, 25.f}, {1.f, 2.f, 2.f});
+    volume->AddComponent<Killer>();
+    auto* log = volume->AddComponent<ContactLog>(); // after the killer: told nothing of the gone walker
+    Ref<Object> walker(AddWalker("Mover", {18.f, 0.f, 25.f}, {4, 0, 0}));
+    Frames(60);
+    EXPECT_FALSE(walker);
+    EXPECT_TRUE(log->events.empty()) << testing::PrintToString(log->events);
+}
+
+TEST_F(LevelWorld, DisabledTriggerReportsLeaveAndIsQuietUntilEnabled) {
+    OpenLevel();
+    Object* volume = AddTriggerBox("Volume", {7.f, 1.f, 9.f}, {3.f, 2.f, 3.f});
+    Object* player = AddWalker("Player", Marker("player_start"), {0, 0, 0});
+    auto* log = player->AddComponent<ContactLog>();
+    Frames(3);
+    ASSERT_EQ(log->Count("enter:Volume"), 1);
+    volume->GetComponent<BoxCollider>()->SetEnabled(false);
+    Frames(3);
+    EXPECT_EQ(log->Folded().back(), "leave:Volume");
+    size_t quiet = log->events.size();
+    Frames(3);
+    EXPECT_EQ(log->events.size(), quiet);
+    volume->GetComponent<BoxCollider>()->SetEnabled(true);
+    Frames(2);
+    EXPECT_EQ(log->Count("enter:Volume"), 2);
+}
+
+TEST_F(LevelWorld, DroppedBoxFallsOntoTheFloorAndBothSidesHearTheHit) {
+    OpenLevel();
+    Object* box = scene().CreateObject("Crate");
+    box->SetPosition({7.f, 2.f, 12.f});
+    box->AddComponent<Rigidbody>()->mass = 5.f;
+    box->AddComponent<BoxCollider>()->size = Vec3(0.5f);
+    auto* boxLog = box->AddComponent<ContactLog>();
+    auto* levelLog = scene().FindPath("Level")->AddComponent<ContactLog>();
+    Frames(120);
+    EXPECT_NEAR(box->Position().y, 0.25f, 0.03f) << "resting on the floor";
+    EXPECT_EQ(boxLog->Count("hit:Level"), 1);
+    EXPECT_EQ(levelLog->Count("hit:Crate"), 1);
+}
+
+TEST_F(LevelWorld, PausedGameDoesNotStepTheWorld) {
+    OpenLevel();
+    Object* box = scene().CreateObject("Crate");
+    box->SetPosition({7.f, 2.f, 12.f});
+    box->AddComponent<Rigidbody>();
+    box->AddComponent<BoxCollider>()->size = Vec3(0.5f);
+    engine.GetTime().timeScale = 0.f;
+    Frames(30);
+    EXPECT_EQ(box->Position().y, 2.f);
+    engine.GetTime().timeScale = 1.f;
+    Frames(30);
+    EXPECT_LT(box->Position().y, 2.f);
+}
+
+// ---- navigation ----
+
+TEST_F(LevelWorld, AgentWalksAroundWallsAndStopsAtItsStoppingDistance) {
+    // From the lobby to the office next door: the wall between them sends it out through the
+    // corridor and the plain door (or the spine).
+    OpenLevel();
+    NavAgent* agent = AddAgent("Enemy", Marker("player_start"));
+    agent->stoppingDistance = 1.f;
+    Vec3 target = Marker("patrol_6");
+    ASSERT_TRUE(agent->SetDestination(target));
+    Object& o = agent->GetObject();
+    bool stayedOnFloor = true;
+    bool arrived = RunUntil([&] {
+        stayedOnFloor = stayedOnFloor && OnWalkableCell(o.Position());
+        return agent->HasArrived();
+    }, 1200);
+    ASSERT_TRUE(arrived) << "at " << o.Position().x << ", " << o.Position().z;
+    EXPECT_TRUE(stayedOnFloor);
+    Frames(30); // it brakes to a stop at its acceleration
+    float left = glm::length(Vec3(o.Position().x - target.x, 0.f, o.Position().z - target.z));
+    EXPECT_GT(left, 0.85f);
+    EXPECT_LT(left, 1.25f);
+    Vec3 rest = o.Position();
+    Frames(30);
+    EXPECT_LT(glm::length(o.Position() - rest), 1e-3f) << "stays put";
+    EXPECT_LT(glm::length(agent->Velocity()), 0.05f);
+}
+
+TEST_F(LevelWorld, AgentFacesWhereItWalks) {
+    OpenLevel();
+    NavAgent* agent = AddAgent("Enemy", Marker("patrol_1")); // corridor, looking north at first
+    agent->angularSpeed = 720.f;
+    agent->SetDestination(Marker("patrol_2"));            // due east along the corridor
+    Frames(60);
+    Vec3 f = agent->GetObject().Forward();
+    EXPECT_NEAR(f.x, 1.f, 0.05f);
+    EXPECT_NEAR(f.y, 0.f, 1e-4f);
+}
+
+TEST_F(LevelWorld, DisabledAgentStandsAndWalksOnceEnabled) {
+    OpenLevel();
+    NavAgent* agent = AddAgent("Enemy", Marker("patrol_1"));
+    agent->SetEnabled(false);
+    agent->SetDestination(Marker("patrol_2"));
+    Vec3 start = agent->GetObject().Position();
+    Frames(60);
+    EXPECT_EQ(agent->GetObject().Position(), start);
+    EXPECT_EQ(agent->Velocity(), Vec3(0.f));
+    agent->SetEnabled(true);
+    Frames(60);
+    EXPECT_GT(agent->GetObject().Position().x, start.x + 3.f);
+}
+
+TEST_F(LevelWorld, ShutNavDoorBlocksTheOnlyWayInAndOpeningItLetsTheAgentThrough) {
+    // The generator room (z 28..48, x 42..52) is reached only through door_key (x 42..44, z 26..28).
+    OpenLevel(R"(, {"name": "KeyDoor", "components": [ {"class": "NavDoor", "fields": {"doorName": "door_key"}} ]})");
+    auto* door = scene().FindPath("KeyDoor")->GetComponent<NavDoor>();
+    ASSERT_TRUE(scene().FindSystem<NavSystem>()->HasDoor("door_key"));
+    door->SetPassable(false);
+    NavAgent* agent = AddAgent("Enemy", Marker("patrol_2"));
+    Vec3 target = Marker("spawn_4"); // inside the generator room
+    agent->SetDestination(target);
+    Object& o = agent->GetObject();
+    float maxZ = -1e9f;
+    RunUntil([&] {
+        maxZ = std::max(maxZ, o.Position().z);
+        return false;
+    }, 360);
+    EXPECT_LT(maxZ, 26.5f) << "never into the doorway";
+    EXPECT_FALSE(agent->HasArrived());
+    EXPECT_TRUE(agent->IsPathPartial());
+    EXPECT_LT(glm::length(agent->Velocity()), 0.05f) << "waits in front of the door";
+
+    door->SetPassable(true);
+    ASSERT_TRUE(RunUntil([&] { return agent->HasArrived(); }, 600));
+    EXPECT_GT(o.Position().z, 28.f);
+}
+
+// ---- bad input ----
+
+struct BadPlanCase {
+    const char* name;
+    const char* plan;
+    const char* message;
+};
+void PrintTo(const BadPlanCase& c, std::ostream* os) { *os << c.name; }
+
+class BadLevelPlan : public EngineFixture, public ::testing::WithParamInterface<BadPlanCase> {};
+
+TEST_P(BadLevelPlan, OneMessageAndNothingBuilt) {
+    const BadPlanCase& c = GetParam();
+    OpenJson(std::string(R"({"objects": [ {"name": "Level", "components": [ {"class": "LevelGeometry", "fields": {"plan": ")") +
+             c.plan + R"("}} ]} ]})");
+    auto* level = scene().FindPath("Level")->GetComponent<LevelGeometry>();
+    EXPECT_FALSE(level->IsLoaded());
+    EXPECT_EQ(level->Collider(), nullptr);
+    int levelMessages = 0;
+    for (auto& m : Log::History()) levelMessages += m.find("Level: ") != std::string::npos;
+    EXPECT_EQ(levelMessages, 1) << testing::PrintToString(Log::History());
+    EXPECT_TRUE(Log::Contains(c.message)) << testing::PrintToString(Log::History());
+    Vec3 p;
+    EXPECT_FALSE(level->MarkerPosition("player_start", p));
+    Frames(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, BadLevelPlan,
+                         // Names that leave assets/ or name no file refuse the scene as it loads
+                         // (tests/data/AssetNameTest.cpp); a file that is no plan is found here.
+                         ::testing::Values(BadPlanCase{"NotAPlan", "levels/README.md", "README.md:"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace dr::test

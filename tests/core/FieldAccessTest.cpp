@@ -128,3 +128,38 @@ TEST_F(FieldRefs, ByNameCheckTheClassAndClear) {
 
 } // namespace
 } // namespace dr::test
+
+namespace dr::test {
+namespace {
+
+// Handles held across frames say "gone" once their target is destroyed, read through a field by
+// name or directly, and lists of handles skip the gone ones.
+TEST_F(FieldRefs, DestroyedTargetReadsAsGone) {
+    Tuned *a = nullptr, *b = nullptr, *c = nullptr;
+    Open([&](Scene& s) {
+        a = s.CreateObject("A")->AddComponent<Tuned>();
+        b = s.CreateObject("B")->AddComponent<Tuned>();
+        c = s.CreateObject("C")->AddComponent<Tuned>();
+    });
+    ASSERT_TRUE(SetField(*a, "partner", Ref<Component>(b)));
+    ASSERT_TRUE(SetField(*a, "weakTarget", Ref<Object>(&b->GetObject())));
+    std::vector<Ref<Tuned>> list = RefsTo(std::vector<Tuned*>{b, c});
+
+    scene().Destroy(&b->GetObject()); // at the end of the frame
+    EXPECT_EQ(a->partner.Get(), b);
+    Frames(1);
+    EXPECT_TRUE(a->partner.IsGone());
+    EXPECT_EQ(a->partner.Get(), nullptr);
+    EXPECT_TRUE(a->weakTarget.IsGone());
+    FieldValue read;
+    ASSERT_TRUE(GetField(*a, "partner", read));
+    EXPECT_EQ(std::get<Ref<Component>>(read).Get(), nullptr);
+    EXPECT_EQ(Alive(list), std::vector<Tuned*>{c});
+
+    scene().DestroyNow(c); // a component alone, at once
+    EXPECT_TRUE(list[1].IsGone());
+    EXPECT_TRUE(Alive(list).empty());
+}
+
+} // namespace
+} // namespace dr::test

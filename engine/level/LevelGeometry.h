@@ -57,6 +57,8 @@ public:
     static NavMeshInput NavInput(const LevelPlan& levelPlan, std::vector<std::string>& doorNames);
 
 private:
+    // The navigation cache file of this plan in the engine's CacheFolder; empty when it has none.
+    std::string NavCachePath() const;
     LevelPlan m_plan;
     Ref<MeshCollider> m_collider; // made on this object; another component may destroy it
     bool m_loaded = false;

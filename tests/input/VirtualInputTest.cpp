@@ -1,10 +1,14 @@
 // The virtual input layer and recorded input.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/VirtualInput.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -63,6 +67,33 @@ TEST_F(VirtualInputTest, DuplicateAxisLogsAndKeepsTheFirst) {
     input.UnregisterAxis("Horizontal"); // absent: ignored
 }
 
+// Movement axes hold -1..1 and look deltas a finite bound; what is no number reads as 0.
+TEST_F(VirtualInputTest, AxesAreHeldToTheirRange) {
+    struct Case {
+        const char* axis;
+        float set;
+        float reads;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"Vertical", 1e38f, 1.f},
+        {"Vertical", -1e38f, -1.f},
+        {"Horizontal", 0.25f, 0.25f},
+        {"Horizontal", std::nanf(""), 0.f},
+        {"Horizontal", inf, 0.f},
+        {"Mouse X", 1e38f, VirtualAxis::kLookLimit},
+        {"Mouse Y", -inf, 0.f},
+        {"Mouse Y", -40.f, -40.f},
+    };
+    for (const Case& c : cases) {
+        input.SetFallbackAxis(c.axis, c.set);
+        EXPECT_EQ(input.ReadAxis(c.axis), c.reads) << c.axis << " set to " << c.set;
+        VirtualAxis own(c.axis);
+        own.SetAxisValue(c.set);
+        EXPECT_EQ(own.Value(), c.reads) << c.axis << " set to " << c.set;
+    }
+}
+
 TEST_F(VirtualInputTest, FallbackAxisGivesWayToARealOneSilently) {
     Log::ClearHistory();
     input.SetFallbackAxis("Vertical", 1.f);
@@ -75,9 +106,11 @@ TEST_F(VirtualInputTest, FallbackAxisGivesWayToARealOneSilently) {
 }
 
 struct ScriptError {
+    const char* name;
     const char* text;
     const char* message;
 };
+void PrintTo(const ScriptError& c, std::ostream* os) { *os << c.name; }
 
 class InputScriptErrors : public ::testing::TestWithParam<ScriptError> {};
 
@@ -88,13 +121,16 @@ TEST_P(InputScriptErrors, NameTheLineAndTheProblem) {
     EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InputScriptErrors,
-                         ::testing::Values(ScriptError{"1 press Run\nx press Run", "demo.input:2: expected a frame number"},
-                                           ScriptError{"0 press Run", "demo.input:1: expected a frame number"},
-                                           ScriptError{"3 jump", "demo.input:1: unknown event 'jump'"},
-                                           ScriptError{"3 axis Vertical fast", "is not a number"},
-                                           ScriptError{"# c\n\n4 tap 10", "demo.input:3: tap takes x y"},
-                                           ScriptError{"4 key W sideways", "key takes a key name and down or up"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputScriptErrors,
+    ::testing::Values(ScriptError{"BadFrameNumberOnLine2", "1 press Run\nx press Run",
+                                  "demo.input:2: expected a frame number"},
+                      ScriptError{"FrameZero", "0 press Run", "demo.input:1: expected a frame number"},
+                      ScriptError{"UnknownEvent", "3 jump", "demo.input:1: unknown event 'jump'"},
+                      ScriptError{"AxisValueNotANumber", "3 axis Vertical fast", "is not a number"},
+                      ScriptError{"TapWithoutY", "# c\n\n4 tap 10", "demo.input:3: tap takes x y"},
+                      ScriptError{"KeyNeitherDownNorUp", "4 key W sideways", "key takes a key name and down or up"}),
+    RowName());
 
 TEST(InputScriptTest, ParsesEventsSortedByFrameInFileOrder) {
     InputScript s;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "tests/support/GlFixture.h"
 #include "tests/support/TempAssets.h"
@@ -21,6 +22,7 @@ struct BrokenShader {
     std::string fs;
     const char* expectInLog;
 };
+void PrintTo(const BrokenShader& c, std::ostream* os) { *os << c.name; }
 
 class ShaderFallbackTest : public RenderTest, public ::testing::WithParamInterface<BrokenShader> {};
 
@@ -61,6 +63,30 @@ TEST_F(RenderTest, MissingShaderFileFallsBack)
     auto post = R().LoadShader("no_such_post", ShaderKind::Post);
     EXPECT_TRUE(post->IsFallback());
     EXPECT_EQ(post->Kind(), ShaderKind::Post) << "a post pass falls back to a copy, not magenta";
+}
+
+// A material name from a scene never reads a file outside the shader folder.
+TEST_F(RenderTest, ShaderNamesThatLeaveTheShaderFolderFallBack)
+{
+    const struct {
+        const char* label;
+        std::string name;
+        const char* reason;
+    } rows[] = {
+        {"DotDot", "../scenes/Start", "climbs out with '..'"},
+        {"DotDotDeeper", "x/../../../CMakeLists", "climbs out with '..'"},
+        {"Absolute", "/etc/passwd", "is absolute"},
+        {"Backslash", "..\\scenes\\Start", "backslash"},
+        {"Nul", std::string("lit\0x", 5), "NUL"},
+        {"Empty", "", "is empty"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        Log::ClearHistory();
+        auto shader = R().LoadShader(r.name);
+        EXPECT_TRUE(shader->IsFallback());
+        EXPECT_TRUE(Log::Contains(r.reason)) << testing::PrintToString(Log::History());
+    }
 }
 
 TEST_F(RenderTest, BuiltInShadersCompile)
@@ -113,6 +139,7 @@ struct BadMesh {
     MeshData data;
     const char* problem;
 };
+void PrintTo(const BadMesh& c, std::ostream* os) { *os << c.name; }
 
 class MeshDataTest : public ::testing::TestWithParam<BadMesh> {};
 
@@ -142,7 +169,10 @@ INSTANTIATE_TEST_SUITE_P(MeshProblems, MeshDataTest,
 TEST(MeshData, GeneratorsWindClockwiseWithOutwardNormals)
 {
     // Recomputing normals from the winding must give back the stated outward normals.
-    for (MeshData m : {MeshData::Box(Vec3(1, 2, 3)), MeshData::Plane(Vec2(2, 4)), MeshData::Quad(Vec2(1, 1))}) {
+    const std::pair<const char*, MeshData> generated[] = {
+        {"box", MeshData::Box(Vec3(1, 2, 3))}, {"plane", MeshData::Plane(Vec2(2, 4))}, {"quad", MeshData::Quad(Vec2(1, 1))}};
+    for (auto [name, m] : generated) {
+        SCOPED_TRACE(name);
         ASSERT_TRUE(m.Problem().empty());
         const auto stated = m.normals;
         m.ComputeNormals();
@@ -155,7 +185,7 @@ TEST(MeshData, GeneratorsWindClockwiseWithOutwardNormals)
     EXPECT_EQ(MeshData::Quad(Vec2(1)).normals[0], -kForward);
 }
 
-TEST(MeshData, AppendAndFlip)
+TEST(MeshData, AppendedPartsKeepTheirPoseAndFlippingTurnsTheNormals)
 {
     MeshData m = MeshData::Quad(Vec2(1));
     m.Append(MeshData::Quad(Vec2(1)), Compose(Vec3(0, 0, 5), AngleAxis(180.0f, kUp), Vec3(1)));

@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 #include "engine/data/Assets.h"
 #include "engine/data/FieldCodec.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 
@@ -29,20 +28,12 @@ namespace {
 
 class SceneBaseTest : public EngineFixture {
 protected:
-    std::filesystem::path dir;
-    std::string oldRoot;
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("dr-bases-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "templates");
-        std::filesystem::create_directories(dir / "scenes");
-        oldRoot = Assets::Root();
-        Assets::SetRoot(dir.string());
+        m_assets.MakeFolder("templates");
+        m_assets.MakeFolder("scenes");
     }
-    void TearDown() override {
-        Assets::SetRoot(oldRoot);
-        std::filesystem::remove_all(dir);
-    }
-    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+    TempAssets m_assets{"darkroom-bases"};
+    void Write(const std::string& rel, const std::string& text) { m_assets.Write(rel, text); }
     // Opens scenes/<file>.json; false with the loader's message logged.
     bool OpenFile(const std::string& file) {
         engine.Scenes().RegisterBuilder(file, [file](Scene& s, std::string& error) {

@@ -3,7 +3,17 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace dr {
+
+VirtualAxis::VirtualAxis(std::string name)
+    : m_name(std::move(name)), m_limit(m_name == "Horizontal" || m_name == "Vertical" ? 1.f : kLookLimit) {}
+
+void VirtualAxis::SetAxisValue(float value) {
+    m_value = std::isfinite(value) ? std::clamp(value, -m_limit, m_limit) : 0.f;
+}
 
 float VirtualInput::ReadAxis(std::string_view name) const {
     auto it = m_axes.find(name);

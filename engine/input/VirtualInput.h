@@ -15,15 +15,21 @@ namespace dr {
 struct Time;
 
 // An axis object; whoever made it (a joystick, a look area) keeps it and sets its value.
+// Values are held to the axis's range: "Horizontal" and "Vertical" -1..1, every other axis (look
+// deltas) -kLookLimit..kLookLimit; a non-finite value reads as 0. So no input, recorded or live,
+// can move the player or turn the camera by an infinite or NaN step.
 class VirtualAxis {
 public:
-    explicit VirtualAxis(std::string name) : m_name(std::move(name)) {}
+    static constexpr float kLookLimit = 10000.f;
+
+    explicit VirtualAxis(std::string name);
     const std::string& Name() const { return m_name; }
     float Value() const { return m_value; }
-    void SetAxisValue(float value) { m_value = value; }
+    void SetAxisValue(float value);
 
 private:
     std::string m_name;
+    float m_limit;
     float m_value = 0.f;
 };
 

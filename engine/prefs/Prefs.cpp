@@ -5,11 +5,17 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <chrono>
+#include <thread>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -19,7 +25,6 @@ namespace {
 // Written to the database header so that a stranger's SQLite file is never taken for ours.
 constexpr int32_t kApplicationId = 0x44526b50; // "DRkP"
 constexpr int kSchemaVersion = 1;
-constexpr int kBusyTimeoutMs = 2000;
 
 // The stored type column; equal to the PrefEntry variant index.
 constexpr int kTypeInt = 0;
@@ -54,6 +59,18 @@ std::string QueryText(sqlite3* db, const char* sql, int& rc) {
     return result;
 }
 
+// QueryText, tried again while another connection holds a lock that SQLite does not wait for
+// by itself (switching the journal mode, reading while a log is being recovered).
+std::string QueryTextWaiting(sqlite3* db, const char* sql, int& rc, int waitMs) {
+    std::string result;
+    for (int waited = 0;; waited += 10) {
+        result = QueryText(db, sql, rc);
+        int primary = rc & 0xff;
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || waited >= waitMs) return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 std::string Describe(sqlite3* db, int rc) {
     std::string text = sqlite3_errstr(rc);
     if (db) {
@@ -69,10 +86,7 @@ bool IsFileFault(int rc) {
     switch (rc & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-    case SQLITE_CANTOPEN:
     case SQLITE_IOERR:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
     case SQLITE_FORMAT:
     case SQLITE_RANGE:
         return true;
@@ -162,6 +176,118 @@ bool TableHasExpectedShape(sqlite3* db, std::string& reason) {
         return false;
     }
     return true;
+}
+
+enum class ValidateResult { Ok, Refused };
+
+// The read-only checks that accept a file as ours: SQLite's quick check, our application id,
+// the table's layout and rows the store could have written. fresh: an empty database that is
+// still to be laid out. code: the SQLite error when a check could not run (else SQLITE_OK).
+ValidateResult Validate(sqlite3* db, bool& fresh, std::string& reason, int& code) {
+    int rc = SQLITE_OK;
+    code = SQLITE_OK;
+    fresh = false;
+    auto error = [&](const char* what) {
+        reason = what;
+        code = rc;
+        return ValidateResult::Refused;
+    };
+    // One snapshot for every check: another instance laying out a new file between two of
+    // them must not make its half-seen state look like a stranger's database.
+    Exec(db, "BEGIN");
+    struct EndRead {
+        sqlite3* db;
+        ~EndRead() {
+            if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+        }
+    } endRead{db};
+    std::string check = QueryTextWaiting(db, "PRAGMA quick_check", rc, Prefs::kBusyWaitMs);
+    if (rc != SQLITE_OK) return error("cannot check it");
+    if (check != "ok") {
+        reason = "quick check failed: " + check;
+        return ValidateResult::Refused;
+    }
+    std::string appId = QueryText(db, "PRAGMA application_id", rc);
+    if (rc != SQLITE_OK) return error("cannot read its header");
+    std::string objects = QueryText(db, "SELECT count(*) FROM sqlite_master", rc);
+    if (rc != SQLITE_OK) return error("cannot read its schema");
+    fresh = appId == "0" && objects == "0";
+    if (fresh) return ValidateResult::Ok;
+    if (appId != std::to_string(kApplicationId)) {
+        reason = "it is not a Darkroom preference file";
+        return ValidateResult::Refused;
+    }
+    if (!TableHasExpectedShape(db, reason)) return ValidateResult::Refused;
+    // Rows the store could never have written mean the file was damaged or edited.
+    std::string bad = QueryText(db,
+                                "SELECT count(*) FROM prefs WHERE typeof(key) <> 'blob' OR NOT ("
+                                "(type IN (0, 1) AND typeof(value) = 'integer' AND "
+                                "value BETWEEN -2147483648 AND 2147483647) OR "
+                                "(type = 2 AND typeof(value) = 'blob'))",
+                                rc);
+    if (rc != SQLITE_OK) return error("cannot read the entries");
+    if (bad != "0") {
+        reason = bad + " malformed entries";
+        return ValidateResult::Refused;
+    }
+    return ValidateResult::Ok;
+}
+
+// An in-memory copy of the file at path, read without creating or changing anything next to
+// it. Null, with reason, when it cannot be read.
+sqlite3* OpenCopy(const std::string& path, std::string& reason) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        reason = std::string("cannot read it: ") + std::strerror(errno);
+        return nullptr;
+    }
+    std::string bytes;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readError) {
+        reason = "cannot read it";
+        return nullptr;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        reason = "cannot make room for it in memory";
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    if (!bytes.empty()) {
+        // A copy in memory has no log beside it: mark it as an ordinary rollback-journal file
+        // (header bytes 18 and 19), which is what its pages are once the log is folded in.
+        if (bytes.size() >= 20 && bytes[18] == 2 && bytes[19] == 2) bytes[18] = bytes[19] = 1;
+        auto* data = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
+        if (!data) {
+            reason = "cannot make room for it in memory";
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+        std::memcpy(data, bytes.data(), bytes.size());
+        int rc = sqlite3_deserialize(db, "main", data, static_cast<sqlite3_int64>(bytes.size()),
+                                     static_cast<sqlite3_int64>(bytes.size()),
+                                     SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+        if (rc != SQLITE_OK) {
+            reason = "cannot read it: " + Describe(db, rc);
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    return db;
+}
+
+// True when the file's -wal log holds changes that a copy of the file alone would miss.
+bool HasLog(const std::string& path) {
+    std::error_code ec;
+    auto size = fs::file_size(path + "-wal", ec);
+    return !ec && size > 0;
 }
 
 void Finalize(sqlite3_stmt*& stmt) {
@@ -254,6 +380,32 @@ Prefs::Prefs(std::string path) {
         if (!folder.empty()) fs::create_directories(folder, ec);
 
         std::string reason;
+        fs::file_status status = fs::status(path, ec);
+        if (fs::is_regular_file(status)) {
+            // Only a damaged file is set aside; one this user may not read is someone else's
+            // business (wrong owner, a backup being restored) and stays exactly where it is.
+            if (access(path.c_str(), R_OK) != 0) {
+                Log::Error("Prefs: cannot read " + path + " (" + std::strerror(errno) +
+                           "); it is left as it is, and the game runs without saving: changes will be lost at exit");
+                OpenMemory();
+                return;
+            }
+            std::string parent = folder.empty() ? std::string(".") : folder.string();
+            if (access(path.c_str(), W_OK) != 0 || access(parent.c_str(), W_OK) != 0) {
+                if (OpenCopyInMemory(path, reason)) {
+                    Log::Warning("Prefs: " + path + " is read-only; using the preferences it holds, but the game runs "
+                                 "without saving: changes will be lost at exit" +
+                                 (HasLog(path) ? std::string(" (its latest changes, still in its -wal log, are not read)")
+                                               : std::string()));
+                } else {
+                    Log::Error("Prefs: cannot use " + path + " (" + reason +
+                               "); it is read-only, so it is left as it is, and the game runs without saving: "
+                               "changes will be lost at exit");
+                    OpenMemory();
+                }
+                return;
+            }
+        }
         OpenResult result = OpenFile(path, reason);
         if (result == OpenResult::Unusable) {
             std::string error;
@@ -275,7 +427,7 @@ Prefs::Prefs(std::string path) {
         }
         if (result != OpenResult::Ok) {
             Log::Error("Prefs: cannot use " + path + " (" + reason +
-                       "); keeping preferences in memory only, changes will be lost at exit");
+                       "); the game runs without saving: preferences are kept in memory only, changes will be lost at exit");
             OpenMemory();
         }
     } catch (const std::exception& e) {
@@ -317,7 +469,7 @@ Prefs::OpenResult Prefs::OpenFile(const std::string& path, std::string& reason) 
     };
     if (rc != SQLITE_OK) return fail("cannot open", rc);
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(m_db, kBusyWaitMs);
     // A crafted file must not be able to run anything through triggers or views.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -327,56 +479,40 @@ Prefs::OpenResult Prefs::OpenFile(const std::string& path, std::string& reason) 
 
     // Everything up to acceptance only reads: a file that is refused is moved aside exactly as
     // it was found, and a stranger's database is never switched to our journal mode.
-    std::string check = QueryText(m_db, "PRAGMA quick_check", rc);
-    if (rc != SQLITE_OK) return fail("cannot check it", rc);
-    if (check != "ok") {
-        reason = "quick check failed: " + check;
+    bool fresh = false;
+    int code = SQLITE_OK;
+    if (Validate(m_db, fresh, reason, code) != ValidateResult::Ok) {
+        if (code != SQLITE_OK) return fail(reason, code);
         Close();
         return OpenResult::Unusable;
     }
 
-    std::string appId = QueryText(m_db, "PRAGMA application_id", rc);
-    if (rc != SQLITE_OK) return fail("cannot read its header", rc);
-    std::string objects = QueryText(m_db, "SELECT count(*) FROM sqlite_master", rc);
-    if (rc != SQLITE_OK) return fail("cannot read its schema", rc);
-    const bool fresh = appId == "0" && objects == "0";
-
-    if (!fresh) {
-        if (appId != std::to_string(kApplicationId)) {
-            reason = "it is not a Darkroom preference file";
-            Close();
-            return OpenResult::Unusable;
-        }
-        if (!TableHasExpectedShape(m_db, reason)) {
-            Close();
-            return OpenResult::Unusable;
-        }
-        // Rows the store could never have written mean the file was damaged or edited.
-        std::string bad = QueryText(m_db,
-                                    "SELECT count(*) FROM prefs WHERE typeof(key) <> 'blob' OR NOT ("
-                                    "(type IN (0, 1) AND typeof(value) = 'integer' AND "
-                                    "value BETWEEN -2147483648 AND 2147483647) OR "
-                                    "(type = 2 AND typeof(value) = 'blob'))",
-                                    rc);
-        if (rc != SQLITE_OK) return fail("cannot read the entries", rc);
-        if (bad != "0") {
-            reason = bad + " malformed entries";
-            Close();
-            return OpenResult::Unusable;
-        }
-    }
-
-    std::string mode = QueryText(m_db, "PRAGMA journal_mode=WAL", rc);
+    std::string mode = QueryTextWaiting(m_db, "PRAGMA journal_mode=WAL", rc, kBusyWaitMs);
     if (rc != SQLITE_OK) return fail("cannot switch it to a write-ahead log", rc);
     if (mode != "wal") Log::Warning("Prefs: " + path + " cannot use a write-ahead log; using journal mode " + mode);
     if ((rc = Exec(m_db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail("cannot set synchronous", rc);
 
     if (fresh) {
-        // A new (or empty) database: lay it out in one transaction.
-        std::string setup = std::string("BEGIN IMMEDIATE; ") + kCreateTable + "; PRAGMA application_id=" +
-                            std::to_string(kApplicationId) + "; PRAGMA user_version=" +
-                            std::to_string(kSchemaVersion) + "; COMMIT;";
-        if ((rc = Exec(m_db, setup.c_str())) != SQLITE_OK) {
+        // A new (or empty) database: lay it out in one transaction. Several instances started
+        // together all find it empty; the first to take the write lock lays it out, and the
+        // others, finding the table once they hold the lock, check it like any existing file.
+        QueryTextWaiting(m_db, "BEGIN IMMEDIATE", rc, kBusyWaitMs);
+        if (rc != SQLITE_OK) return fail("cannot lay out the new file", rc);
+        std::string objects = QueryText(m_db, "SELECT count(*) FROM sqlite_master", rc);
+        if (rc == SQLITE_OK && objects == "0") {
+            std::string setup = std::string(kCreateTable) + "; PRAGMA application_id=" +
+                                std::to_string(kApplicationId) + "; PRAGMA user_version=" +
+                                std::to_string(kSchemaVersion) + "; COMMIT;";
+            rc = Exec(m_db, setup.c_str());
+        } else if (rc == SQLITE_OK) {
+            Exec(m_db, "ROLLBACK");
+            if (Validate(m_db, fresh, reason, code) != ValidateResult::Ok || fresh) {
+                if (code != SQLITE_OK) return fail(reason, code);
+                Close();
+                return OpenResult::Unusable;
+            }
+        }
+        if (rc != SQLITE_OK) {
             Exec(m_db, "ROLLBACK");
             return fail("cannot create the table", rc);
         }
@@ -400,6 +536,192 @@ bool Prefs::OpenMemory() {
     Log::Error("Prefs: even an in-memory store failed (" + reason + "); preferences are disabled");
     Close();
     return false;
+}
+
+bool Prefs::OpenCopyInMemory(const std::string& path, std::string& reason) {
+    Close();
+    m_db = OpenCopy(path, reason);
+    if (!m_db) return false;
+    bool fresh = false;
+    int code = SQLITE_OK;
+    if (Validate(m_db, fresh, reason, code) != ValidateResult::Ok) {
+        if (code != SQLITE_OK) reason += ": " + Describe(m_db, code);
+        Close();
+        return false;
+    }
+    if ((fresh && Exec(m_db, kCreateTable) != SQLITE_OK) || !PrepareStatements(reason)) {
+        if (reason.empty()) reason = "cannot lay it out in memory";
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void Prefs::FallBackToMemory(const std::string& reason) {
+    const std::string path = m_path;
+    sqlite3* memory = nullptr;
+    bool copied = false;
+    if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK) {
+        // A writer elsewhere does not stop readers of a write-ahead log: the copy is what the
+        // file held when its last commit ended.
+        sqlite3_backup* backup = sqlite3_backup_init(memory, "main", m_db, "main");
+        if (backup) {
+            int rc = sqlite3_backup_step(backup, -1);
+            copied = sqlite3_backup_finish(backup) == SQLITE_OK && rc == SQLITE_DONE;
+        }
+    }
+    Close();
+    std::string prepareReason;
+    if (copied) {
+        m_db = memory;
+        sqlite3_extended_result_codes(m_db, 1);
+        copied = PrepareStatements(prepareReason);
+        if (!copied) Close();
+    } else {
+        sqlite3_close_v2(memory);
+    }
+    if (copied) {
+        Log::Error("Prefs: " + path + " " + reason +
+                   "; the game goes on without saving: preferences are kept in memory from now on, and changes "
+                   "will be lost at exit");
+    } else {
+        Log::Error("Prefs: " + path + " " + reason +
+                   "; its preferences could not be copied either, so the game goes on with empty preferences in "
+                   "memory and will not save");
+        OpenMemory();
+    }
+}
+
+void Prefs::Begin() {
+    if (m_depth++ > 0) return;
+    m_groupFailed = false;
+    if (!m_db) {
+        m_groupFailed = true;
+        return;
+    }
+    int rc = Exec(m_db, "BEGIN IMMEDIATE");
+    if ((rc & 0xff) == SQLITE_BUSY && IsPersistent()) {
+        FallBackToMemory("stayed locked by another program for " + std::to_string(kBusyWaitMs / 1000) + " s");
+        rc = m_db ? Exec(m_db, "BEGIN IMMEDIATE") : SQLITE_MISUSE;
+    }
+    if (rc != SQLITE_OK) {
+        Log::Error("Prefs: cannot start writing: " + Describe(m_db, rc));
+        m_groupFailed = true;
+    }
+}
+
+bool Prefs::End() {
+    if (--m_depth > 0) return !m_groupFailed;
+    if (!m_db) return false;
+    if (m_groupFailed) {
+        if (!sqlite3_get_autocommit(m_db)) {
+            Exec(m_db, "ROLLBACK");
+            Log::Error("Prefs: a write of a group failed; none of the group was kept");
+        }
+        return false;
+    }
+    if (m_writeHook) m_writeHook();
+    int rc = Exec(m_db, "COMMIT");
+    if (rc != SQLITE_OK) {
+        Log::Error("Prefs: saving failed, nothing of the last change was kept: " + Describe(m_db, rc));
+        if (!sqlite3_get_autocommit(m_db)) Exec(m_db, "ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+Prefs::Transaction::Transaction(Prefs& prefs) : m_prefs(prefs), m_lock(prefs.m_mutex) { m_prefs.Begin(); }
+
+bool Prefs::Transaction::Commit() {
+    if (!m_open) return m_kept;
+    m_open = false;
+    m_kept = m_prefs.End();
+    m_lock.unlock();
+    return m_kept;
+}
+
+void Prefs::SetWriteHook(std::function<void()> hook) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_writeHook = std::move(hook);
+}
+
+bool Prefs::ReadOnly(const std::string& path, std::vector<Entry>& entries, std::string& error) {
+    entries.clear();
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) {
+        error = path + " does not exist";
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        error = path + (fs::is_directory(status) ? " is a folder" : " is not a regular file");
+        return false;
+    }
+    std::string reason;
+    sqlite3* db = nullptr;
+    if (HasLog(path)) {
+        // Changes still in the log: read through SQLite, which only reads both files.
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        } else {
+            sqlite3_extended_result_codes(db, 1);
+            sqlite3_busy_timeout(db, kBusyWaitMs);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        }
+    }
+    bool fresh = false;
+    int code = SQLITE_OK;
+    ValidateResult verdict = ValidateResult::Refused;
+    if (db) {
+        verdict = Validate(db, fresh, reason, code);
+        if (verdict != ValidateResult::Ok && code != SQLITE_OK) {
+            // SQLite could not read the log without writing beside it: read the file alone.
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+    }
+    if (!db) {
+        db = OpenCopy(path, reason);
+        if (!db) {
+            error = path + ": " + reason;
+            return false;
+        }
+        verdict = Validate(db, fresh, reason, code);
+    }
+    if (verdict != ValidateResult::Ok) {
+        error = path + " is not a usable preference store (" + reason +
+                (code != SQLITE_OK ? ": " + Describe(db, code) : std::string()) + ")";
+        sqlite3_close_v2(db);
+        return false;
+    }
+    bool ok = true;
+    if (!fresh) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs ORDER BY key", -1, &stmt, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            Entry entry;
+            entry.key = ColumnBytes(stmt, 0);
+            int32_t bits = static_cast<int32_t>(sqlite3_column_int64(stmt, 2));
+            switch (sqlite3_column_int(stmt, 1)) {
+            case kTypeInt: entry.value = bits; break;
+            case kTypeFloat: entry.value = std::bit_cast<float>(bits); break;
+            default: entry.value = ColumnBytes(stmt, 2); break;
+            }
+            entries.push_back(std::move(entry));
+            rc = SQLITE_OK;
+        }
+        if (rc != SQLITE_DONE) {
+            error = path + ": listing the entries failed: " + Describe(db, rc);
+            entries.clear();
+            ok = false;
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return ok;
 }
 
 bool Prefs::PrepareStatements(std::string& reason) {
@@ -431,14 +753,14 @@ int Prefs::LookUp(const std::string& key) {
 }
 
 bool Prefs::HasKey(const std::string& key) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_get) return false;
     ResetOnExit reset{m_get};
     return LookUp(key) == SQLITE_ROW;
 }
 
 int32_t Prefs::GetInt(const std::string& key) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_get) return 0;
     ResetOnExit reset{m_get};
     if (LookUp(key) != SQLITE_ROW || sqlite3_column_int(m_get, 0) != kTypeInt) return 0;
@@ -446,7 +768,7 @@ int32_t Prefs::GetInt(const std::string& key) {
 }
 
 float Prefs::GetFloat(const std::string& key) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_get) return 0.0f;
     ResetOnExit reset{m_get};
     if (LookUp(key) != SQLITE_ROW || sqlite3_column_int(m_get, 0) != kTypeFloat) return 0.0f;
@@ -454,61 +776,68 @@ float Prefs::GetFloat(const std::string& key) {
 }
 
 std::string Prefs::GetString(const std::string& key) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_get) return {};
     ResetOnExit reset{m_get};
     if (LookUp(key) != SQLITE_ROW || sqlite3_column_int(m_get, 0) != kTypeString) return {};
     return ColumnBytes(m_get, 1);
 }
 
-bool Prefs::Write(sqlite3_stmt* stmt, const char* what, const std::string& key) {
-    // Outside any BEGIN, one statement is one transaction: when step returns, it is committed.
-    int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) return true;
-    Log::Error(std::string("Prefs: ") + what + (key.empty() ? "" : " '" + key + "'") +
-               " failed: " + Describe(m_db, rc));
-    return false;
+bool Prefs::Write(sqlite3_stmt* Prefs::*statement, const std::function<void(sqlite3_stmt*)>& bind, const char* what,
+                  const std::string& key) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // A single write is a group of one; inside a Transaction it joins the open group. The
+    // statement is fetched after Begin, which may have moved the store into memory.
+    Begin();
+    bool ok = false;
+    if (!m_groupFailed && this->*statement) {
+        sqlite3_stmt* stmt = this->*statement;
+        ResetOnExit reset{stmt};
+        bind(stmt);
+        if (m_writeHook) m_writeHook();
+        int rc = sqlite3_step(stmt);
+        ok = rc == SQLITE_DONE;
+        if (!ok) {
+            Log::Error(std::string("Prefs: ") + what + (key.empty() ? "" : " '" + key + "'") +
+                       " failed: " + Describe(m_db, rc));
+            m_groupFailed = true;
+        }
+    } else {
+        m_groupFailed = true;
+    }
+    return End() && ok;
 }
 
 bool Prefs::SetInt(const std::string& key, int32_t value) {
-    std::lock_guard lock(m_mutex);
-    if (!m_set) return false;
-    ResetOnExit reset{m_set};
-    sqlite3_bind_blob(m_set, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int(m_set, 2, kTypeInt);
-    sqlite3_bind_int(m_set, 3, value);
-    return Write(m_set, "writing", key);
+    return Write(&Prefs::m_set, [&](sqlite3_stmt* stmt) {
+        sqlite3_bind_blob(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(stmt, 2, kTypeInt);
+        sqlite3_bind_int(stmt, 3, value);
+    }, "writing", key);
 }
 
 bool Prefs::SetFloat(const std::string& key, float value) {
-    std::lock_guard lock(m_mutex);
-    if (!m_set) return false;
-    ResetOnExit reset{m_set};
-    sqlite3_bind_blob(m_set, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int(m_set, 2, kTypeFloat);
-    sqlite3_bind_int(m_set, 3, std::bit_cast<int32_t>(value));
-    return Write(m_set, "writing", key);
+    return Write(&Prefs::m_set, [&](sqlite3_stmt* stmt) {
+        sqlite3_bind_blob(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(stmt, 2, kTypeFloat);
+        sqlite3_bind_int(stmt, 3, std::bit_cast<int32_t>(value));
+    }, "writing", key);
 }
 
 bool Prefs::SetString(const std::string& key, const std::string& value) {
-    std::lock_guard lock(m_mutex);
-    if (!m_set) return false;
-    ResetOnExit reset{m_set};
-    sqlite3_bind_blob(m_set, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int(m_set, 2, kTypeString);
-    sqlite3_bind_blob(m_set, 3, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    return Write(m_set, "writing", key);
+    return Write(&Prefs::m_set, [&](sqlite3_stmt* stmt) {
+        sqlite3_bind_blob(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(stmt, 2, kTypeString);
+        sqlite3_bind_blob(stmt, 3, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    }, "writing", key);
 }
 
 bool Prefs::DeleteAll() {
-    std::lock_guard lock(m_mutex);
-    if (!m_deleteAll) return false;
-    ResetOnExit reset{m_deleteAll};
-    return Write(m_deleteAll, "deleting everything", {});
+    return Write(&Prefs::m_deleteAll, [](sqlite3_stmt*) {}, "deleting everything", {});
 }
 
 std::vector<Prefs::Entry> Prefs::All() {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<Entry> entries;
     if (!m_all) return entries;
     ResetOnExit reset{m_all};

@@ -7,18 +7,28 @@
 // NaN payloads and -0.0f included, reads back bit for bit.
 //
 // Every Set*/DeleteAll call is its own transaction, committed (WAL, synchronous=FULL) before
-// the call returns: a process killed right after a write returned loses nothing.
+// the call returns: a process killed right after a write returned loses nothing. Writes that
+// belong together (one menu action writing several keys) go in one Prefs::Transaction, so that
+// a kill between them keeps all of them or none.
 // Writes cost a disk sync each (milliseconds), so call them on menu actions, not per frame.
 //
-// A file that cannot be opened, is not a database, fails SQLite's quick check or holds tables
-// of another shape is renamed to "<path>.corrupt-<UTC time>" (with its -wal/-shm files) and the
-// store starts empty; one "Prefs:" message names both paths. The refused file is only read
+// Another program holding the file's write lock is waited for (kBusyWaitMs); when it still
+// holds it, the store copies what it has into memory, keeps working there for the rest of the
+// run and says once that changes will not be saved.
+//
+// A file that is damaged (not a database, failing SQLite's quick check, tables of another
+// shape, rows the store never writes) is renamed to "<path>.corrupt-<UTC time>" (with its
+// -wal/-shm files) and the store starts empty; one "Prefs:" message names both paths. The refused file is only read
 // before it is moved, so the copy aside is byte for byte what was found. A folder or other
 // non-file at the path is left where it is. When no file can be used at all, the store lives
-// in memory for this run and says so in the log. The constructor never throws.
+// in memory for this run and says so in the log. A file that exists but cannot be read
+// (permissions) is left untouched; one that can be read but not written (a read-only file or
+// folder) is read into memory, so its settings and progress still hold for the run. The
+// constructor never throws.
 //
 // All methods are safe to call from any thread (one lock per store).
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <variant>
@@ -51,6 +61,33 @@ struct PrefEntry {
 class Prefs {
 public:
     using Entry = PrefEntry;
+
+    // How long a write waits for another program's lock before the store gives up on the file.
+    static constexpr int kBusyWaitMs = 5000;
+
+    // A group of writes that lands as one. While it lives, this thread's writes to the store
+    // join the group in the order they are made (other threads wait), and reads see them at
+    // once. The group is committed when the outermost Transaction ends, or at Commit(); when
+    // any write of it failed, none of it is kept. Nested Transactions join the outer group.
+    class Transaction {
+    public:
+        explicit Transaction(Prefs& prefs);
+        ~Transaction() { Commit(); }
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        // Ends the group: true when every write of it was kept (or, nested, nothing failed yet).
+        bool Commit();
+
+    private:
+        Prefs& m_prefs;
+        std::unique_lock<std::recursive_mutex> m_lock;
+        bool m_open = true;
+        bool m_kept = false;
+    };
+
+    // Reads the store at path without creating, moving or changing anything (for
+    // `darkroom --dump-prefs`). False, with error saying why, when there is no usable store.
+    static bool ReadOnly(const std::string& path, std::vector<Entry>& entries, std::string& error);
 
     // $XDG_DATA_HOME/darkroom/prefs.db; $HOME/.local/share/darkroom/prefs.db when XDG_DATA_HOME
     // is unset, empty or not an absolute path (such values are ignored, as XDG asks).
@@ -86,20 +123,35 @@ public:
     // False when the store lives in memory and nothing will outlast this run.
     bool IsPersistent() const { return !m_path.empty(); }
 
+    // For tests of what a kill does: called before each write is made and before each commit.
+    void SetWriteHook(std::function<void()> hook);
+
 private:
     // Outcome of trying one file; Unusable files are moved aside, others are left alone.
     enum class OpenResult { Ok, Unusable, Unavailable };
 
     OpenResult OpenFile(const std::string& path, std::string& reason);
     bool OpenMemory();
+    // Opens the file read-only into memory; the store then keeps its entries for this run.
+    bool OpenCopyInMemory(const std::string& path, std::string& reason);
+    // Copies the open file's entries into memory and goes on there (the file stays as it is).
+    void FallBackToMemory(const std::string& reason);
+    // Start and end of a group of writes (implicit for a single write); the lock is held.
+    void Begin();
+    bool End();
     bool PrepareStatements(std::string& reason);
     void Close();
-    bool Write(sqlite3_stmt* stmt, const char* what, const std::string& key);
+    // One write: binds the statement (fetched once the group has begun) and steps it.
+    bool Write(sqlite3_stmt* Prefs::*statement, const std::function<void(sqlite3_stmt*)>& bind, const char* what,
+               const std::string& key);
     // Binds the key as parameter 1 and steps once; SQLITE_ROW means the key exists.
     int LookUp(const std::string& key);
 
-    std::mutex m_mutex;
+    std::recursive_mutex m_mutex;
     std::string m_path;
+    std::function<void()> m_writeHook;
+    int m_depth = 0;          // nesting of open groups
+    bool m_groupFailed = false; // a write of the open group failed: it is rolled back at its end
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_get = nullptr;
     sqlite3_stmt* m_set = nullptr;

@@ -26,8 +26,8 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
 
     m.font = Font::Load(options.fontPath);
     if (!m.font) {
-        const std::string bundled = std::string(DR_ASSETS_DIR) + "/fonts/DejaVuSans.ttf";
-        if (std::filesystem::exists(bundled)) m.font = Font::Load(bundled);
+        std::string bundled, error;
+        if (Assets::ResolveAsset(AssetKind::Font, "fonts/DejaVuSans.ttf", bundled, error)) m.font = Font::Load(bundled);
     }
     if (!m.font) Log::Warning("Renderer: no font could be loaded; text will not be drawn");
 

@@ -46,8 +46,9 @@ struct DrawItem {
 };
 
 struct RendererOptions {
-    // Folder with NAME.vert / NAME.frag pairs (GLSL 330 core).
-    std::string shaderDir = DR_ASSETS_DIR "/shaders";
+    // Folder with NAME.vert / NAME.frag pairs (GLSL 330 core); empty: the assets folder's shaders/
+    // (Assets::Root()). Shader names are refused when they lead out of it.
+    std::string shaderDir;
     // The UI font; if missing, assets/fonts/DejaVuSans.ttf is tried, then text is not drawn.
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 };

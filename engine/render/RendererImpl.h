@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include "engine/core/Log.h"
+#include "engine/data/Assets.h"
 #include "engine/render/Font.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/detail/Gl.h"
@@ -94,11 +95,23 @@ struct Renderer::Impl {
         const auto key = std::make_pair(int(kind), name);
         if (auto it = shaders.find(key); it != shaders.end()) return it->second;
         namespace fs = std::filesystem;
-        const fs::path dir(options.shaderDir);
-        fs::path vert = dir / (name + ".vert");
-        // A shader without its own vertex stage uses its kind's shared one.
-        if (!fs::exists(vert)) vert = dir / KindFolderVertex(kind);
-        auto shader = Shader::FromFiles(name, vert.string(), (dir / (name + ".frag")).string(), kind);
+        // Names come from data (a MeshRenderer's material): they stay inside the shader folder.
+        const std::string dir =
+            options.shaderDir.empty() ? (fs::path(Assets::Root()) / "shaders").string() : options.shaderDir;
+        std::string frag, vert, error;
+        const bool found = options.shaderDir.empty() ? Assets::ResolveAsset(AssetKind::Shader, name, frag, error)
+                                                     : Assets::ResolveIn(dir, name + ".frag", frag, error);
+        std::shared_ptr<Shader> shader;
+        if (!found) {
+            Log::Error("Renderer: " + error + "; using the fallback shader");
+            shader = Shader::Fallback(kind);
+        } else {
+            // A shader without its own vertex stage uses its kind's shared one.
+            std::string ignored;
+            if (!Assets::ResolveIn(dir, name + ".vert", vert, ignored) || !fs::is_regular_file(vert))
+                vert = (fs::path(dir) / KindFolderVertex(kind)).string();
+            shader = Shader::FromFiles(name, vert, frag, kind);
+        }
         shaders.emplace(key, shader);
         return shader;
     }

@@ -76,6 +76,8 @@ void Button::OnPointerUp(const PointerEvent& e) {
 }
 
 void Slider::SetValue(float v) {
+    // A NaN would pass the clamp and end up stored as a setting: a slider only holds numbers.
+    if (!std::isfinite(v)) return;
     float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
     v = std::clamp(v, lo, hi);
     if (v == value) return;
@@ -93,6 +95,7 @@ void Slider::SetFromPointer(const PointerEvent& e) {
     if (!rt) return;
     Rect r = rt->ScreenRect();
     float t = r.width > 0.f ? std::clamp((e.position.x - r.x) / r.width, 0.f, 1.f) : 0.f;
+    if (!std::isfinite(t)) return; // a pointer at NaN points nowhere
     SetValue(minValue + (maxValue - minValue) * t);
 }
 

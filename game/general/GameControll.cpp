@@ -10,6 +10,7 @@
 #include "engine/audio/AudioClipField.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/prefs/Prefs.h"
+#include "game/general/StoredSetting.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"
 #include "game/enemy/Enemy.h"
@@ -122,18 +123,16 @@ void GameControll::OnCreate() {
 
 void GameControll::LoadGameSettings() {
     Prefs& prefs = GetEngine().GetPrefs();
-    if (prefs.HasKey("Volume")) {
-        float v = prefs.GetFloat("Volume");
-        Audio::SetMasterVolume(v);
-        if (volumeSlider) volumeSlider->value = v;
+    if (auto v = StoredSliderValue(prefs, "Volume", volumeSlider, "GameControll")) {
+        Audio::SetMasterVolume(*v);
+        if (volumeSlider) volumeSlider->value = *v;
     } else {
         Audio::SetMasterVolume(1.f);
         if (volumeSlider) volumeSlider->value = 1.f;
     }
-    if (prefs.HasKey("Sensitivity")) {
-        float s = prefs.GetFloat("Sensitivity");
-        if (player) player->mouseSensetivity = s;
-        if (sensitivitySlider) sensitivitySlider->value = s;
+    if (auto s = StoredSliderValue(prefs, "Sensitivity", sensitivitySlider, "GameControll")) {
+        if (player) player->mouseSensetivity = *s;
+        if (sensitivitySlider) sensitivitySlider->value = *s;
     } else if (sensitivitySlider) {
         sensitivitySlider->value = 0.5f * sensitivitySlider->maxValue;
         if (player) player->mouseSensetivity = sensitivitySlider->value;
@@ -295,10 +294,15 @@ void GameControll::PauseGame() {
 
 void GameControll::ConfigureApply() {
     Prefs& prefs = GetEngine().GetPrefs();
-    if (volumeSlider) prefs.SetFloat("Volume", volumeSlider->value);
-    if (sensitivitySlider) prefs.SetFloat("Sensitivity", sensitivitySlider->value);
-    Audio::SetMasterVolume(prefs.GetFloat("Volume"));
-    if (player) player->mouseSensetivity = prefs.GetFloat("Sensitivity");
+    {
+        Prefs::Transaction settings(prefs);
+        if (volumeSlider) prefs.SetFloat("Volume", volumeSlider->value);
+        if (sensitivitySlider) prefs.SetFloat("Sensitivity", sensitivitySlider->value);
+    }
+    auto v = StoredSliderValue(prefs, "Volume", volumeSlider, "GameControll");
+    Audio::SetMasterVolume(v ? *v : 1.f);
+    if (auto s = StoredSliderValue(prefs, "Sensitivity", sensitivitySlider, "GameControll"); s && player)
+        player->mouseSensetivity = *s;
 }
 
 void GameControll::ScreenFade(int mode) {
@@ -371,6 +375,9 @@ void GameControll::ResetPlayerStates() {
 void GameControll::MainMenuExit(int kind) {
     if (kind != 0 && kind != 1 && kind != 2) return;
     Prefs& prefs = GetEngine().GetPrefs();
+    // The result and the way back are one change: killed halfway, the menu must not credit an
+    // earlier run's gain under a fresh "ReturnFromGame".
+    Prefs::Transaction handOver(prefs);
     if (kind == 1 || kind == 2) {
         prefs.SetInt("ReturnFromGame", 1);
         prefs.SetInt("CollectedPictures", m_currenPicturestCount);
@@ -384,6 +391,7 @@ void GameControll::MainMenuExit(int kind) {
         prefs.SetInt("PLUS_XP", static_cast<int32_t>(value));
     }
     prefs.SetString("GameLevel", m_mainMenuSceneName);
+    handOver.Commit();
     GetEngine().Scenes().LoadScene(m_loadingSceneName);
 }
 

@@ -7,6 +7,10 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"
+#include "game/general/StoredSetting.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace dr {
 
@@ -93,9 +97,15 @@ void MainMenu::OnCreate() {
     if (prefs.HasKey("ReturnFromGame") && prefs.GetInt("ReturnFromGame") == 1) {
         Show(m_returnedFormGameWindow, true);
         Show(m_startGameWindow, false);
+        // Booking the result is one change: a kill halfway must neither credit the run twice
+        // (XP written, the pending flag not yet cleared) nor lose it.
+        Prefs::Transaction booking(prefs);
         if (prefs.HasKey("PLUS_XP")) {
             int plus = prefs.GetInt("PLUS_XP");
-            prefs.SetInt("XP", static_cast<int32_t>(static_cast<int64_t>(prefs.GetInt("XP")) + plus));
+            // Held at the ends of 32 bits instead of wrapping round to the other sign.
+            int64_t total = static_cast<int64_t>(prefs.GetInt("XP")) + plus;
+            total = std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+            prefs.SetInt("XP", static_cast<int32_t>(total));
             SetText(m_plus_Xp_text, "+ " + std::to_string(plus));
         } else {
             prefs.SetInt("XP", prefs.GetInt("XP"));
@@ -109,17 +119,17 @@ void MainMenu::OnCreate() {
     }
     m_xp = prefs.GetInt("XP");
     SetText(m_xp_text, std::to_string(m_xp) + " XP");
-    if (prefs.HasKey("Volume")) {
-        float v = prefs.GetFloat("Volume");
-        Audio::SetMasterVolume(v);
-        if (volumeSlider) volumeSlider->value = v;
+    if (auto v = StoredSliderValue(prefs, "Volume", volumeSlider, "MainMenu")) {
+        Audio::SetMasterVolume(*v);
+        if (volumeSlider) volumeSlider->value = *v;
     } else {
         Audio::SetMasterVolume(1.f);
         if (volumeSlider) volumeSlider->value = 1.f;
     }
-    if (sensitivitySlider)
-        sensitivitySlider->value =
-            prefs.HasKey("Sensitivity") ? prefs.GetFloat("Sensitivity") : 0.5f * sensitivitySlider->maxValue;
+    if (sensitivitySlider) {
+        auto s = StoredSliderValue(prefs, "Sensitivity", sensitivitySlider, "MainMenu");
+        sensitivitySlider->value = s ? *s : 0.5f * sensitivitySlider->maxValue;
+    }
     if (!HasRecords()) {
         Log::Error("MainMenu: the menu needs at least one level, one enemy set and one difficulty");
         return;
@@ -245,8 +255,12 @@ void MainMenu::BuyMode(int kind) {
     Prefs& prefs = GetEngine().GetPrefs();
     m_xp -= price;
     *lockState = 1;
-    prefs.SetInt(key, 1);
-    prefs.SetInt("XP", m_xp);
+    {
+        // Unlocking and paying land together or not at all.
+        Prefs::Transaction purchase(prefs);
+        prefs.SetInt(key, 1);
+        prefs.SetInt("XP", m_xp);
+    }
     Show(m_setupGameWindow, true);
     UpdateLockState();
 }
@@ -254,17 +268,25 @@ void MainMenu::BuyMode(int kind) {
 void MainMenu::StartGame() {
     if (!HasRecords() || m_enemyLocked || m_levelLocked) return;
     Prefs& prefs = GetEngine().GetPrefs();
-    prefs.SetInt("EnemyMode", m_enemys[static_cast<size_t>(m_enemyIndex)].m_enemyModeId);
-    prefs.SetString("GameLevel", m_levels[static_cast<size_t>(m_levelIndex)].m_sceneName);
-    prefs.SetInt("GameDifficulty", m_difficults[static_cast<size_t>(m_difficultIndex)].m_difficultId);
+    {
+        // The choice is handed over whole: never a new level with the previous run's enemies.
+        Prefs::Transaction choice(prefs);
+        prefs.SetInt("EnemyMode", m_enemys[static_cast<size_t>(m_enemyIndex)].m_enemyModeId);
+        prefs.SetString("GameLevel", m_levels[static_cast<size_t>(m_levelIndex)].m_sceneName);
+        prefs.SetInt("GameDifficulty", m_difficults[static_cast<size_t>(m_difficultIndex)].m_difficultId);
+    }
     GetEngine().Scenes().LoadScene(m_loadingSceneName);
 }
 
 void MainMenu::ApplyConfig() {
     Prefs& prefs = GetEngine().GetPrefs();
-    if (volumeSlider) prefs.SetFloat("Volume", volumeSlider->value);
-    if (sensitivitySlider) prefs.SetFloat("Sensitivity", sensitivitySlider->value);
-    Audio::SetMasterVolume(prefs.GetFloat("Volume"));
+    {
+        Prefs::Transaction settings(prefs);
+        if (volumeSlider) prefs.SetFloat("Volume", volumeSlider->value);
+        if (sensitivitySlider) prefs.SetFloat("Sensitivity", sensitivitySlider->value);
+    }
+    auto v = StoredSliderValue(prefs, "Volume", volumeSlider, "MainMenu");
+    Audio::SetMasterVolume(v ? *v : 1.f);
 }
 
 void MainMenu::ClearAllSaves() {

@@ -7,7 +7,18 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"
 
+#include <set>
+
 namespace dr {
+
+namespace {
+// Every scene seen holding a loader in this run (the start scene, the loading scene). Such a
+// scene is never a sensible target: the loading scene would load itself for ever.
+std::set<std::string>& LoaderScenes() {
+    static std::set<std::string> names;
+    return names;
+}
+} // namespace
 
 DR_REGISTER(SceneLoader, c) {
     c.Field("isStartScene", &SceneLoader::isStartScene);
@@ -17,12 +28,22 @@ DR_REGISTER(SceneLoader, c) {
 }
 
 void SceneLoader::OnCreate() {
+    LoaderScenes().insert(GetScene().Name());
     sceneName = isStartScene ? mainMenuSceneName : GetEngine().GetPrefs().GetString("GameLevel");
 }
 
 void SceneLoader::OnStart() { StartSequence(LoadSequence()); }
 
 Sequence SceneLoader::LoadSequence() {
+    if (!isStartScene && LoaderScenes().count(sceneName)) {
+        if (mainMenuSceneName.empty() || LoaderScenes().count(mainMenuSceneName)) {
+            Log::Error("SceneLoader: '" + sceneName + "' is a loading scene, not a scene to go to; staying here");
+            co_return;
+        }
+        Log::Error("SceneLoader: '" + sceneName + "' is a loading scene, not a scene to go to; returning to the main menu '" +
+                   mainMenuSceneName + "'");
+        sceneName = mainMenuSceneName;
+    }
     m_operation = GetEngine().Scenes().LoadSceneAsync(sceneName);
     for (;;) {
         if (m_operation->isDone) co_return;

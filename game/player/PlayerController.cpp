@@ -1,6 +1,7 @@
 #include "game/player/PlayerController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/ClipPlayer.h"
@@ -111,6 +112,9 @@ void PlayerController::Look() {
     VirtualInput& input = GetEngine().Input();
     float yawStep = input.ReadAxis("Mouse X") * (mouseSensetivity * 2.f) * dt;
     float pitchStep = input.ReadAxis("Mouse Y") * (mouseSensetivity * 2.f) * dt;
+    // A step that is no number would leave the camera pointing nowhere for the rest of the run.
+    if (!std::isfinite(yawStep)) yawStep = 0.f;
+    if (!std::isfinite(pitchStep)) pitchStep = 0.f;
     pitchAngle += pitchStep;
     // The camera's pitch angle counts downward while pitchAngle counts upward: the snap uses the
     // opposite limit.
@@ -138,6 +142,7 @@ void PlayerController::Move() {
     VirtualInput& input = GetEngine().Input();
     float h = input.ReadAxis("Horizontal") * currentSpeed;
     float v = input.ReadAxis("Vertical") * currentSpeed;
+    if (!std::isfinite(h) || !std::isfinite(v)) h = v = 0.f; // never a step to nowhere
     Object& self = GetObject();
     if (characterController) characterController->SimpleMove(v * self.Forward() + h * self.Right());
     SetFloat("DirectionY", h, kBodyDamping);

@@ -36,8 +36,8 @@ protected:
         std::ifstream in(s_prefix / "bin/darkroom", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string builtIn = DR_ASSETS_DIR;
-        std::string gone(builtIn.size(), '/');
-        gone.replace(0, 20, "/nonexistent-assets-");
+        // Same length whatever the build folder's path: a longer string would shift the program.
+        const std::string gone = ("/nonexistent-assets-" + std::string(builtIn.size(), '/')).substr(0, builtIn.size());
         int replaced = 0;
         for (size_t at = bytes.find(builtIn); at != std::string::npos; at = bytes.find(builtIn, at + 1), ++replaced)
             bytes.replace(at, builtIn.size(), gone);

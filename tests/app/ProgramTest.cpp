@@ -31,6 +31,23 @@ TEST_F(ProgramTest, HeadlessRunPrintsTheSummary) {
     EXPECT_NEAR(j["time"].get<double>(), 1.5, 1e-5);
 }
 
+TEST_F(ProgramTest, SummaryReportsTheWallClockFrameTimes) {
+    auto j = LastJsonLine(Darkroom("--headless --frames 30 --summary " + Prefs()).out);
+    const auto& ms = j["frameMs"];
+    ASSERT_TRUE(ms.is_object()) << j.dump();
+    for (const char* key : {"mean", "p50", "p99", "max"}) {
+        ASSERT_TRUE(ms[key].is_number()) << key << " in " << j.dump();
+        EXPECT_GT(ms[key].get<double>(), 0.0) << key;
+    }
+    EXPECT_LE(ms["p50"].get<double>(), ms["p99"].get<double>());
+    EXPECT_LE(ms["p99"].get<double>(), ms["max"].get<double>());
+    EXPECT_LE(ms["mean"].get<double>(), ms["max"].get<double>());
+
+    auto none = LastJsonLine(Darkroom("--headless --frames 0 --summary " + Prefs()).out);
+    EXPECT_EQ(none["frames"], 0);
+    EXPECT_TRUE(none["frameMs"].is_null()) << none.dump();
+}
+
 TEST_F(ProgramTest, RecordedInputCanEndTheRun) {
     std::ofstream(dir / "quit.input") << "# stop early\n10 quit\n";
     Output r = Darkroom("--headless --frames 100 --summary --input " + (dir / "quit.input").string() + " " + Prefs());
@@ -79,6 +96,38 @@ TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
                                  "GameLevel\tstring\tMainMenu", "EnemyMode\tint\t0", "GameDifficulty\tint\t0"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << dump.out;
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+}
+
+// --dump-prefs looks and never repairs: a missing or damaged store is reported with status 1,
+// and the folder is exactly as it was.
+TEST_F(ProgramTest, DumpPrefsChangesNothingAndSaysWhatIsWrong) {
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* says;
+    };
+    std::filesystem::copy_file(std::string(DR_TESTS_DIR) + "/prefs/data/bad-row.db", dir / "damaged.db");
+    {
+        dir.Write("text.db", "volume=7\n");
+    }
+    const Case cases[] = {
+        {"Missing", (dir / "new/prefs.db").string(), "does not exist"},
+        {"Damaged", (dir / "damaged.db").string(), "malformed entries"},
+        {"NotADatabase", (dir / "text.db").string(), "not a usable preference store"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> before;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) before.push_back(e.path().string());
+        Output r = Darkroom("--dump-prefs --prefs " + c.path);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        std::vector<std::string> after;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) after.push_back(e.path().string());
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before) << "something was created or moved";
+    }
 }
 
 TEST_F(ProgramTest, UnknownSceneExitsWithAMessage) {

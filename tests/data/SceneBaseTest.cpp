@@ -3,9 +3,6 @@
 // the file, the place and the problem, with nothing loaded.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "engine/data/Assets.h"
 #include "engine/data/FieldCodec.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TempAssets.h"
@@ -28,12 +25,8 @@ namespace {
 
 class SceneBaseTest : public EngineFixture {
 protected:
-    void SetUp() override {
-        m_assets.MakeFolder("templates");
-        m_assets.MakeFolder("scenes");
-    }
-    TempAssets m_assets{"darkroom-bases"};
-    void Write(const std::string& rel, const std::string& text) { m_assets.Write(rel, text); }
+    TempAssets assets{"darkroom-bases"};
+    void Write(const std::string& rel, const std::string& text) { assets.Write(rel, text); }
     // Opens scenes/<file>.json; false with the loader's message logged.
     bool OpenFile(const std::string& file) {
         engine.Scenes().RegisterBuilder(file, [file](Scene& s, std::string& error) {

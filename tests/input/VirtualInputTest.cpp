@@ -1,6 +1,9 @@
 // The virtual input layer and recorded input.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputScript.h"
@@ -62,6 +65,33 @@ TEST_F(VirtualInputTest, DuplicateAxisLogsAndKeepsTheFirst) {
     input.UnregisterAxis("Horizontal");
     EXPECT_EQ(input.ReadAxis("Horizontal"), 0.f);
     input.UnregisterAxis("Horizontal"); // absent: ignored
+}
+
+// Movement axes hold -1..1 and look deltas a finite bound; what is no number reads as 0.
+TEST_F(VirtualInputTest, AxesAreHeldToTheirRange) {
+    struct Case {
+        const char* axis;
+        float set;
+        float reads;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"Vertical", 1e38f, 1.f},
+        {"Vertical", -1e38f, -1.f},
+        {"Horizontal", 0.25f, 0.25f},
+        {"Horizontal", std::nanf(""), 0.f},
+        {"Horizontal", inf, 0.f},
+        {"Mouse X", 1e38f, VirtualAxis::kLookLimit},
+        {"Mouse Y", -inf, 0.f},
+        {"Mouse Y", -40.f, -40.f},
+    };
+    for (const Case& c : cases) {
+        input.SetFallbackAxis(c.axis, c.set);
+        EXPECT_EQ(input.ReadAxis(c.axis), c.reads) << c.axis << " set to " << c.set;
+        VirtualAxis own(c.axis);
+        own.SetAxisValue(c.set);
+        EXPECT_EQ(own.Value(), c.reads) << c.axis << " set to " << c.set;
+    }
 }
 
 TEST_F(VirtualInputTest, FallbackAxisGivesWayToARealOneSilently) {

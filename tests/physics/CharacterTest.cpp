@@ -264,6 +264,22 @@ TEST_F(CharacterWorld, IsPushedOutOfGeometryItWasPlacedIn) {
     EXPECT_TRUE(cc.IsGrounded());
 }
 
+// A door leaf is a kinematic body: the player is never paired with it by the broadphase, yet
+// walks into it and stops, and is pushed out when the leaf swings into the capsule.
+TEST_F(CharacterWorld, IsStoppedByAKinematicDoorLeafAndPushedOutWhenItSwingsIn) {
+    BodyId leaf = AddBox(m_world, {Vec3(3, 1, 0), Vec3(0.5f, 1, 1), BodyKind::Kinematic}); // face at x = 2.5
+    CharacterMotor& cc = Make(Vec3(0, 1.05f, 0));
+    Walk(Vec3(5, 0, 0), 2.f);
+    EXPECT_LE(m_maxX, 2.5f - kRadius + kTol) << "never passes into the leaf";
+    EXPECT_TRUE(cc.LastFlags() & kCollidedSides);
+
+    const float x = cc.Position().x;
+    m_world.SetPosition(leaf, Vec3(x + kRadius + 0.3f, 1, 0)); // leaf face 0.2 into the capsule
+    Walk(Vec3(0), 0.25f);
+    EXPECT_LE(cc.Position().x, x - 0.2f + kTol) << "pushed back out of the leaf";
+    EXPECT_GE(cc.Position().x, x - 0.2f - cc.SkinWidth() - 0.01f);
+}
+
 TEST_F(CharacterWorld, MoveTakesDisplacementAsGivenAndReportsCeilings) {
     AddBox(m_world, {Vec3(0, 3.5f, 0), Vec3(5, 0.5f, 5)}); // ceiling underside at y = 3
     CharacterMotor& cc = Make(Vec3(0, 1.05f, 0));

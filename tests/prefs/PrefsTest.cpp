@@ -9,10 +9,15 @@
 #include <bit>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <atomic>
+#include <chrono>
+
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -515,6 +520,252 @@ TEST_F(PrefsFolderTest, ThreadsSharingOneStoreLoseNoWrites) {
     ASSERT_EQ(prefs.All().size(), static_cast<size_t>(kThreads * kWrites));
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kWrites; ++i) EXPECT_EQ(prefs.GetInt("t" + std::to_string(t) + "_" + std::to_string(i)), t * 1000 + i);
+}
+
+// ---- groups of writes ------------------------------------------------------------------------
+
+TEST_F(PrefsFolderTest, AGroupIsSeenInsideItAndKeptWholeAfterIt) {
+    Prefs prefs(m_db);
+    {
+        Prefs::Transaction group(prefs);
+        ASSERT_TRUE(prefs.SetInt("a", 1));
+        ASSERT_TRUE(prefs.SetString("b", "two"));
+        {
+            Prefs::Transaction nested(prefs); // joins the outer group
+            ASSERT_TRUE(prefs.SetFloat("c", 3.f));
+        }
+        EXPECT_EQ(prefs.GetInt("a"), 1) << "reads inside the group see its writes";
+        EXPECT_TRUE(group.Commit());
+        EXPECT_TRUE(group.Commit()) << "a second Commit changes nothing";
+    }
+    Prefs reopened(m_db);
+    EXPECT_EQ(reopened.GetInt("a"), 1);
+    EXPECT_EQ(reopened.GetString("b"), "two");
+    EXPECT_EQ(reopened.GetFloat("c"), 3.f);
+    EXPECT_FALSE(Log::Contains("Prefs:"));
+}
+
+// A child writes a group of three after one single write and is killed before the k-th write
+// or the commit (the store's write hook counts them): the group is there wholly or not at all.
+TEST_F(PrefsFolderTest, AGroupKilledAtAnyStepLeavesNoneOfIt) {
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE("killed at step " + std::to_string(k));
+        std::error_code ec;
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(m_db + suffix, ec);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Prefs prefs(m_db);
+            int step = 0;
+            prefs.SetWriteHook([&] {
+                if (++step == k) raise(SIGKILL);
+            });
+            prefs.SetInt("before", 1); // steps 1 (write) and 2 (its commit)
+            Prefs::Transaction group(prefs);
+            prefs.SetInt("x", 1); // 3
+            prefs.SetInt("y", 2); // 4
+            prefs.SetInt("z", 3); // 5
+            group.Commit();       // 6
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        Prefs prefs(m_db);
+        EXPECT_EQ(prefs.HasKey("before"), k > 2);
+        EXPECT_FALSE(prefs.HasKey("x") || prefs.HasKey("y") || prefs.HasKey("z")) << "part of the group was kept";
+    }
+}
+
+// ---- other programs on the same store --------------------------------------------------------
+
+// Several instances started at the same moment on a store that does not exist yet all end up
+// saving to it, none in memory.
+TEST_F(PrefsFolderTest, InstancesStartedTogetherOnANewStoreAllSave) {
+    constexpr int kInstances = 6;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kInstances; ++i) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(go[1]);
+            char byte;
+            if (read(go[0], &byte, 1) != 0) _exit(3); // released together when the pipe closes
+            Log::ClearHistory();
+            Prefs prefs(m_db);
+            bool ok = prefs.IsPersistent() && prefs.SetInt("instance" + std::to_string(i), i) &&
+                      !Log::Contains("memory");
+            for (const std::string& line : Log::History()) std::fprintf(stderr, "instance %d: %s\n", i, line.c_str());
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an instance did not save";
+    }
+    Prefs prefs(m_db);
+    EXPECT_EQ(prefs.All().size(), static_cast<size_t>(kInstances));
+    EXPECT_TRUE(Matching("prefs.db.corrupt-").empty());
+}
+
+// Another connection holds the write lock for a while, then lets go.
+void HoldWriteLock(const std::string& path, int ms, std::atomic<bool>& held) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) held = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+TEST_F(PrefsFolderTest, AWriteWaitsForALockHeldForAFewSeconds) {
+    Prefs prefs(m_db);
+    std::atomic<bool> held{false};
+    std::thread other(HoldWriteLock, m_db, 2500, std::ref(held));
+    while (!held) std::this_thread::yield();
+    EXPECT_TRUE(prefs.SetInt("k", 1));
+    other.join();
+    EXPECT_TRUE(prefs.IsPersistent());
+    EXPECT_EQ(Prefs(m_db).GetInt("k"), 1);
+}
+
+// Past the wait the store goes on in memory with what it had and says so once.
+TEST_F(PrefsFolderTest, ALockHeldTooLongMovesTheStoreIntoMemoryWithOneMessage) {
+    Prefs prefs(m_db);
+    ASSERT_TRUE(prefs.SetInt("earlier", 7));
+    std::atomic<bool> held{false};
+    std::thread other(HoldWriteLock, m_db, Prefs::kBusyWaitMs + 1500, std::ref(held));
+    while (!held) std::this_thread::yield();
+    Log::ClearHistory();
+    EXPECT_TRUE(prefs.SetInt("k", 1)) << "the write is kept, in memory";
+    EXPECT_TRUE(prefs.SetInt("k2", 2));
+    other.join();
+    EXPECT_FALSE(prefs.IsPersistent());
+    EXPECT_EQ(prefs.GetInt("earlier"), 7) << "what the file held goes along";
+    EXPECT_EQ(prefs.GetInt("k"), 1);
+    int messages = 0;
+    for (const std::string& line : Log::History()) messages += line.rfind("Prefs:", 0) == 0;
+    EXPECT_EQ(messages, 1) << testing::PrintToString(Log::History());
+    EXPECT_TRUE(Log::Contains("without saving"));
+    EXPECT_FALSE(Prefs(m_db).HasKey("k")) << "the file was left as it was";
+}
+
+// ---- files this user may not change ----------------------------------------------------------
+
+class PrefsPermissionTest : public PrefsFolderTest {
+protected:
+    void SetUp() override {
+        PrefsFolderTest::SetUp();
+        if (geteuid() == 0) GTEST_SKIP() << "root reads and writes everything";
+        Prefs prefs(m_db);
+        prefs.SetInt("XP", 600);
+        prefs.SetFloat("Volume", 0.5f);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(m_dir, fs::perms::owner_all, ec);
+        fs::permissions(m_db, fs::perms::owner_read | fs::perms::owner_write, ec);
+        PrefsFolderTest::TearDown();
+    }
+};
+
+TEST_F(PrefsPermissionTest, AnUnreadableStoreIsLeftAloneAndTheGameRunsWithoutSaving) {
+    std::string bytes = ReadBytes(m_db);
+    chmod(m_db.c_str(), 0);
+    auto before = Matching("");
+    Log::ClearHistory();
+    Prefs prefs(m_db);
+    EXPECT_FALSE(prefs.IsPersistent());
+    EXPECT_TRUE(Log::Contains("cannot read")) << testing::PrintToString(Log::History());
+    EXPECT_TRUE(Log::Contains("without saving"));
+    EXPECT_EQ(Matching(""), before) << "nothing moved aside";
+    chmod(m_db.c_str(), 0600);
+    EXPECT_TRUE(ReadBytes(m_db) == bytes);
+}
+
+TEST_F(PrefsPermissionTest, AStoreInAReadOnlyFolderOrFileIsStillRead) {
+    for (bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
+        if (folder) chmod(m_dir.c_str(), 0555);
+        else chmod(m_db.c_str(), 0444);
+        auto before = Matching("");
+        Log::ClearHistory();
+        {
+            Prefs prefs(m_db);
+            EXPECT_FALSE(prefs.IsPersistent());
+            EXPECT_EQ(prefs.GetInt("XP"), 600);
+            EXPECT_EQ(prefs.GetFloat("Volume"), 0.5f);
+            EXPECT_TRUE(prefs.SetInt("XP", 700)) << "kept in memory for the run";
+            EXPECT_EQ(prefs.GetInt("XP"), 700);
+            EXPECT_TRUE(Log::Contains("read-only")) << testing::PrintToString(Log::History());
+        }
+        EXPECT_EQ(Matching(""), before);
+        chmod(m_dir.c_str(), 0700);
+        chmod(m_db.c_str(), 0600);
+        EXPECT_EQ(Prefs(m_db).GetInt("XP"), 600);
+    }
+}
+
+// ---- reading without changing anything (--dump-prefs) -----------------------------------------
+
+TEST_F(PrefsFolderTest, ReadOnlyListsAGoodStoreAndRefusesOthersChangingNothing) {
+    {
+        Prefs prefs(m_db);
+        prefs.SetInt("XP", 5);
+        prefs.SetString("GameLevel", "Level1");
+    }
+    struct Case {
+        const char* name;
+        std::string path;
+        bool ok;
+        const char* says;
+    };
+    fs::create_directories(m_dir / "folder");
+    fs::copy_file(fs::path(DR_TESTS_DIR) / "prefs/data/bad-row.db", m_dir / "damaged.db");
+    WriteBytes(m_dir / "garbage.db", std::string(4096, 'x'));
+    const Case cases[] = {
+        {"Good", m_db, true, ""},
+        {"Missing", (m_dir / "none" / "prefs.db").string(), false, "does not exist"},
+        {"Folder", (m_dir / "folder").string(), false, "is a folder"},
+        {"Damaged", (m_dir / "damaged.db").string(), false, "malformed"},
+        {"NotADatabase", (m_dir / "garbage.db").string(), false, "not"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto before = Matching("");
+        std::string bytes = fs::is_regular_file(c.path) ? ReadBytes(c.path) : "";
+        std::vector<PrefEntry> entries;
+        std::string error;
+        EXPECT_EQ(Prefs::ReadOnly(c.path, entries, error), c.ok) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        if (c.ok) {
+            ASSERT_EQ(entries.size(), 2u);
+            EXPECT_EQ(entries[0].ToString(), "GameLevel\tstring\tLevel1");
+            EXPECT_EQ(entries[1].ToString(), "XP\tint\t5");
+        }
+        EXPECT_EQ(Matching(""), before) << "nothing created, moved or removed";
+        if (!bytes.empty()) {
+            EXPECT_TRUE(ReadBytes(c.path) == bytes) << "the file was changed";
+        }
+        EXPECT_FALSE(fs::exists(m_dir / "none"));
+    }
+    // A running game's store: its latest write, still in the -wal log, is read too.
+    Prefs live(m_db);
+    ASSERT_TRUE(live.SetInt("XP", 9));
+    ASSERT_TRUE(fs::exists(m_db + "-wal"));
+    auto before = Matching("");
+    std::vector<PrefEntry> entries;
+    std::string error;
+    ASSERT_TRUE(Prefs::ReadOnly(m_db, entries, error)) << error;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].ToString(), "XP\tint\t9");
+    EXPECT_EQ(Matching(""), before);
 }
 
 } // namespace

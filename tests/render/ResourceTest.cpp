@@ -65,6 +65,30 @@ TEST_F(RenderTest, MissingShaderFileFallsBack)
     EXPECT_EQ(post->Kind(), ShaderKind::Post) << "a post pass falls back to a copy, not magenta";
 }
 
+// A material name from a scene never reads a file outside the shader folder.
+TEST_F(RenderTest, ShaderNamesThatLeaveTheShaderFolderFallBack)
+{
+    const struct {
+        const char* label;
+        std::string name;
+        const char* reason;
+    } rows[] = {
+        {"DotDot", "../scenes/Start", "climbs out with '..'"},
+        {"DotDotDeeper", "x/../../../CMakeLists", "climbs out with '..'"},
+        {"Absolute", "/etc/passwd", "is absolute"},
+        {"Backslash", "..\\scenes\\Start", "backslash"},
+        {"Nul", std::string("lit\0x", 5), "NUL"},
+        {"Empty", "", "is empty"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        Log::ClearHistory();
+        auto shader = R().LoadShader(r.name);
+        EXPECT_TRUE(shader->IsFallback());
+        EXPECT_TRUE(Log::Contains(r.reason)) << testing::PrintToString(Log::History());
+    }
+}
+
 TEST_F(RenderTest, BuiltInShadersCompile)
 {
     for (auto [name, kind] : {std::pair{"lit", ShaderKind::Surface}, {"unlit", ShaderKind::Surface},

@@ -1,6 +1,9 @@
 // The main menu with the shipped menu scene, the scene loader and the menu's flying pictures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
 #include "engine/prefs/Prefs.h"
@@ -160,7 +163,97 @@ TEST_F(MenuTest, SettingsAppliedInTheMenuReachTheLevel) {
     EXPECT_FLOAT_EQ(scene().FindFirst<PlayerController>()->mouseSensetivity, 8.f);
 }
 
+// A hand-edited store cannot break the game: a setting its slider could not hold falls back to
+// its default, with one message naming the key.
+TEST_F(MenuTest, StoredSettingsOutsideTheirSliderFallBackToTheDefault) {
+    struct Case {
+        const char* name;
+        const char* key;
+        float stored;
+        float volume;      // the menu's volume slider and master volume afterwards
+        float sensitivity; // the sensitivity slider afterwards
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"VolumeInRange", "Volume", 0.3f, 0.3f, 5.f},
+        {"VolumeNaN", "Volume", std::nanf(""), 1.f, 5.f},
+        {"VolumeAboveOne", "Volume", 5.f, 1.f, 5.f},
+        {"VolumeNegative", "Volume", -0.5f, 1.f, 5.f},
+        {"SensitivityInRange", "Sensitivity", 0.1f, 1.f, 0.1f},
+        {"SensitivityNaN", "Sensitivity", -std::nanf(""), 1.f, 5.f},
+        {"SensitivityInfinite", "Sensitivity", inf, 1.f, 5.f},
+        {"SensitivityBelowTheMinimum", "Sensitivity", 0.f, 1.f, 5.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs().DeleteAll();
+        prefs().SetFloat(c.key, c.stored);
+        Log::ClearHistory();
+        OpenMenu();
+        EXPECT_EQ(menu->volumeSlider->value, c.volume);
+        EXPECT_EQ(Audio::MasterVolume(), c.volume);
+        EXPECT_EQ(menu->sensitivitySlider->value, c.sensitivity);
+        bool refused = c.volume != (std::string(c.key) == "Volume" ? c.stored : 1.f) ||
+                       c.sensitivity != (std::string(c.key) == "Sensitivity" ? c.stored : 5.f);
+        int messages = 0;
+        for (const std::string& line : Log::History()) messages += line.find("\"" + std::string(c.key) + "\"") != std::string::npos;
+        EXPECT_EQ(messages, refused ? 1 : 0) << testing::PrintToString(Log::History());
+    }
+}
+
+TEST_F(MenuTest, ALevelStartsWithDefaultSettingsOverUnusableStoredOnes) {
+    prefs().SetFloat("Sensitivity", std::nanf(""));
+    prefs().SetFloat("Volume", 2.f);
+    ASSERT_TRUE(engine.Scenes().OpenNow("Level1"));
+    auto* player = scene().FindFirst<PlayerController>();
+    EXPECT_EQ(player->mouseSensetivity, 5.f) << "half of the slider's maximum";
+    EXPECT_EQ(Audio::MasterVolume(), 1.f);
+    EXPECT_TRUE(Log::Contains("GameControll: the stored \"Sensitivity\" nan is not a usable value"))
+        << testing::PrintToString(Log::History());
+}
+
+TEST_F(MenuTest, ASliderIgnoresAPointerAtNaN) {
+    OpenMenu();
+    Slider* slider = menu->sensitivitySlider;
+    slider->value = 3.f;
+    PointerEvent e;
+    e.position = {std::nanf(""), 10.f};
+    slider->OnPointerDown(e);
+    slider->OnDrag(e);
+    slider->SetValue(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(slider->value, 3.f);
+    menu->ApplyConfig();
+    EXPECT_EQ(prefs().GetFloat("Sensitivity"), 3.f);
+}
+
+TEST_F(MenuTest, XpIsHeldAtTheTopInsteadOfWrapping) {
+    prefs().SetInt("ReturnFromGame", 1);
+    prefs().SetInt("PLUS_XP", 1000);
+    prefs().SetInt("XP", std::numeric_limits<int32_t>::max() - 10);
+    OpenMenu();
+    EXPECT_EQ(prefs().GetInt("XP"), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(menu->Xp(), std::numeric_limits<int32_t>::max());
+}
+
 // --- the loader ---
+
+// A loading scene (this one, the start scene) or nothing in "GameLevel" leads to the menu.
+TEST_F(MenuTest, ALoaderSceneOrNothingInGameLevelSendsTheLoaderToTheMenu) {
+    struct Case {
+        const char* name;
+        const char* level;
+    };
+    for (const Case& c : {Case{"ItsOwnScene", "Loading"}, Case{"TheStartScene", "Start"}, Case{"Empty", ""}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(engine.Scenes().OpenNow("Start")); // where the program starts
+        Frames(6);
+        ASSERT_EQ(engine.Scenes().ActiveName(), "MainMenu");
+        prefs().SetString("GameLevel", c.level);
+        ASSERT_TRUE(engine.Scenes().OpenNow("Loading"));
+        Frames(8);
+        EXPECT_EQ(engine.Scenes().ActiveName(), "MainMenu");
+    }
+}
 
 TEST_F(MenuTest, LoaderShowsProgressAndOpensTheStoredLevel) {
     prefs().SetString("GameLevel", "MainMenu");

@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"ActiveStepsAtTheKey", "active", "[[0, false], [1, true]]", 0.99f, {0}},
         SampleCase{"ActiveFromANumber", "active", "[[0, false], [1, 1]]", 1.f, {1}},
         SampleCase{"FillAmount", "image.fillAmount", "[[0, 0], [2, 1]]", 0.5f, {0.25f}},
-        SampleCase{"ImageColour", "image.color", "[[0, 0,0,0,0], [1, 1,1,1,1]]", 0.5f, {0.5f, 0.5f, 0.5f, 0.5f}},
-        SampleCase{"TextColourOfThreeValuesHasAlphaOne", "text.color", "[[0, 1,0,0]]", 0.f, {1, 0, 0, 1}}),
+        SampleCase{"ImageColor", "image.color", "[[0, 0,0,0,0], [1, 1,1,1,1]]", 0.5f, {0.5f, 0.5f, 0.5f, 0.5f}},
+        SampleCase{"TextColorOfThreeValuesHasAlphaOne", "text.color", "[[0, 1,0,0]]", 0.f, {1, 0, 0, 1}}),
     RowName());
 
 TEST(ClipParse, ReadsNameLoopAndEventsSortedByTime) {

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/FieldType.h"
 #include "engine/math/Math.h"
 
 namespace dr {
@@ -94,6 +95,12 @@ struct ClipAsset {
     ClipAsset() = default;
     ClipAsset(std::string assetPath) : path(std::move(assetPath)) {}
     ClipAsset(const char* assetPath) : path(assetPath) {}
+};
+
+// Read as an asset field: the name checked against the clip folder, the clip read at once.
+template <>
+struct FieldTypeOf<ClipAsset> {
+    static FieldType Make();
 };
 
 } // namespace dr

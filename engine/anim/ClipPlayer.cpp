@@ -9,21 +9,26 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
-#include "engine/data/FieldCodec.h" // AssetName
+#include "engine/data/Assets.h"
 
 namespace dr {
 
-template <>
-struct FieldCodec<ClipAsset> {
-    static bool Read(const Json& v, ClipAsset& out, LoadContext& ctx) {
-        if (!ExpectKind(v, v.is_string(), "the asset path of a clip", ctx)) return false;
-        out.path = v.get<std::string>();
-        if (!AssetName{AssetKind::Clip}.Check(out.path, ctx)) return false;
-        std::string error;
-        out.clip = Clip::Load(out.path, error);
-        return out.clip ? true : ctx.Fail(error);
-    }
-};
+FieldType FieldTypeOf<ClipAsset>::Make() {
+    FieldType t;
+    t.kind = FieldKind::Asset;
+    t.assetWhat = "the asset path of a clip";
+    t.assetKind = int(AssetKind::Clip);
+    t.loadAsset = [](void* p, const std::string* path, std::string& error) {
+        auto& asset = *static_cast<ClipAsset*>(p);
+        asset = ClipAsset();
+        if (!path) return true;
+        asset.path = *path;
+        asset.clip = Clip::Load(*path, error);
+        return asset.clip != nullptr;
+    };
+    t.assetPath = [](const void* p) { return static_cast<const ClipAsset*>(p)->path; };
+    return t;
+}
 
 void ClipPlayer::Describe(ClassBuilder<ClipPlayer>& c) {
     c.Field("clips", &ClipPlayer::clips);

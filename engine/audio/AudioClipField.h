@@ -16,9 +16,11 @@ struct FieldTypeOf<AudioClipPtr> {
         t.kind = FieldKind::Asset;
         t.assetWhat = "the asset path of a sound";
         t.assetKind = int(AssetKind::Sound);
-        t.loadAsset = [](void* p, const std::string* path) {
+        // A sound that does not decode is logged once and leaves the field null; the scene loads.
+        t.loadAsset = [](void* p, const std::string* path, std::string&) {
             auto& clip = *static_cast<AudioClipPtr*>(p);
             clip = path ? AudioClip::Load(*path) : nullptr;
+            return true;
         };
         t.assetPath = [](const void* p) {
             const auto& clip = *static_cast<const AudioClipPtr*>(p);

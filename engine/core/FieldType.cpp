@@ -135,12 +135,14 @@ bool SetFieldValue(const FieldType& type, void* field, const FieldValue& value, 
     }
     case FieldKind::Asset:
         if (auto* s = std::get_if<std::string>(&value)) {
-            type.loadAsset(field, s->empty() ? nullptr : s);
-            return true;
+            std::string why;
+            if (type.loadAsset(field, s->empty() ? nullptr : s, why)) return true;
+            if (error) *error = why;
+            return false;
         }
         if (std::holds_alternative<std::monostate>(value)) {
-            type.loadAsset(field, nullptr);
-            return true;
+            std::string why;
+            return type.loadAsset(field, nullptr, why);
         }
         return Mismatch(type, error, " path");
     case FieldKind::List:

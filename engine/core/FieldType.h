@@ -89,12 +89,13 @@ struct FieldType {
     void* (*at)(void*, size_t) = nullptr;
     // Record
     std::vector<RecordMember> members;
-    // Asset: loads the asset at `path` into the field (null: clears it); a missing file is the
-    // asset kind's business (logged, the field left empty). `assetWhat` names the value in
-    // messages ("the asset path of a sound").
+    // Asset: loads the asset at `path` into the field (null: clears it). A kind whose bad file
+    // must refuse the scene (clips, level plans) returns false with the reason in `error`; one
+    // that only logs (sounds) returns true and leaves the field empty. `assetWhat` names the
+    // value in messages ("the asset path of a sound").
     const char* assetWhat = "an asset path";
     int assetKind = -1; // the AssetKind its names are checked against (engine/data/Assets.h)
-    void (*loadAsset)(void*, const std::string* path) = nullptr;
+    bool (*loadAsset)(void*, const std::string* path, std::string& error) = nullptr;
     std::string (*assetPath)(const void*) = nullptr;
 
     const RecordMember* FindMember(std::string_view name) const;

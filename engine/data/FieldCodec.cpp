@@ -177,15 +177,12 @@ bool ReadFieldValue(const Json& v, const FieldType& t, void* out, LoadContext& c
     }
     case FieldKind::Events: return ReadEventList(v, *static_cast<EventList*>(out), ctx);
     case FieldKind::Asset: {
-        if (v.is_null()) {
-            t.loadAsset(out, nullptr);
-            return true;
-        }
+        std::string error;
+        if (v.is_null()) return t.loadAsset(out, nullptr, error) || ctx.Fail(error);
         if (!ExpectKind(v, v.is_string(), t.assetWhat, ctx)) return false;
         const std::string path = v.get<std::string>();
         if (t.assetKind >= 0 && !AssetName{AssetKind(t.assetKind)}.Check(path, ctx)) return false;
-        t.loadAsset(out, &path);
-        return true;
+        return t.loadAsset(out, &path, error) || ctx.Fail(error);
     }
     }
     return ctx.Fail("a field of an unreadable kind");

@@ -96,12 +96,12 @@ TEST_F(ProgramTest, DumpPrefsChangesNothingAndSaysWhatIsWrong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> before;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) before.push_back(e.path().string());
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) before.push_back(e.path().string());
         Output r = Darkroom("--dump-prefs --prefs " + c.path);
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
         std::vector<std::string> after;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) after.push_back(e.path().string());
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) after.push_back(e.path().string());
         std::sort(before.begin(), before.end());
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, before) << "something was created or moved";

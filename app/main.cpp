@@ -6,7 +6,9 @@
 // Mouse look on the desktop: hold the right mouse button, or press Tab to keep it on (Tab again
 // or Escape lets the pointer go). Either way the pointer is captured and mouse motion turns the
 // view.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 
 #include "app/Options.h"
 #include "engine/Engine.h"
+#include "engine/core/CacheFolder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
@@ -33,7 +36,21 @@ using namespace dr;
 
 namespace {
 
-void PrintSummary(Engine& engine) {
+// Wall-clock milliseconds of each frame of the run: mean, median, 99th percentile (nearest
+// rank) and worst; null when no frame ran.
+nlohmann::json FrameMsSummary(std::vector<double> ms) {
+    if (ms.empty()) return nullptr;
+    double sum = 0;
+    for (double v : ms) sum += v;
+    std::sort(ms.begin(), ms.end());
+    auto rank = [&](double p) {
+        size_t i = size_t(std::ceil(p * double(ms.size())));
+        return ms[std::clamp<size_t>(i, 1, ms.size()) - 1];
+    };
+    return {{"mean", sum / double(ms.size())}, {"p50", rank(0.5)}, {"p99", rank(0.99)}, {"max", ms.back()}};
+}
+
+void PrintSummary(Engine& engine, const std::vector<double>& frameMs) {
     nlohmann::json j;
     j["scene"] = engine.Scenes().ActiveName();
     j["frames"] = engine.GetTime().frameCount;
@@ -51,6 +68,7 @@ void PrintSummary(Engine& engine) {
             Vec3 p = player->GetObject().Position();
             j["player"] = {p.x, p.y, p.z};
         }
+    j["frameMs"] = FrameMsSummary(frameMs);
     std::cout << j.dump() << std::endl;
 }
 
@@ -126,6 +144,7 @@ int main(int argc, char** argv) {
     config.prefsPath = opt.prefsPath.empty() ? Prefs::DefaultPath() : opt.prefsPath;
     config.screenWidth = opt.width;
     config.screenHeight = opt.height;
+    config.cacheDir = CacheFolder::DefaultPath();
     Engine engine(config);
     engine.Router().SetScript(std::move(script));
 
@@ -174,7 +193,9 @@ int main(int argc, char** argv) {
     int64_t frames = 0;
     bool screenshotFailed = false;
     std::vector<PlatformEvent> events;
+    std::vector<double> frameMs; // wall-clock cost of each loop turn, for --summary
     while (!engine.QuitRequested() && (opt.frames < 0 || frames < opt.frames)) {
+        const auto frameStart = Clock::now();
         float step = opt.dt;
         if (window) {
             events.clear();
@@ -195,9 +216,10 @@ int main(int argc, char** argv) {
         const bool lastFrame = engine.QuitRequested() || (opt.frames >= 0 && frames >= opt.frames);
         if (wantScreenshot && renderer && lastFrame && !renderer->SaveScreenshot(opt.screenshotPath)) screenshotFailed = true;
         if (context) context->Present();
+        if (opt.summary) frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
     }
 
-    if (opt.summary) PrintSummary(engine);
+    if (opt.summary) PrintSummary(engine, frameMs);
     engine.Scenes().CloseAll();
     if (screenshotFailed) {
         std::cerr << "darkroom: cannot write the screenshot '" << opt.screenshotPath << "'\n";

@@ -17,7 +17,7 @@
 using namespace dr;
 
 static void BM_ProcessStartToMenuFrame(benchmark::State& state) {
-    const std::string cmd = std::string(DR_DARKROOM_BIN) +
+    const std::string cmd = "XDG_CACHE_HOME=/tmp/darkroom-bench-cache " + std::string(DR_DARKROOM_BIN) +
                             " --headless --frames 4 --prefs /tmp/darkroom-bench-prefs.db > /dev/null 2>&1";
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("darkroom failed");

@@ -6,6 +6,8 @@
 #include <btBulletCollisionCommon.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -62,8 +64,12 @@ LevelScene& Shared() {
     return s;
 }
 
-void BM_LoadLevel1(benchmark::State& state) {
-    dr::Engine engine(Config());
+// Cold: no cache folder, the navigation mesh is built every time. FromCache: the mesh is read
+// from a cache folder filled by one load before timing.
+void LoadLevel1(benchmark::State& state, const std::string& cacheDir) {
+    dr::EngineConfig config = Config();
+    config.cacheDir = cacheDir;
+    dr::Engine engine(config);
     size_t triangles = 0;
     int polygons = 0;
     for (auto _ : state) {
@@ -79,6 +85,10 @@ void BM_LoadLevel1(benchmark::State& state) {
         }
         triangles = level->Collider()->TriangleCount();
         polygons = scene->FindSystem<dr::NavSystem>()->Mesh().PolygonCount();
+        if (!cacheDir.empty() && !scene->FindSystem<dr::NavSystem>()->Mesh().LoadedFromCache()) {
+            state.SkipWithError("the navigation mesh did not come from the cache");
+            break;
+        }
         state.PauseTiming();
         scene->Close();
         scene.reset();
@@ -87,7 +97,27 @@ void BM_LoadLevel1(benchmark::State& state) {
     state.counters["triangles"] = double(triangles);
     state.counters["navPolygons"] = polygons;
 }
+
+void BM_LoadLevel1(benchmark::State& state) { LoadLevel1(state, ""); }
 BENCHMARK(BM_LoadLevel1)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLevel1_FromCache(benchmark::State& state) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "darkroom-world-bench-cache";
+    std::filesystem::remove_all(dir);
+    {
+        dr::EngineConfig config = Config();
+        config.cacheDir = dir.string();
+        dr::Engine warm(config);
+        auto scene = std::make_unique<dr::Scene>(warm, "Warm");
+        scene->BeginBuild();
+        scene->CreateObject("Level")->AddComponent<dr::LevelGeometry>()->plan = "levels/level1.plan";
+        scene->FinishBuild();
+        scene->Close();
+    }
+    LoadLevel1(state, dir.string());
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LoadLevel1_FromCache)->Unit(benchmark::kMillisecond);
 
 // Rays and sweeps from every room's centre in eight horizontal directions and up and down.
 struct Probe {

@@ -18,6 +18,8 @@ Engine::Engine(const EngineConfig& config)
       m_router(m_input) {
     RegisterEngineClasses();
     Provide(m_router);
+    m_cacheFolder.path = config.cacheDir;
+    Provide(m_cacheFolder);
     m_prefs = std::make_unique<Prefs>(config.prefsPath);
     m_scenes = std::make_unique<SceneManager>(*this);
 }

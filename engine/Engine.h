@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/CacheFolder.h"
 #include "engine/core/EngineServices.h"
 #include "engine/input/InputRouter.h"
 #include "engine/input/VirtualInput.h"
@@ -34,6 +35,9 @@ struct EngineConfig {
     // Screen size in pixels (the headless screen too).
     int screenWidth = 1280;
     int screenHeight = 720;
+    // Folder for rebuildable data (CacheFolder); empty caches nothing (tests). The program
+    // passes CacheFolder::DefaultPath().
+    std::string cacheDir;
 };
 
 class Engine final : public EngineServices {
@@ -60,6 +64,7 @@ private:
     EngineConfig m_config;
     VirtualInput m_input;
     InputRouter m_router;
+    CacheFolder m_cacheFolder;
     std::unique_ptr<Prefs> m_prefs;
     std::unique_ptr<SceneManager> m_scenes;
     bool m_quit = false;

@@ -1,5 +1,11 @@
 #include "engine/level/LevelGeometry.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "engine/core/CacheFolder.h"
+#include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
@@ -59,11 +65,25 @@ bool LevelGeometry::Build(const LevelPlan& levelPlan) {
 
     std::vector<std::string> names;
     NavMeshInput input = NavInput(m_plan, names);
-    if (!GetScene().System<NavSystem>().Build(input, names, NavConfig())) {
+    NavSystem& nav = GetScene().System<NavSystem>();
+    nav.SetCachePath(NavCachePath());
+    if (!nav.Build(input, names, NavConfig())) {
         Log::Error("Level: " + m_plan.source + ": no navigation mesh; agents cannot walk");
         return false;
     }
     return true;
+}
+
+std::string LevelGeometry::NavCachePath() const {
+    const CacheFolder* folder = GetScene().Services().Find<CacheFolder>();
+    if (!folder || folder->path.empty()) return {};
+    // One file per plan file (its name and a hash of its path); the file holds the hash of the
+    // input it was built from, so an edited plan is rebuilt (and the file replaced), never trusted.
+    std::string name = std::filesystem::path(m_plan.source).stem().string();
+    if (name.empty()) name = "level";
+    char tag[17];
+    std::snprintf(tag, sizeof tag, "%016zx", std::hash<std::string>{}(m_plan.source));
+    return (std::filesystem::path(folder->path) / "nav" / (name + "-" + tag + ".navcache")).string();
 }
 
 bool LevelGeometry::MarkerPosition(std::string_view name, Vec3& out) const {

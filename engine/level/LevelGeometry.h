@@ -57,6 +57,8 @@ public:
     static NavMeshInput NavInput(const LevelPlan& levelPlan, std::vector<std::string>& doorNames);
 
 private:
+    // The navigation cache file of this plan in the engine's CacheFolder; empty when it has none.
+    std::string NavCachePath() const;
     LevelPlan m_plan;
     MeshCollider* m_collider = nullptr;
     bool m_loaded = false;

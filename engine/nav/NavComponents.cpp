@@ -60,7 +60,7 @@ void NavSystem::RebuildIfNeeded() {
         names.push_back(name);
     }
     for (size_t i = 0; i < input.doors.size(); ++i) input.doors[i].id = int(i);
-    if (!m_mesh.Build(input, m_config)) {
+    if (!m_mesh.Build(input, m_config, m_extraDoors.empty() ? m_cachePath : std::string())) {
         Log::Error("NavSystem: the navigation mesh could not be built (see the NavMesh message)");
         m_dirty = true; // stays wanted; a later change may fix it
         m_hasInput = false;

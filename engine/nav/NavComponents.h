@@ -49,6 +49,10 @@ public:
     bool Build(const NavMeshInput& input, const std::vector<std::string>& doorNames,
                const NavBuildConfig& config = {});
     bool IsBuilt() const { return m_mesh.IsValid(); }
+    // A cache file for the mesh Build() makes (NavMesh::Build): read instead of building when it
+    // was made from the same input, written otherwise. Empty (the default) caches nothing. Not
+    // used while door areas added with AddDoorArea change the input.
+    void SetCachePath(std::string path) { m_cachePath = std::move(path); }
     NavMesh& Mesh() { return m_mesh; }
     const NavMesh& Mesh() const { return m_mesh; }
     NavCrowd& Crowd() { return *m_crowd; }
@@ -74,6 +78,7 @@ private:
 
     Scene& m_scene;
     NavMesh m_mesh;
+    std::string m_cachePath;
     std::unique_ptr<NavCrowd> m_crowd;
     NavMeshInput m_input;               // the last geometry built, without the extra areas
     std::vector<std::string> m_inputDoorNames;

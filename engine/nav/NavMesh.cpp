@@ -33,6 +33,8 @@ constexpr int kMaxPathPolys = 1024;
 constexpr int kMaxStraightPath = 256;
 constexpr char kCacheMagic[4] = {'D', 'R', 'N', 'M'};
 constexpr uint32_t kCacheVersion = 1;
+// magic, version, input hash, data hash, data size
+constexpr uintmax_t kCacheHeaderSize = 4 + sizeof(uint32_t) + 2 * sizeof(uint64_t) + sizeof(uint32_t);
 
 unsigned char DoorArea(size_t doorIndex) {
     return static_cast<unsigned char>(kFirstDoorArea + doorIndex % kDoorAreaCount);
@@ -495,6 +497,13 @@ std::optional<std::vector<unsigned char>> ReadCache(const std::string& path, uin
     }
     if (size == 0 || size > (1u << 30)) {
         Log::Warning("NavMesh: cache " + path + " has a bad size; rebuilding");
+        return std::nullopt;
+    }
+    // The stored size must be what the file holds, before anything is allocated for it.
+    std::error_code ec;
+    const uintmax_t fileSize = std::filesystem::file_size(path, ec);
+    if (ec || fileSize != kCacheHeaderSize + uintmax_t(size)) {
+        Log::Warning("NavMesh: cache " + path + " is truncated or has trailing bytes; rebuilding");
         return std::nullopt;
     }
     std::vector<unsigned char> data(size);

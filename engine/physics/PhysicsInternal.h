@@ -89,6 +89,23 @@ struct PhysicsWorld::Impl {
     ContactEvent MakeTriggerEvent(ContactEventType type, const Body& trigger, BodyId other,
                                   void* otherUser) const;
 
+    // Bullet's broadphase pairing rule with layers kept as group bits: a pair needs each body's
+    // layer in the other's mask, and at least one body that moves under the solver. Static and
+    // kinematic bodies never push each other and report no collisions to each other (PostTick),
+    // so pairing them (door leaves in the level mesh, the switch beside a leaf) is only cost.
+    // Triggers are never paired (mask 0); their overlaps are tested after Step.
+    struct PairFilter final : btOverlapFilterCallback {
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+                !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+                return false;
+            auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+            auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+            return !(a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject());
+        }
+    };
+
+    PairFilter pairFilter; // before the world: it outlives every use
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;

@@ -74,6 +74,7 @@ Collider Collider::Mesh(std::vector<Vec3> vertices, std::vector<uint32_t> indice
 
 PhysicsWorld::Impl::Impl() {
     world.setGravity(btVector3(0, -9.81f, 0));
+    world.getPairCache()->setOverlapFilterCallback(&pairFilter);
     world.setInternalTickCallback(&PreTickThunk, this, true);
     world.setInternalTickCallback(&PostTickThunk, this, false);
 }
@@ -353,6 +354,9 @@ void PhysicsWorld::DestroyBody(BodyId id) {
 
 bool PhysicsWorld::IsValid(BodyId id) const { return m_impl->Get(id) != nullptr; }
 size_t PhysicsWorld::BodyCount() const { return m_impl->bodyCount; }
+size_t PhysicsWorld::PairCount() const {
+    return size_t(m_impl->world.getPairCache()->getNumOverlappingPairs());
+}
 
 void PhysicsWorld::SetTransform(BodyId id, const Vec3& position, const Quat& rotation) {
     Impl::Body* body = m_impl->Find(id, "SetTransform");

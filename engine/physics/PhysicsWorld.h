@@ -152,6 +152,9 @@ public:
     void DestroyBody(BodyId id);
     bool IsValid(BodyId id) const;
     size_t BodyCount() const;
+    // Pairs of bodies the broadphase keeps for contact tests after the last Step (each costs a
+    // narrow-phase test per substep); for profiling and tests.
+    size_t PairCount() const;
 
     // Places the body (any kind). Dynamic bodies keep their velocity; call SetVelocity to stop.
     void SetTransform(BodyId id, const Vec3& position, const Quat& rotation);

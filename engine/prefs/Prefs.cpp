@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <bit>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +57,18 @@ std::string QueryText(sqlite3* db, const char* sql, int& rc) {
     }
     sqlite3_finalize(stmt);
     return result;
+}
+
+// QueryText, tried again while another connection holds a lock that SQLite does not wait for
+// by itself (switching the journal mode, reading while a log is being recovered).
+std::string QueryTextWaiting(sqlite3* db, const char* sql, int& rc, int waitMs) {
+    std::string result;
+    for (int waited = 0;; waited += 10) {
+        result = QueryText(db, sql, rc);
+        int primary = rc & 0xff;
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || waited >= waitMs) return result;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::string Describe(sqlite3* db, int rc) {
@@ -178,7 +192,16 @@ ValidateResult Validate(sqlite3* db, bool& fresh, std::string& reason, int& code
         code = rc;
         return ValidateResult::Refused;
     };
-    std::string check = QueryText(db, "PRAGMA quick_check", rc);
+    // One snapshot for every check: another instance laying out a new file between two of
+    // them must not make its half-seen state look like a stranger's database.
+    Exec(db, "BEGIN");
+    struct EndRead {
+        sqlite3* db;
+        ~EndRead() {
+            if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+        }
+    } endRead{db};
+    std::string check = QueryTextWaiting(db, "PRAGMA quick_check", rc, Prefs::kBusyWaitMs);
     if (rc != SQLITE_OK) return error("cannot check it");
     if (check != "ok") {
         reason = "quick check failed: " + check;
@@ -464,7 +487,7 @@ Prefs::OpenResult Prefs::OpenFile(const std::string& path, std::string& reason) 
         return OpenResult::Unusable;
     }
 
-    std::string mode = QueryText(m_db, "PRAGMA journal_mode=WAL", rc);
+    std::string mode = QueryTextWaiting(m_db, "PRAGMA journal_mode=WAL", rc, kBusyWaitMs);
     if (rc != SQLITE_OK) return fail("cannot switch it to a write-ahead log", rc);
     if (mode != "wal") Log::Warning("Prefs: " + path + " cannot use a write-ahead log; using journal mode " + mode);
     if ((rc = Exec(m_db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail("cannot set synchronous", rc);
@@ -473,7 +496,8 @@ Prefs::OpenResult Prefs::OpenFile(const std::string& path, std::string& reason) 
         // A new (or empty) database: lay it out in one transaction. Several instances started
         // together all find it empty; the first to take the write lock lays it out, and the
         // others, finding the table once they hold the lock, check it like any existing file.
-        if ((rc = Exec(m_db, "BEGIN IMMEDIATE")) != SQLITE_OK) return fail("cannot lay out the new file", rc);
+        QueryTextWaiting(m_db, "BEGIN IMMEDIATE", rc, kBusyWaitMs);
+        if (rc != SQLITE_OK) return fail("cannot lay out the new file", rc);
         std::string objects = QueryText(m_db, "SELECT count(*) FROM sqlite_master", rc);
         if (rc == SQLITE_OK && objects == "0") {
             std::string setup = std::string(kCreateTable) + "; PRAGMA application_id=" +
@@ -609,11 +633,11 @@ bool Prefs::End() {
 Prefs::Transaction::Transaction(Prefs& prefs) : m_prefs(prefs), m_lock(prefs.m_mutex) { m_prefs.Begin(); }
 
 bool Prefs::Transaction::Commit() {
-    if (!m_open) return !m_prefs.m_groupFailed;
+    if (!m_open) return m_kept;
     m_open = false;
-    bool ok = m_prefs.End();
+    m_kept = m_prefs.End();
     m_lock.unlock();
-    return ok;
+    return m_kept;
 }
 
 void Prefs::SetWriteHook(std::function<void()> hook) {
@@ -648,14 +672,26 @@ bool Prefs::ReadOnly(const std::string& path, std::vector<Entry>& entries, std::
             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         }
     }
-    if (!db) db = OpenCopy(path, reason);
-    if (!db) {
-        error = path + ": " + reason;
-        return false;
-    }
     bool fresh = false;
     int code = SQLITE_OK;
-    if (Validate(db, fresh, reason, code) != ValidateResult::Ok) {
+    ValidateResult verdict = ValidateResult::Refused;
+    if (db) {
+        verdict = Validate(db, fresh, reason, code);
+        if (verdict != ValidateResult::Ok && code != SQLITE_OK) {
+            // SQLite could not read the log without writing beside it: read the file alone.
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+    }
+    if (!db) {
+        db = OpenCopy(path, reason);
+        if (!db) {
+            error = path + ": " + reason;
+            return false;
+        }
+        verdict = Validate(db, fresh, reason, code);
+    }
+    if (verdict != ValidateResult::Ok) {
         error = path + " is not a usable preference store (" + reason +
                 (code != SQLITE_OK ? ": " + Describe(db, code) : std::string()) + ")";
         sqlite3_close_v2(db);

@@ -16,9 +16,9 @@
 // holds it, the store copies what it has into memory, keeps working there for the rest of the
 // run and says once that changes will not be saved.
 //
-// A file that cannot be opened, is not a database, fails SQLite's quick check or holds tables
-// of another shape is renamed to "<path>.corrupt-<UTC time>" (with its -wal/-shm files) and the
-// store starts empty; one "Prefs:" message names both paths. The refused file is only read
+// A file that is damaged (not a database, failing SQLite's quick check, tables of another
+// shape, rows the store never writes) is renamed to "<path>.corrupt-<UTC time>" (with its
+// -wal/-shm files) and the store starts empty; one "Prefs:" message names both paths. The refused file is only read
 // before it is moved, so the copy aside is byte for byte what was found. A folder or other
 // non-file at the path is left where it is. When no file can be used at all, the store lives
 // in memory for this run and says so in the log. A file that exists but cannot be read
@@ -82,6 +82,7 @@ public:
         Prefs& m_prefs;
         std::unique_lock<std::recursive_mutex> m_lock;
         bool m_open = true;
+        bool m_kept = false;
     };
 
     // Reads the store at path without creating, moving or changing anything (for

@@ -4,6 +4,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/ClipPlayer.h"
 #include "tests/anim/AnimTestUtil.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -126,9 +127,11 @@ TEST_F(AnimatorTest, IntegerConditionAndExitTimeReturnWhenTheClipEnds) {
 }
 
 struct BadTable {
+    const char* name;
     const char* fields;
     const char* message;
 };
+void PrintTo(const BadTable& c, std::ostream* os) { *os << c.name; }
 
 class AnimatorRefused : public AnimatorTest, public ::testing::WithParamInterface<BadTable> {};
 
@@ -143,14 +146,19 @@ TEST_P(AnimatorRefused, TableNamingWhatDoesNotExistIsLoggedAndUnused) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AnimatorRefused,
     ::testing::Values(
-        BadTable{R"("states": [{"name": "Idle", "clip": "Idle"}], "defaultState": "Sleep")", "no state named 'Sleep'"},
-        BadTable{R"("states": [{"name": "Idle", "clip": "Idle"}], "transitions": [{"from": "Idle", "to": "Fly"}])",
+        BadTable{"UnknownDefaultState", R"("states": [{"name": "Idle", "clip": "Idle"}], "defaultState": "Sleep")",
+                 "no state named 'Sleep'"},
+        BadTable{"TransitionToAnUnknownState",
+                 R"("states": [{"name": "Idle", "clip": "Idle"}], "transitions": [{"from": "Idle", "to": "Fly"}])",
                  "transition 0: no state named 'Fly'"},
-        BadTable{R"("states": [{"name": "Idle", "clip": "Idle"}],
+        BadTable{"UnknownConditionMode",
+                 R"("states": [{"name": "Idle", "clip": "Idle"}],
                     "transitions": [{"from": "*", "to": "Idle", "conditions": [{"parameter": "X", "mode": "bigger"}]}])",
                  "unknown condition mode 'bigger'"},
-        BadTable{R"("states": [{"name": "Idle", "clip": "Idle"}, {"name": "Idle", "clip": "Walk"}])",
-                 "two states are named 'Idle'"}));
+        BadTable{"TwoStatesWithOneName",
+                 R"("states": [{"name": "Idle", "clip": "Idle"}, {"name": "Idle", "clip": "Walk"}])",
+                 "two states are named 'Idle'"}),
+    RowName());
 
 } // namespace
 } // namespace dr::test

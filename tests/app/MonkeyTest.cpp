@@ -1,7 +1,7 @@
 // A monkey plays every shipped scene: seeded random taps, drags, axes and buttons fed through the
 // same path as recorded input, for a few minutes of game time per scene. Nothing may crash or
 // trip the sanitizers, every object keeps a finite position, and a scene's object count stays
-// flat once it has warmed up.
+// flat once it has warmed up (objects and components).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,7 +95,8 @@ class MonkeyTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(MonkeyTest, RandomInputBreaksNothing) {
     const std::string start = GetParam();
     Log::ClearHistory();
-    std::map<std::string, size_t> warm; // largest object count of each scene during the warm-up
+    // Largest object and component counts of each scene during the warm-up.
+    std::map<std::string, std::pair<size_t, size_t>> warm;
     int64_t played = 0;
     uint64_t seed = std::hash<std::string>{}(start);
     int programs = 0;
@@ -108,7 +109,7 @@ TEST_P(MonkeyTest, RandomInputBreaksNothing) {
         ASSERT_TRUE(engine.Scenes().OpenNow(start)) << start;
         engine.Router().SetScript(Monkey(seed++, 1, kFrames - played, config.screenWidth, config.screenHeight));
         ++programs;
-        for (int64_t f = 1; played < kFrames && !engine.QuitRequested(); ++f, ++played) {
+        for (; played < kFrames && !engine.QuitRequested(); ++played) {
             engine.Frame(kStep);
             Scene* scene = engine.ActiveScene();
             ASSERT_NE(scene, nullptr);
@@ -127,11 +128,15 @@ TEST_P(MonkeyTest, RandomInputBreaksNothing) {
                 return true;
             });
             ASSERT_TRUE(finite) << "'" << where << "' in " << scene->Name() << " left the world at frame " << played;
-            size_t& most = warm[scene->Name()];
+            auto& [mostObjects, mostComponents] = warm[scene->Name()];
+            const size_t components = scene->ComponentCount();
             if (played < kWarmUp) {
-                most = std::max(most, objects);
-            } else if (most > 0) {
-                ASSERT_LE(objects, most + kObjectSlack) << scene->Name() << " keeps growing at frame " << played;
+                mostObjects = std::max(mostObjects, objects);
+                mostComponents = std::max(mostComponents, components);
+            } else if (mostObjects > 0) {
+                ASSERT_LE(objects, mostObjects + kObjectSlack) << scene->Name() << " keeps growing at frame " << played;
+                ASSERT_LE(components, mostComponents + 4 * kObjectSlack)
+                    << scene->Name() << " keeps growing at frame " << played;
             }
         }
     }

@@ -10,6 +10,7 @@
 
 #include "tests/support/Darkroom.h"
 #include "tests/support/TempAssets.h"
+#include "tests/support/Rows.h"
 
 namespace {
 
@@ -30,6 +31,23 @@ TEST_F(ProgramTest, HeadlessRunPrintsTheSummary) {
     EXPECT_NEAR(j["time"].get<double>(), 1.5, 1e-5);
 }
 
+TEST_F(ProgramTest, SummaryReportsTheWallClockFrameTimes) {
+    auto j = LastJsonLine(Darkroom("--headless --frames 30 --summary " + Prefs()).out);
+    const auto& ms = j["frameMs"];
+    ASSERT_TRUE(ms.is_object()) << j.dump();
+    for (const char* key : {"mean", "p50", "p99", "max"}) {
+        ASSERT_TRUE(ms[key].is_number()) << key << " in " << j.dump();
+        EXPECT_GT(ms[key].get<double>(), 0.0) << key;
+    }
+    EXPECT_LE(ms["p50"].get<double>(), ms["p99"].get<double>());
+    EXPECT_LE(ms["p99"].get<double>(), ms["max"].get<double>());
+    EXPECT_LE(ms["mean"].get<double>(), ms["max"].get<double>());
+
+    auto none = LastJsonLine(Darkroom("--headless --frames 0 --summary " + Prefs()).out);
+    EXPECT_EQ(none["frames"], 0);
+    EXPECT_TRUE(none["frameMs"].is_null()) << none.dump();
+}
+
 TEST_F(ProgramTest, RecordedInputCanEndTheRun) {
     std::ofstream(dir / "quit.input") << "# stop early\n10 quit\n";
     Output r = Darkroom("--headless --frames 100 --summary --input " + (dir / "quit.input").string() + " " + Prefs());
@@ -38,9 +56,11 @@ TEST_F(ProgramTest, RecordedInputCanEndTheRun) {
 }
 
 struct BadArgs {
+    const char* name;
     const char* args;
     const char* message;
 };
+void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.name; }
 
 class ProgramRefuses : public ProgramTest, public ::testing::WithParamInterface<BadArgs> {};
 
@@ -51,12 +71,14 @@ TEST_P(ProgramRefuses, WithAMessageAndExitCode2) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramRefuses,
-                         ::testing::Values(BadArgs{"--frames -3", "--frames needs a whole number"},
-                                           BadArgs{"--size 100", "--size needs WIDTHxHEIGHT"},
-                                           BadArgs{"--dt 0", "--dt needs seconds"},
-                                           BadArgs{"--wat", "unknown option '--wat'"},
-                                           BadArgs{"--scene", "--scene needs a value"},
-                                           BadArgs{"--input /nonexistent/x.input", "cannot read the input file"}));
+                         ::testing::Values(BadArgs{"NegativeFrames", "--frames -3", "--frames needs a whole number"},
+                                           BadArgs{"SizeWithoutHeight", "--size 100", "--size needs WIDTHxHEIGHT"},
+                                           BadArgs{"ZeroStep", "--dt 0", "--dt needs seconds"},
+                                           BadArgs{"UnknownOption", "--wat", "unknown option '--wat'"},
+                                           BadArgs{"SceneWithoutAName", "--scene", "--scene needs a value"},
+                                           BadArgs{"MissingInputFile", "--input /nonexistent/x.input",
+                                                   "cannot read the input file"}),
+                         RowName());
 
 TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
     Output r = Darkroom("--headless --summary --input " + std::string(DR_TESTS_DIR) + "/inputs/round-trip.input " + Prefs());
@@ -86,10 +108,10 @@ TEST_F(ProgramTest, DumpPrefsChangesNothingAndSaysWhatIsWrong) {
     };
     std::filesystem::copy_file(std::string(DR_TESTS_DIR) + "/prefs/data/bad-row.db", dir / "damaged.db");
     {
-        std::ofstream(dir / "text.db") << "volume=7\n";
+        dir.Write("text.db", "volume=7\n");
     }
     const Case cases[] = {
-        {"Missing", (dir / "new" / "prefs.db").string(), "does not exist"},
+        {"Missing", (dir / "new/prefs.db").string(), "does not exist"},
         {"Damaged", (dir / "damaged.db").string(), "malformed entries"},
         {"NotADatabase", (dir / "text.db").string(), "not a usable preference store"},
     };

@@ -9,6 +9,7 @@
 #include "tests/support/Darkroom.h"
 #include "tests/support/Luma.h"
 #include "tests/support/TempAssets.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -58,10 +59,12 @@ TEST_F(ScreenshotTest, RunEndedByRecordedQuitStillWritesTheLastFrame) {
 }
 
 struct BadShot {
+    const char* name;
     const char* args;
     int status;
     const char* message;
 };
+void PrintTo(const BadShot& c, std::ostream* os) { *os << c.name; }
 
 class ScreenshotRefuses : public ScreenshotTest, public ::testing::WithParamInterface<BadShot> {};
 
@@ -73,11 +76,12 @@ TEST_P(ScreenshotRefuses, WithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScreenshotRefuses,
-    ::testing::Values(BadShot{"--screenshot", 2, "--screenshot needs a value"},
-                      BadShot{"--screenshot ''", 2, "--screenshot needs a file path"},
-                      BadShot{"--frames 1 --size 32x32 --screenshot /nonexistent-dir/x.png", 1,
+    ::testing::Values(BadShot{"NoPath", "--screenshot", 2, "--screenshot needs a value"},
+                      BadShot{"EmptyPath", "--screenshot ''", 2, "--screenshot needs a file path"},
+                      BadShot{"UnwritablePath", "--frames 1 --size 32x32 --screenshot /nonexistent-dir/x.png", 1,
                               "cannot write the screenshot '/nonexistent-dir/x.png'"},
-                      BadShot{"--frames 0 --screenshot /tmp/never.png", 0, "no screenshot is written"}));
+                      BadShot{"NoFrameDrawn", "--frames 0 --screenshot /tmp/never.png", 0, "no screenshot is written"}),
+    RowName());
 
 TEST(ScreenshotUsage, HelpListsTheOption) {
     const Output r = Darkroom("--help");

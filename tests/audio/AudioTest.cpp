@@ -10,6 +10,7 @@
 #include "engine/audio/Audio.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TempAssets.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -58,9 +59,11 @@ protected:
 };
 
 struct ClampCase {
+    const char* name;
     float set;
     float held;
 };
+void PrintTo(const ClampCase& c, std::ostream* os) { *os << c.name; }
 
 class VolumeClamp : public AudioTest, public ::testing::WithParamInterface<ClampCase> {};
 
@@ -75,8 +78,10 @@ TEST_P(VolumeClamp, VolumeAndBlendAreHeldWithinZeroToOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VolumeClamp,
-                         ::testing::Values(ClampCase{-0.5f, 0.f}, ClampCase{0.f, 0.f}, ClampCase{0.4f, 0.4f},
-                                           ClampCase{1.f, 1.f}, ClampCase{7.f, 1.f}, ClampCase{NAN, 0.f}));
+                         ::testing::Values(ClampCase{"Negative", -0.5f, 0.f}, ClampCase{"Zero", 0.f, 0.f},
+                                           ClampCase{"Between", 0.4f, 0.4f}, ClampCase{"One", 1.f, 1.f},
+                                           ClampCase{"AboveOne", 7.f, 1.f}, ClampCase{"NotANumber", NAN, 0.f}),
+                         RowName());
 
 TEST_F(AudioTest, DataValuesAreHeldInRangeAndClipLoadsFromItsPath) {
     AudioSource& s = OpenSpeaker(R"("clip": "sounds/Hum.wav", "volume": 3, "spatialBlend": -1, "playOnAwake": false)");

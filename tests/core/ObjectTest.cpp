@@ -46,7 +46,7 @@ TEST_F(ObjectTest, WorldTransformComposesThroughParents) {
     ExpectNear(child->Forward(), {1, 0, 0});
 }
 
-TEST_F(ObjectTest, SiblingIndexAndPaths) {
+TEST_F(ObjectTest, SiblingOrderCanChangeAndPathsFindObjects) {
     Object* root = scene().CreateObject("Canvas");
     Object* a = scene().CreateObject("A", root);
     Object* b = scene().CreateObject("B", root);

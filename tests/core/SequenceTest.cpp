@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -53,10 +54,12 @@ TEST_F(SequenceTest, StartingRunsToTheFirstWaitAtOnce) {
 }
 
 struct WaitCase {
+    const char* name;
     double seconds;
     float dt;
     int64_t endFrame; // the wait starts in frame 1 (outside any sequence resume)
 };
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
 class WaitEnds : public SequenceTest, public ::testing::WithParamInterface<WaitCase> {};
 
@@ -70,12 +73,14 @@ TEST_P(WaitEnds, InTheFirstLaterFrameWhoseTimeHasReachedTheEnd) {
     EXPECT_EQ(log[1], "w.end@" + std::to_string(c.endFrame));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WaitEnds,
-                         ::testing::Values(WaitCase{0.0, 0.1f, 2},     // a wait of 0 ends next frame
-                                           WaitCase{0.05, 0.1f, 2},    // shorter than a frame: next frame
-                                           WaitCase{0.1, 0.1f, 2},     // exactly one step
-                                           WaitCase{0.25, 0.1f, 4},    // 0.1+0.3 after frames 2,3,4
-                                           WaitCase{1.0, 0.25f, 5}));  // 1.0 reached in frame 5
+INSTANTIATE_TEST_SUITE_P(
+    Table, WaitEnds,
+    ::testing::Values(WaitCase{"ZeroSecondsEndsNextFrame", 0.0, 0.1f, 2},        // a wait of 0 ends next frame
+                      WaitCase{"ShorterThanAFrameEndsNextFrame", 0.05, 0.1f, 2}, // shorter than a frame: next frame
+                      WaitCase{"ExactlyOneStep", 0.1, 0.1f, 2},                  // exactly one step
+                      WaitCase{"AQuarterSecondInTenthSteps", 0.25, 0.1f, 4},     // 0.1+0.3 after frames 2,3,4
+                      WaitCase{"OneSecondInQuarterSteps", 1.0, 0.25f, 5}),       // 1.0 reached in frame 5
+    RowName());
 
 TEST_F(SequenceTest, ResumesAfterEveryFrameStepOfTheFrame) {
     Frames(1);
@@ -118,7 +123,7 @@ TEST_F(SequenceTest, DueSequencesResumeInTheOrderTheirWaitsBegan) {
         << "due in the same frame: in the order the waits began";
 }
 
-TEST_F(SequenceTest, StopOneAndStopAll) {
+TEST_F(SequenceTest, StopEndsOneSequenceAndStopAllEndsEveryOne) {
     Frames(1);
     SequenceHandle a = script->StartSequence(script->Wait(0.1, "a"));
     SequenceHandle b = script->StartSequence(script->Wait(0.1, "b"));

@@ -3,13 +3,10 @@
 // the file, the place and the problem, with nothing loaded.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
-#include "engine/data/Assets.h"
 #include "engine/data/FieldCodec.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Rows.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 
@@ -29,20 +26,8 @@ namespace {
 
 class SceneBaseTest : public EngineFixture {
 protected:
-    std::filesystem::path dir;
-    std::string oldRoot;
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("dr-bases-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "templates");
-        std::filesystem::create_directories(dir / "scenes");
-        oldRoot = Assets::Root();
-        Assets::SetRoot(dir.string());
-    }
-    void TearDown() override {
-        Assets::SetRoot(oldRoot);
-        std::filesystem::remove_all(dir);
-    }
-    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+    TempAssets assets{"darkroom-bases"};
+    void Write(const std::string& rel, const std::string& text) { assets.Write(rel, text); }
     // Opens scenes/<file>.json; false with the loader's message logged.
     bool OpenFile(const std::string& file) {
         engine.Scenes().RegisterBuilder(file, [file](Scene& s, std::string& error) {
@@ -92,6 +77,8 @@ struct BadBaseCase {
     const char* json; // scenes/Bad.json
     const char* expected;
 };
+
+void PrintTo(const BadBaseCase& c, std::ostream* os) { *os << c.name; }
 
 class BaseRefusals : public SceneBaseTest, public ::testing::WithParamInterface<BadBaseCase> {};
 
@@ -160,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "/overrides: expected an object of object paths, got an array"},
         BadBaseCase{"OverridesWithoutBase", R"({"overrides": {"A": {}}})",
                     "/overrides: overrides change a base scene, and this file names no \"base\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace
 } // namespace dr::test

@@ -103,6 +103,7 @@ struct BadCase {
     const char* json;
     const char* expected; // part of the single message
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class Refusals : public SceneFileTest, public ::testing::WithParamInterface<BadCase> {};
 

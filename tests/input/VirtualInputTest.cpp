@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/VirtualInput.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -105,9 +106,11 @@ TEST_F(VirtualInputTest, FallbackAxisGivesWayToARealOneSilently) {
 }
 
 struct ScriptError {
+    const char* name;
     const char* text;
     const char* message;
 };
+void PrintTo(const ScriptError& c, std::ostream* os) { *os << c.name; }
 
 class InputScriptErrors : public ::testing::TestWithParam<ScriptError> {};
 
@@ -118,13 +121,16 @@ TEST_P(InputScriptErrors, NameTheLineAndTheProblem) {
     EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InputScriptErrors,
-                         ::testing::Values(ScriptError{"1 press Run\nx press Run", "demo.input:2: expected a frame number"},
-                                           ScriptError{"0 press Run", "demo.input:1: expected a frame number"},
-                                           ScriptError{"3 jump", "demo.input:1: unknown event 'jump'"},
-                                           ScriptError{"3 axis Vertical fast", "is not a number"},
-                                           ScriptError{"# c\n\n4 tap 10", "demo.input:3: tap takes x y"},
-                                           ScriptError{"4 key W sideways", "key takes a key name and down or up"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputScriptErrors,
+    ::testing::Values(ScriptError{"BadFrameNumberOnLine2", "1 press Run\nx press Run",
+                                  "demo.input:2: expected a frame number"},
+                      ScriptError{"FrameZero", "0 press Run", "demo.input:1: expected a frame number"},
+                      ScriptError{"UnknownEvent", "3 jump", "demo.input:1: unknown event 'jump'"},
+                      ScriptError{"AxisValueNotANumber", "3 axis Vertical fast", "is not a number"},
+                      ScriptError{"TapWithoutY", "# c\n\n4 tap 10", "demo.input:3: tap takes x y"},
+                      ScriptError{"KeyNeitherDownNorUp", "4 key W sideways", "key takes a key name and down or up"}),
+    RowName());
 
 TEST(InputScriptTest, ParsesEventsSortedByFrameInFileOrder) {
     InputScript s;

@@ -34,6 +34,7 @@ struct StopCase {
     float stoppingDistance;
     float acceleration;
 };
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class NavCrowdStopTest : public NavCrowdTest, public ::testing::WithParamInterface<StopCase> {};
 
@@ -108,6 +109,7 @@ struct ObstructCase {
     bool blockerEnabled;
     float minApproach, maxApproach; // closest A gets to the blocker's spot
 };
+void PrintTo(const ObstructCase& c, std::ostream* os) { *os << c.name; }
 
 class NavCrowdObstructTest : public NavCrowdTest, public ::testing::WithParamInterface<ObstructCase> {};
 
@@ -139,6 +141,7 @@ struct DoorCase {
     const char* name;
     bool shutBeforeStart;
 };
+void PrintTo(const DoorCase& c, std::ostream* os) { *os << c.name; }
 
 class NavCrowdDoorTest : public NavCrowdTest, public ::testing::WithParamInterface<DoorCase> {};
 
@@ -193,6 +196,7 @@ struct CaughtCase {
     float doorWidth, doorDepth; // the floor that shuts, centred on the doorway
     bool pushedOut;             // open floor close enough to be moved onto
 };
+void PrintTo(const CaughtCase& c, std::ostream* os) { *os << c.name; }
 
 class NavCrowdCaughtInDoorTest : public NavCrowdTest, public ::testing::WithParamInterface<CaughtCase> {};
 
@@ -357,6 +361,7 @@ struct BadCallCase {
     std::function<void(NavMesh&, NavCrowd&)> call;
     const char* message;
 };
+void PrintTo(const BadCallCase& c, std::ostream* os) { *os << c.name; }
 
 class NavCrowdBadCallTest : public NavCrowdTest, public ::testing::WithParamInterface<BadCallCase> {};
 

@@ -77,6 +77,7 @@ struct RouteCase {
     bool reachable;
     float crossingX; // where the path goes through the wall (when reachable)
 };
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 
 class NavMeshRouteTest : public NavMeshTest, public ::testing::WithParamInterface<RouteCase> {};
 
@@ -135,6 +136,7 @@ struct RayCase {
     bool shutWest;
     bool hit;
 };
+void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
 
 class NavMeshRayTest : public NavMeshTest, public ::testing::WithParamInterface<RayCase> {};
 
@@ -210,6 +212,7 @@ struct BadInputCase {
     std::function<void(NavMeshInput&, NavBuildConfig&)> spoil;
     const char* message;
 };
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
 
 class NavMeshBadInputTest : public ::testing::TestWithParam<BadInputCase> {};
 
@@ -345,6 +348,7 @@ struct CorruptCase {
     std::function<void(std::vector<char>&)> spoil;
     const char* message;
 };
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
 class NavMeshCorruptCacheTest : public NavMeshCacheTest, public ::testing::WithParamInterface<CorruptCase> {};
 

@@ -2,15 +2,17 @@
 #include <cmath>
 
 #include "PhysicsTestUtil.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
 
 struct BadDesc {
-    const char* label;
+    const char* name;
     BodyDesc desc;
     const char* message;
 };
+void PrintTo(const BadDesc& c, std::ostream* os) { *os << c.name; }
 
 BodyDesc With(BodyKind kind, Collider collider, float mass = 1.f) {
     BodyDesc d;
@@ -28,8 +30,8 @@ TEST_P(RefusedBody, GivesAnInvalidIdAndSaysWhy) {
     BodyId id = world.CreateBody(GetParam().desc);
     EXPECT_FALSE(id.Valid());
     EXPECT_EQ(world.BodyCount(), 0u);
-    EXPECT_TRUE(Log::Contains("CreateBody refused")) << GetParam().label;
-    EXPECT_TRUE(Log::Contains(GetParam().message)) << GetParam().label;
+    EXPECT_TRUE(Log::Contains("CreateBody refused")) << GetParam().name;
+    EXPECT_TRUE(Log::Contains(GetParam().message)) << GetParam().name;
 }
 
 BodyDesc NanPosition() {
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                 With(BodyKind::Dynamic, Collider::Mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2})),
                 "cannot be dynamic"},
         BadDesc{"massless dynamic", With(BodyKind::Dynamic, Collider::Sphere(1), 0.f), "mass"},
-        BadDesc{"nan position", NanPosition(), "not finite"}));
+        BadDesc{"nan position", NanPosition(), "not finite"}),
+    RowName());
 
 TEST(Body, ColliderCentreOffsetsTheShapeButNotThePosition) {
     PhysicsWorld world;

@@ -5,6 +5,7 @@
 
 #include "PhysicsTestUtil.h"
 #include "engine/physics/CharacterMotor.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -99,11 +100,12 @@ TEST_F(CharacterWorld, StopsInACornerWithoutJitter) {
 }
 
 struct FastCase {
-    const char* label;
+    const char* name;
     Vec3 velocity;
     float dt;
     int steps;
 };
+void PrintTo(const FastCase& c, std::ostream* os) { *os << c.name; }
 
 class FastMove : public CharacterWorld, public ::testing::WithParamInterface<FastCase> {};
 
@@ -120,9 +122,9 @@ TEST_P(FastMove, DoesNotTunnel) {
         m_maxX = std::max(m_maxX, cc.Position().x);
         m_lowestBottom = std::min(m_lowestBottom, cc.Bottom().y);
     }
-    EXPECT_LE(m_maxX, 3.95f - kRadius + kTol) << c.label;
-    EXPECT_GE(m_lowestBottom, -20.f - kTol) << c.label;
-    EXPECT_TRUE(cc.IsGrounded()) << c.label;
+    EXPECT_LE(m_maxX, 3.95f - kRadius + kTol) << c.name;
+    EXPECT_GE(m_lowestBottom, -20.f - kTol) << c.name;
+    EXPECT_TRUE(cc.IsGrounded()) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FastCase{"1000/s, half-second frames", {1000, 0, 0}, 0.5f, 8},
                       FastCase{"slanting 300/s, one-second frames", {300, 0, 30}, 1.f, 5},
                       FastCase{"standing, one fall of 2 s", {0, 0, 0}, 2.f, 2},
-                      FastCase{"normal frames, long fall", {20, 0, 0}, kDt, 240}));
+                      FastCase{"normal frames, long fall", {20, 0, 0}, kDt, 240}),
+    RowName());
 
 TEST_F(CharacterWorld, ClimbsStepsUpToTheStepOffsetOnly) {
     AddBox(m_world, {Vec3(3, 0.125f, 0), Vec3(1, 0.125f, 5)});  // 0.25 tall: climbed
@@ -152,9 +155,11 @@ TEST_F(CharacterWorld, ClimbsStepsUpToTheStepOffsetOnly) {
 }
 
 struct SlopeCase {
+    const char* name;
     float degrees;
     bool climbs;
 };
+void PrintTo(const SlopeCase& c, std::ostream* os) { *os << c.name; }
 
 class Slope : public CharacterWorld, public ::testing::WithParamInterface<SlopeCase> {};
 
@@ -182,8 +187,11 @@ TEST_P(Slope, IsWalkableUpToTheSlopeLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Character, Slope,
-                         ::testing::Values(SlopeCase{20, true}, SlopeCase{40, true},
-                                           SlopeCase{60, false}, SlopeCase{80, false}));
+                         ::testing::Values(SlopeCase{"Degrees20Climbs", 20, true},
+                                           SlopeCase{"Degrees40Climbs", 40, true},
+                                           SlopeCase{"Degrees60IsTooSteep", 60, false},
+                                           SlopeCase{"Degrees80IsTooSteep", 80, false}),
+                         RowName());
 
 // Crouched under a beam whose underside is at y = 1.5: the game checks for head room with a
 // sphere cast up from the bottom of the capsule.
@@ -254,6 +262,22 @@ TEST_F(CharacterWorld, IsPushedOutOfGeometryItWasPlacedIn) {
     EXPECT_GE(cc.Bottom().y, -kTol);
     EXPECT_LE(cc.Bottom().y, cc.SkinWidth() + kTol);
     EXPECT_TRUE(cc.IsGrounded());
+}
+
+// A door leaf is a kinematic body: the player is never paired with it by the broadphase, yet
+// walks into it and stops, and is pushed out when the leaf swings into the capsule.
+TEST_F(CharacterWorld, IsStoppedByAKinematicDoorLeafAndPushedOutWhenItSwingsIn) {
+    BodyId leaf = AddBox(m_world, {Vec3(3, 1, 0), Vec3(0.5f, 1, 1), BodyKind::Kinematic}); // face at x = 2.5
+    CharacterMotor& cc = Make(Vec3(0, 1.05f, 0));
+    Walk(Vec3(5, 0, 0), 2.f);
+    EXPECT_LE(m_maxX, 2.5f - kRadius + kTol) << "never passes into the leaf";
+    EXPECT_TRUE(cc.LastFlags() & kCollidedSides);
+
+    const float x = cc.Position().x;
+    m_world.SetPosition(leaf, Vec3(x + kRadius + 0.3f, 1, 0)); // leaf face 0.2 into the capsule
+    Walk(Vec3(0), 0.25f);
+    EXPECT_LE(cc.Position().x, x - 0.2f + kTol) << "pushed back out of the leaf";
+    EXPECT_GE(cc.Position().x, x - 0.2f - cc.SkinWidth() - 0.01f);
 }
 
 TEST_F(CharacterWorld, MoveTakesDisplacementAsGivenAndReportsCeilings) {

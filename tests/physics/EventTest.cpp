@@ -1,6 +1,8 @@
 // Trigger enter/stay/leave sequences and collision events.
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "PhysicsTestUtil.h"
 
@@ -200,6 +202,99 @@ TEST(Collision, TriggersAndKinematicOnStaticPairsGiveNoCollision) {
     }
     EXPECT_EQ(collisions, 1u) << "only the ball landing on the floor";
     EXPECT_EQ(enters, 1u);
+}
+
+// Every pairing gameplay takes events from, in a world where static and kinematic bodies are
+// not paired with each other. Each row builds its two bodies and moves them for 90 steps.
+struct PairingCase {
+    const char* name;
+    ContactEventType expected;
+    // Returns the pair (a, b) whose event is awaited; `drive` moves kinematic bodies each step.
+    std::function<std::pair<BodyId, BodyId>(PhysicsWorld&, std::function<void(int)>& drive)> build;
+};
+
+BodyId AddMeshFloor(PhysicsWorld& world) {
+    // Two triangles of a 20 x 20 floor at y = 0, like the level's collider.
+    BodyDesc desc;
+    desc.collider = Collider::Mesh({Vec3(-10, 0, -10), Vec3(10, 0, -10), Vec3(10, 0, 10), Vec3(-10, 0, 10)},
+                                   {0, 2, 1, 0, 3, 2});
+    return world.CreateBody(desc);
+}
+
+const PairingCase kPairings[] = {
+    {"DynamicBallOntoTheStaticLevelMesh", ContactEventType::Collision,
+     [](PhysicsWorld& w, std::function<void(int)>&) {
+         BodyId floor = AddMeshFloor(w);
+         return std::pair{AddSphere(w, Vec3(0, 1, 0), 0.25f, BodyKind::Dynamic), floor};
+     }},
+    {"DynamicBallOntoAKinematicLeaf", ContactEventType::Collision,
+     [](PhysicsWorld& w, std::function<void(int)>&) {
+         BodyId leaf = AddBox(w, {Vec3(0, -0.5f, 0), Vec3(2, 0.5f, 2), BodyKind::Kinematic});
+         return std::pair{AddSphere(w, Vec3(0, 1, 0), 0.25f, BodyKind::Dynamic), leaf};
+     }},
+    {"KinematicLeafSwingingIntoADynamicBox", ContactEventType::Collision,
+     [](PhysicsWorld& w, std::function<void(int)>& drive) {
+         AddMeshFloor(w);
+         BodyId box = AddBox(w, {Vec3(0, 0.25f, 0), Vec3(0.25f), BodyKind::Dynamic});
+         BodyId leaf = AddBox(w, {Vec3(-3, 1, 0), Vec3(0.1f, 1, 1), BodyKind::Kinematic});
+         drive = [&w, leaf](int step) { w.SetPosition(leaf, Vec3(-3 + 0.05f * step, 1, 0)); };
+         return std::pair{box, leaf};
+     }},
+    {"KinematicAgentIntoATrigger", ContactEventType::TriggerEnter,
+     [](PhysicsWorld& w, std::function<void(int)>& drive) {
+         AddMeshFloor(w);
+         BodyId zone = AddBox(w, {Vec3(0, 1, 0), Vec3(1), BodyKind::Static, 0, true});
+         BodyId agent = AddSphere(w, Vec3(-4, 1, 0), 0.35f, BodyKind::Kinematic);
+         drive = [&w, agent](int step) { w.SetPosition(agent, Vec3(-4 + 0.1f * step, 1, 0)); };
+         return std::pair{zone, agent};
+     }},
+    {"DynamicBallFallingIntoATrigger", ContactEventType::TriggerEnter,
+     [](PhysicsWorld& w, std::function<void(int)>&) {
+         AddMeshFloor(w);
+         BodyId zone = AddBox(w, {Vec3(0, 0.5f, 0), Vec3(1, 0.5f, 1), BodyKind::Static, 0, true});
+         return std::pair{zone, AddSphere(w, Vec3(0, 3, 0), 0.25f, BodyKind::Dynamic)};
+     }},
+};
+
+void PrintTo(const PairingCase& c, std::ostream* os) { *os << c.name; }
+
+class Pairing : public ::testing::TestWithParam<PairingCase> {};
+
+TEST_P(Pairing, ReportsItsEvent) {
+    PhysicsWorld world;
+    std::function<void(int)> drive;
+    auto [a, b] = GetParam().build(world, drive);
+    size_t seen = 0;
+    for (int i = 0; i < 90; ++i) {
+        if (drive) drive(i);
+        world.Step(kDt);
+        for (const ContactEvent& e : world.Events())
+            seen += e.type == GetParam().expected && ((e.a == a && e.b == b) || (e.a == b && e.b == a));
+    }
+    // A pushed box may leave the leaf and be caught again: at least one event, not exactly one.
+    EXPECT_GE(seen, 1u) << "the event arrives";
+}
+
+INSTANTIATE_TEST_SUITE_P(Collision, Pairing, ::testing::ValuesIn(kPairings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Bodies that cannot move each other are not paired: the level mesh, a door leaf standing in it,
+// a switch touching the leaf and a trigger around them all cost the broadphase nothing.
+TEST(Collision, StaticAndKinematicBodiesAreNotPairedWithEachOther) {
+    PhysicsWorld world;
+    AddMeshFloor(world);
+    BodyId leaf = AddBox(world, {Vec3(0, 1, 0), Vec3(0.1f, 1.1f, 1), BodyKind::Kinematic}); // into the floor
+    AddBox(world, {Vec3(0.3f, 1, 0), Vec3(0.25f)});                                       // the switch
+    AddBox(world, {Vec3(0, 1, 0), Vec3(2), BodyKind::Static, 0, true});                   // a trigger
+    for (int i = 0; i < 5; ++i) {
+        world.SetPosition(leaf, Vec3(0, 1, 0.01f * i));
+        world.Step(kDt);
+    }
+    EXPECT_EQ(world.PairCount(), 0u);
+
+    AddSphere(world, Vec3(0, 0.5f, 0.5f), 0.25f, BodyKind::Dynamic); // touches floor and leaf
+    world.Step(kDt);
+    EXPECT_GE(world.PairCount(), 2u) << "a dynamic body is still paired with what it can hit";
 }
 
 } // namespace

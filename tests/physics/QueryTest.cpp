@@ -4,6 +4,7 @@
 #include <string>
 
 #include "PhysicsTestUtil.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -49,7 +50,7 @@ protected:
 };
 
 struct CastCase {
-    const char* label;
+    const char* name;
     Vec3 origin;
     Vec3 direction;
     float maxDistance;
@@ -60,9 +61,10 @@ struct CastCase {
     float distance;
     Vec3 normal;
 };
+void PrintTo(const CastCase& c, std::ostream* os) { *os << c.name; }
 
 void ExpectHit(const std::optional<Hit>& hit, const CastCase& c, BodyId expectedBody) {
-    SCOPED_TRACE(c.label);
+    SCOPED_TRACE(c.name);
     if (c.expected == kNone) {
         EXPECT_FALSE(hit.has_value()) << "hit user " << (hit ? uintptr_t(hit->user) : 0);
         return;
@@ -111,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         CastCase{"dynamic ball", kEye, {-1, 0, 0}, 10, kAll, false, kNone, kBall, 2.5f, {1, 0, 0}},
         CastCase{"dynamic ball ignored", kEye, {-1, 0, 0}, 10, kAll, false, kBall, kNone, 0, {}},
         CastCase{"diagonal onto floor", Vec3(0, 2, 0), {1, -1, 0}, 10, kAll, false, kNone, kFloor,
-                 2.f * std::sqrt(2.f), {0, 1, 0}}));
+                 2.f * std::sqrt(2.f), {0, 1, 0}}),
+    RowName());
 
 class SphereCastCases : public QueryWorld, public ::testing::WithParamInterface<CastCase> {};
 
@@ -139,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         CastCase{"leaving a touched floor", Vec3(0, 0.25f, 0), {0, 1, 0}, 0.5f, kAll, false, kNone,
                  kNone, 0, {}},
         CastCase{"already overlapping what it moves into", Vec3(0, 0.2f, 0), {0, -1, 0}, 1, kAll,
-                 false, kNone, kFloor, 0.f, {0, 1, 0}}));
+                 false, kNone, kFloor, 0.f, {0, 1, 0}}),
+    RowName());
 
 TEST_F(QueryWorld, CapsuleCastStopsAtItsSurface) {
     // Upright capsule, radius 0.3, total height 1.6: its bottom is 0.8 below the centre.
@@ -194,21 +198,22 @@ TEST_F(QueryWorld, MovedAndRelayeredBodiesAreFoundWhereTheyAre) {
 }
 
 struct BadCast {
-    const char* label;
+    const char* name;
     Vec3 origin;
     Vec3 direction;
     float maxDistance;
     float radius;
 };
+void PrintTo(const BadCast& c, std::ostream* os) { *os << c.name; }
 
 class BadCastInput : public QueryWorld, public ::testing::WithParamInterface<BadCast> {};
 
 TEST_P(BadCastInput, IsRefusedWithAMessage) {
     const BadCast& c = GetParam();
-    EXPECT_FALSE(m_world.Raycast(c.origin, c.direction, c.maxDistance)) << c.label;
-    EXPECT_TRUE(Log::Contains("Physics: Raycast")) << c.label;
-    EXPECT_FALSE(m_world.SphereCast(c.origin, c.radius, c.direction, c.maxDistance)) << c.label;
-    EXPECT_TRUE(Log::Contains("Physics: SphereCast")) << c.label;
+    EXPECT_FALSE(m_world.Raycast(c.origin, c.direction, c.maxDistance)) << c.name;
+    EXPECT_TRUE(Log::Contains("Physics: Raycast")) << c.name;
+    EXPECT_FALSE(m_world.SphereCast(c.origin, c.radius, c.direction, c.maxDistance)) << c.name;
+    EXPECT_TRUE(Log::Contains("Physics: SphereCast")) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCast{"zero direction", kEye, {0, 0, 0}, 10, 0.2f},
                       BadCast{"negative distance", kEye, {1, 0, 0}, -1, 0.2f},
                       BadCast{"nan origin", {NAN, 0, 0}, {1, 0, 0}, 10, 0.2f},
-                      BadCast{"infinite distance", kEye, {1, 0, 0}, INFINITY, 0.2f}));
+                      BadCast{"infinite distance", kEye, {1, 0, 0}, INFINITY, 0.2f}),
+    RowName());
 
 TEST_F(QueryWorld, SphereCastRefusesABadRadius) {
     EXPECT_FALSE(m_world.SphereCast(kEye, 0.f, {1, 0, 0}, 10));

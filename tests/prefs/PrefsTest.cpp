@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -596,6 +597,7 @@ TEST_F(PrefsFolderTest, InstancesStartedTogetherOnANewStoreAllSave) {
             Prefs prefs(m_db);
             bool ok = prefs.IsPersistent() && prefs.SetInt("instance" + std::to_string(i), i) &&
                       !Log::Contains("memory");
+            for (const std::string& line : Log::History()) std::fprintf(stderr, "instance %d: %s\n", i, line.c_str());
             _exit(ok ? 0 : 1);
         }
         children.push_back(pid);
@@ -753,6 +755,17 @@ TEST_F(PrefsFolderTest, ReadOnlyListsAGoodStoreAndRefusesOthersChangingNothing) 
         }
         EXPECT_FALSE(fs::exists(m_dir / "none"));
     }
+    // A running game's store: its latest write, still in the -wal log, is read too.
+    Prefs live(m_db);
+    ASSERT_TRUE(live.SetInt("XP", 9));
+    ASSERT_TRUE(fs::exists(m_db + "-wal"));
+    auto before = Matching("");
+    std::vector<PrefEntry> entries;
+    std::string error;
+    ASSERT_TRUE(Prefs::ReadOnly(m_db, entries, error)) << error;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].ToString(), "XP\tint\t9");
+    EXPECT_EQ(Matching(""), before);
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST_F(EventTest, MouseAndFingerPositionsAreBottomLeftPixels)
     EXPECT_EQ(events[0].button, MouseButton::Right);
 }
 
-TEST_F(EventTest, QuitAndWheel)
+TEST_F(EventTest, QuitAndWheelArriveAsTheirOwnEvents)
 {
     SDL_Event quit{};
     quit.type = SDL_QUIT;

@@ -16,6 +16,7 @@ struct PointerCase {
     Vec2 in;
     Vec2 expect;
 };
+void PrintTo(const PointerCase& c, std::ostream* os) { *os << c.name; }
 
 class PointerMappingTest : public ::testing::TestWithParam<PointerCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "tests/support/GlFixture.h"
 #include "tests/support/TempAssets.h"
@@ -21,6 +22,7 @@ struct BrokenShader {
     std::string fs;
     const char* expectInLog;
 };
+void PrintTo(const BrokenShader& c, std::ostream* os) { *os << c.name; }
 
 class ShaderFallbackTest : public RenderTest, public ::testing::WithParamInterface<BrokenShader> {};
 
@@ -137,6 +139,7 @@ struct BadMesh {
     MeshData data;
     const char* problem;
 };
+void PrintTo(const BadMesh& c, std::ostream* os) { *os << c.name; }
 
 class MeshDataTest : public ::testing::TestWithParam<BadMesh> {};
 
@@ -166,7 +169,10 @@ INSTANTIATE_TEST_SUITE_P(MeshProblems, MeshDataTest,
 TEST(MeshData, GeneratorsWindClockwiseWithOutwardNormals)
 {
     // Recomputing normals from the winding must give back the stated outward normals.
-    for (MeshData m : {MeshData::Box(Vec3(1, 2, 3)), MeshData::Plane(Vec2(2, 4)), MeshData::Quad(Vec2(1, 1))}) {
+    const std::pair<const char*, MeshData> generated[] = {
+        {"box", MeshData::Box(Vec3(1, 2, 3))}, {"plane", MeshData::Plane(Vec2(2, 4))}, {"quad", MeshData::Quad(Vec2(1, 1))}};
+    for (auto [name, m] : generated) {
+        SCOPED_TRACE(name);
         ASSERT_TRUE(m.Problem().empty());
         const auto stated = m.normals;
         m.ComputeNormals();
@@ -179,7 +185,7 @@ TEST(MeshData, GeneratorsWindClockwiseWithOutwardNormals)
     EXPECT_EQ(MeshData::Quad(Vec2(1)).normals[0], -kForward);
 }
 
-TEST(MeshData, AppendAndFlip)
+TEST(MeshData, AppendedPartsKeepTheirPoseAndFlippingTurnsTheNormals)
 {
     MeshData m = MeshData::Quad(Vec2(1));
     m.Append(MeshData::Quad(Vec2(1)), Compose(Vec3(0, 0, 5), AngleAxis(180.0f, kUp), Vec3(1)));

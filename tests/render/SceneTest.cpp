@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/GlFixture.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -102,6 +103,7 @@ struct Placement {
     int expectX; // -1 left half, 0 centre, +1 right half
     int expectY; // -1 bottom half, 0 centre, +1 top half
 };
+void PrintTo(const Placement& c, std::ostream* os) { *os << c.name; }
 
 class OrientationTest : public SceneTest, public ::testing::WithParamInterface<Placement> {};
 
@@ -148,10 +150,12 @@ TEST_F(SceneTest, CameraRotationTurnsTheView)
 }
 
 struct LayerCase {
+    const char* name;
     int layer;
     uint32_t mask;
     bool drawn;
 };
+void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 
 class LayerTest : public SceneTest, public ::testing::WithParamInterface<LayerCase> {};
 
@@ -166,9 +170,13 @@ TEST_P(LayerTest, CullingMaskSelectsLayers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, LayerTest,
-                         ::testing::Values(LayerCase{0, kAllLayers, true}, LayerCase{3, LayerBit(3), true},
-                                           LayerCase{3, ~LayerBit(3), false}, LayerCase{5, 0u, false},
-                                           LayerCase{31, LayerBit(31), true}, LayerCase{40, kAllLayers, false}));
+                         ::testing::Values(LayerCase{"DefaultLayerAllLayers", 0, kAllLayers, true},
+                                           LayerCase{"Layer3InItsBit", 3, LayerBit(3), true},
+                                           LayerCase{"Layer3MaskedOut", 3, ~LayerBit(3), false},
+                                           LayerCase{"EmptyMask", 5, 0u, false},
+                                           LayerCase{"Layer31InItsBit", 31, LayerBit(31), true},
+                                           LayerCase{"Layer40IsOutOfRange", 40, kAllLayers, false}),
+                         RowName());
 
 TEST_F(SceneTest, BackFacesAreCulledAndTwoSidedMaterialsShowThem)
 {
@@ -199,7 +207,9 @@ TEST_P(BlendOrderTest, SeeThroughItemsDrawAfterOpaqueOnesWhateverTheListOrder)
     EXPECT_NEAR(p.y, 128, 2) << "half red over white";
 }
 
-INSTANTIATE_TEST_SUITE_P(ListOrder, BlendOrderTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ListOrder, BlendOrderTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "SeeThroughFirst" : "OpaqueFirst");
+});
 
 TEST_F(SceneTest, OffscreenItemsAreCulledBeforeDrawing)
 {

@@ -57,6 +57,7 @@ struct FillCase {
     Vec2 inside;
     Vec2 outside;
 };
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class FillTest : public UiTest, public ::testing::WithParamInterface<FillCase> {};
 
@@ -183,6 +184,7 @@ struct AlignCase {
     int expectX; // where the ink's centre sits in the box: -1 left third, 0 middle, +1 right third
     int expectY; // -1 bottom third, 0 middle, +1 top third
 };
+void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
 
 class AlignTest : public UiTest, public ::testing::WithParamInterface<AlignCase> {};
 

@@ -15,6 +15,7 @@ struct MainCase {
     const char* json;
     const char* expected; // path of the main camera's object, "" for none
 };
+void PrintTo(const MainCase& c, std::ostream* os) { *os << c.name; }
 
 class MainCameraTest : public EngineFixture, public ::testing::WithParamInterface<MainCase> {};
 
@@ -50,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         MainCase{"NoCamera", R"({ "objects": [ { "name": "A" } ] })", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EngineFixture, CameraFieldsLoadFromTheSceneFile) {
+class CameraTest : public EngineFixture {};
+
+TEST_F(CameraTest, CameraFieldsLoadFromTheSceneFile) {
     Scene& s = OpenJson(R"({ "objects": [ { "name": "Cam", "components": [ { "class": "Camera", "fields": {
         "fieldOfView": 75, "nearClipPlane": 0.1, "farClipPlane": 40, "cullingMask": 4294967039,
         "clearColor": [0.1, 0.2, 0.3, 1], "depth": 2, "viewport": [0, 0, 0.5, 1] } } ] } ] })");
@@ -71,6 +74,7 @@ struct RayCase {
     Vec3 euler;    // degrees
     Vec4 viewport; // fractions
 };
+void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
 
 class RayTest : public EngineFixture, public ::testing::WithParamInterface<RayCase> {
 protected:
@@ -120,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RayTest,
                                            RayCase{"RightHalfViewport", Vec3(0, 1, 0), Vec3(0, 90, 0), Vec4(0.5f, 0, 0.5f, 1)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EngineFixture, RayThroughTheRightOfTheScreenGoesRight) {
+TEST_F(CameraTest, RayThroughTheRightOfTheScreenGoesRight) {
     Camera* cam = nullptr;
     Open([&](Scene& s) { cam = s.CreateObject("Cam")->AddComponent<Camera>(); });
     const Vec2 screen = engine.ScreenSize();

@@ -8,6 +8,7 @@
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
 #include "tests/support/GlFixture.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -41,6 +42,7 @@ struct LightCase {
     // brighter than the centre (a point light there), or both dark.
     enum { Centre, Left, Dark } bright;
 };
+void PrintTo(const LightCase& c, std::ostream* os) { *os << c.name; }
 
 class LightingTest : public ViewFixture, public ::testing::WithParamInterface<LightCase> {};
 
@@ -81,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                                LightCase::Dark}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ViewFixture, UnsupportedLightTypeIsLoggedOnce) {
+class RenderSystemTest : public ViewFixture {};
+
+TEST_F(RenderSystemTest, UnsupportedLightTypeIsLoggedOnce) {
     OpenJson(RoomJson("false", R"(,
       { "name": "Sun", "components": [ { "class": "Light", "fields": { "type": 1 } } ] })"));
     Frames(3);
@@ -90,7 +94,7 @@ TEST_F(ViewFixture, UnsupportedLightTypeIsLoggedOnce) {
     EXPECT_EQ(count, 1);
 }
 
-TEST_F(ViewFixture, ACameraWithoutAFlashlightSeesByTheMainCamerasOne) {
+TEST_F(RenderSystemTest, ACameraWithoutAFlashlightSeesByTheMainCamerasOne) {
     Open([&](Scene& s) {
         Object* decoy = s.CreateObject("Decoy"); // first in scene order, shining away from the wall
         decoy->SetLocalEulerAngles(Vec3(0, 180, 0));
@@ -124,6 +128,7 @@ struct HideCase {
     bool visible;
     const char* logged; // expected log text, or null
 };
+void PrintTo(const HideCase& c, std::ostream* os) { *os << c.name; }
 
 class VisibilityTest : public ViewFixture, public ::testing::WithParamInterface<HideCase> {};
 
@@ -204,7 +209,7 @@ TEST_P(GeometryTest, FacesAlongItsNormalsWhicheverWayItIsWound) {
 INSTANTIATE_TEST_SUITE_P(Winding, GeometryTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Reversed" : "AsGenerated"; });
 
-TEST_F(ViewFixture, BadGeometryIsLoggedAndSkipped) {
+TEST_F(RenderSystemTest, BadGeometryIsLoggedAndSkipped) {
     auto data = std::make_shared<MeshData>(MeshData::Quad(Vec2(2.f)));
     data->indices.push_back(99); // out of range, and not a whole triangle
     Open([&](Scene& s) {
@@ -221,10 +226,12 @@ TEST_F(ViewFixture, BadGeometryIsLoggedAndSkipped) {
 // ---- cameras ----------------------------------------------------------------------------------------
 
 struct DepthCase {
+    const char* name;
     float fullDepth;  // the full-screen blue camera
     float rightDepth; // the red camera on the right half
     bool rightIsRed;
 };
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
 
 class CameraOrderTest : public ViewFixture, public ::testing::WithParamInterface<DepthCase> {};
 
@@ -246,8 +253,10 @@ TEST_P(CameraOrderTest, CamerasDrawByDepthIntoTheirViewports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CameraOrderTest,
-                         ::testing::Values(DepthCase{0.f, 1.f, true}, DepthCase{1.f, 0.f, false},
-                                           DepthCase{-1.f, -1.f, true})); // ties: scene order
+                         ::testing::Values(DepthCase{"RightCameraDeeperDrawsOnTop", 0.f, 1.f, true},
+                                           DepthCase{"FullCameraDeeperCoversTheRight", 1.f, 0.f, false},
+                                           DepthCase{"TiesDrawInSceneOrder", -1.f, -1.f, true}), // ties: scene order
+                         RowName());
 
 // ---- after-render hooks -------------------------------------------------------------------------------
 

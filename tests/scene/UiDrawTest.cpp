@@ -7,6 +7,7 @@
 #include "engine/scene/MeshRenderer.h"
 #include "engine/ui/Ui.h"
 #include "tests/support/GlFixture.h"
+#include "tests/support/Rows.h"
 #include "tests/support/TempAssets.h"
 
 namespace dr::test {
@@ -56,6 +57,7 @@ struct LayoutCase {
     Vec2 anchorMin, anchorMax, pivot, position, size;
     bool underInsetParent; // inside a parent inset by 40 px on every side
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class ImageLayoutTest : public UiView, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -94,6 +96,7 @@ struct FillCase {
     // Points (fractions of the rectangle) expected colored and expected empty.
     Vec2 filled, empty;
 };
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class FillTest : public UiView, public ::testing::WithParamInterface<FillCase> {};
 
@@ -119,9 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"NoneIgnoresTheAmount", Image::FillMethod::None, 0.f, {0.9f, 0.9f}, {1.2f, 0.5f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-const char* const kAlignNames[] = {"Left", "Centre", "Right"};
+struct AlignRow {
+    const char* name;
+    Text::Align align;
+};
+void PrintTo(const AlignRow& c, std::ostream* os) { *os << c.name; }
 
-class TextAlignTest : public UiView, public ::testing::WithParamInterface<Text::Align> {};
+class TextAlignTest : public UiView, public ::testing::WithParamInterface<AlignRow> {};
 
 TEST_P(TextAlignTest, TextIsDrawnInsideItsRectangleAtItsAlignment) {
     const Rect box{40, 80, 240, 60};
@@ -132,7 +139,7 @@ TEST_P(TextAlignTest, TextIsDrawnInsideItsRectangleAtItsAlignment) {
         t->text = "Exit";
         t->fontSize = 30;
         t->color = Color(1, 1, 1, 1);
-        t->alignment = GetParam();
+        t->alignment = GetParam().align;
     });
     if (!R().HasFont()) GTEST_SKIP() << "no font on this machine";
     const Bitmap img = Shot();
@@ -143,7 +150,7 @@ TEST_P(TextAlignTest, TextIsDrawnInsideItsRectangleAtItsAlignment) {
     EXPECT_GE(ink.y0, box.y);
     EXPECT_LE(ink.y1, box.Top());
     const float centre = 0.5f * float(ink.x0 + ink.x1);
-    switch (GetParam()) {
+    switch (GetParam().align) {
     case Text::Align::Left: EXPECT_LT(ink.x0, box.x + 8); break;
     case Text::Align::Centre: EXPECT_NEAR(centre, box.x + box.width / 2, 6.0); break;
     case Text::Align::Right: EXPECT_GT(ink.x1, box.Right() - 8); break;
@@ -153,8 +160,9 @@ TEST_P(TextAlignTest, TextIsDrawnInsideItsRectangleAtItsAlignment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Alignments, TextAlignTest,
-                         ::testing::Values(Text::Align::Left, Text::Align::Centre, Text::Align::Right),
-                         [](const auto& info) { return std::string(kAlignNames[int(info.param)]); });
+                         ::testing::Values(AlignRow{"Left", Text::Align::Left}, AlignRow{"Centre", Text::Align::Centre},
+                                           AlignRow{"Right", Text::Align::Right}),
+                         RowName());
 
 TEST_F(UiView, LaterElementsDrawOnTopAndHiddenOnesNotAtAll) {
     Open([&](Scene& s) {

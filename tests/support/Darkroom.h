@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -28,7 +29,12 @@ inline Output RunCommand(const std::string& command) {
     return r;
 }
 
-inline Output Darkroom(const std::string& args) { return RunCommand(std::string(DR_DARKROOM_BIN) + " " + args); }
+// Rebuildable data (the level's navigation cache) goes to a folder of the test run, never the
+// user's cache.
+inline Output Darkroom(const std::string& args) {
+    const std::string cache = (std::filesystem::temp_directory_path() / "darkroom-test-cache").string();
+    return RunCommand("XDG_CACHE_HOME='" + cache + "' " + std::string(DR_DARKROOM_BIN) + " " + args);
+}
 
 // The --summary line: the last line of the output.
 inline nlohmann::json LastJsonLine(const std::string& out) {

@@ -2,6 +2,8 @@
 // on another.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/Engine.h"
 #include "engine/data/SceneFile.h"
 #include "engine/scene/SceneManager.h"
@@ -16,6 +18,7 @@ TEST(CanvasScalerTest, ALayoutForOneScreenLandsInProportionOnAnother) {
         float scale;
     };
     for (Case c : {Case{1280, 720, 1.f}, Case{640, 360, 0.5f}, Case{2560, 1440, 2.f}, Case{1280, 1440, 1.41421f}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         EngineConfig cfg;
         cfg.screenWidth = c.w;
         cfg.screenHeight = c.h;
@@ -31,7 +34,7 @@ TEST(CanvasScalerTest, ALayoutForOneScreenLandsInProportionOnAnother) {
         ASSERT_TRUE(engine.Scenes().OpenNow("Ui"));
         auto* rt = engine.ActiveScene()->FindPath("Canvas/Button")->GetComponent<RectTransform>();
         Rect r = rt->ScreenRect();
-        EXPECT_NEAR(r.width, 140 * c.scale, 0.01f) << c.w << "x" << c.h;
+        EXPECT_NEAR(r.width, 140 * c.scale, 0.01f);
         EXPECT_NEAR(r.height, 100 * c.scale, 0.01f);
         EXPECT_NEAR(r.x + r.width / 2, c.w - 160 * c.scale, 0.01f);
         EXPECT_NEAR(r.y + r.height / 2, 160 * c.scale, 0.01f);

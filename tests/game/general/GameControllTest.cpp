@@ -11,6 +11,7 @@
 #include "game/general/GameControll.h"
 #include "game/player/PlayerController.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -186,12 +187,14 @@ TEST_F(GameControllTest, DeathFadeCountsGameTimeNotFrames) {
 }
 
 struct ExitCase {
+    const char* name;
     int kind;
     int pictures;
     float multiplier;
     bool leaves;
     int plusXp; // -1: not written
 };
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 class MainMenuExitTest : public GameControllTest, public ::testing::WithParamInterface<ExitCase> {};
 
@@ -218,14 +221,16 @@ TEST_P(MainMenuExitTest, WritesTheResultAndLeavesOnlyForKinds0To2) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MainMenuExitTest,
-                         ::testing::Values(ExitCase{1, 1, 0.125f, true, 12},  // 12.5 goes to the even 12
-                                           ExitCase{1, 1, 0.375f, true, 38},  // 37.5 goes to 38
-                                           ExitCase{2, 3, 1.5f, true, 1125},
-                                           ExitCase{2, 1, 0.01f, true, 2},    // 2.5 -> 2
-                                           ExitCase{0, 5, 1.f, true, -1},     // only GameLevel
-                                           ExitCase{3, 5, 1.f, false, -1},
-                                           ExitCase{-1, 5, 1.f, false, -1}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, MainMenuExitTest,
+    ::testing::Values(ExitCase{"Kind1TwelveAndAHalfGoesTo12", 1, 1, 0.125f, true, 12},      // 12.5 goes to the even 12
+                      ExitCase{"Kind1ThirtySevenAndAHalfGoesTo38", 1, 1, 0.375f, true, 38}, // 37.5 goes to 38
+                      ExitCase{"Kind2ThreePictures", 2, 3, 1.5f, true, 1125},
+                      ExitCase{"Kind2TwoAndAHalfGoesTo2", 2, 1, 0.01f, true, 2}, // 2.5 -> 2
+                      ExitCase{"Kind0WritesOnlyTheLevel", 0, 5, 1.f, true, -1},  // only GameLevel
+                      ExitCase{"Kind3StaysInTheGame", 3, 5, 1.f, false, -1},
+                      ExitCase{"KindMinus1StaysInTheGame", -1, 5, 1.f, false, -1}),
+    RowName());
 
 TEST_F(GameControllTest, ConfigureApplyStoresAndAppliesTheSliders) {
     Build();

@@ -12,9 +12,9 @@
 namespace dr::test {
 namespace {
 
-class SmallBehavioursTest : public EngineFixture {};
+class HelpersTest : public EngineFixture {};
 
-TEST_F(SmallBehavioursTest, DisableOnGameHidesOnlyTheMesh) {
+TEST_F(HelpersTest, DisableOnGameHidesOnlyTheMesh) {
     Object* o = nullptr;
     Open([&](Scene& s) {
         o = s.CreateObject("marker");
@@ -39,7 +39,7 @@ DR_REGISTER(Counter, c) { c.Operation("Add", &Counter::Add); }
 
 namespace {
 
-TEST_F(SmallBehavioursTest, AnimationEventMakesItsCallsInOrderAndEmptyDoesNothing) {
+TEST_F(HelpersTest, AnimationEventMakesItsCallsInOrderAndAnEmptyOneDoesNothing) {
     OpenJson(R"({"objects": [
       {"name": "Door", "components": [ {"class": "AnimationEvent", "fields": {"m_Event": [
           {"target": "Log", "component": "Counter", "operation": "Add", "arg": 1},

@@ -8,9 +8,9 @@
 namespace dr::test {
 namespace {
 
-class SmallBehavioursTest : public EngineFixture {};
+class DestroyDelayTest : public EngineFixture {};
 
-TEST_F(SmallBehavioursTest, DestroyDelayRemovesTheObjectWithChildrenAfterGameTime) {
+TEST_F(DestroyDelayTest, RemovesTheObjectWithItsChildrenAfterItsGameTime) {
     Object* o = nullptr;
     Open([&](Scene& s) {
         o = s.CreateObject("smoke");
@@ -25,7 +25,7 @@ TEST_F(SmallBehavioursTest, DestroyDelayRemovesTheObjectWithChildrenAfterGameTim
     EXPECT_TRUE(child.IsGone());
 }
 
-TEST_F(SmallBehavioursTest, DestroyDelayHoldsWhileTimeScaleIsZero) {
+TEST_F(DestroyDelayTest, HoldsWhileTheTimeScaleIsZero) {
     Object* o = nullptr;
     Open([&](Scene& s) {
         o = s.CreateObject("smoke");

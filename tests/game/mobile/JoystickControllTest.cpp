@@ -5,6 +5,7 @@
 #include "engine/ui/Ui.h"
 #include "game/mobile/JoystickControll.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -43,10 +44,12 @@ protected:
 };
 
 struct DragCase {
+    const char* name;
     Vec2 finger;     // screen pixels
     Vec2 axes;       // expected Horizontal, Vertical
     Vec2 handle;     // expected handle position
 };
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
 
 class JoystickDrag : public JoystickTest, public ::testing::WithParamInterface<DragCase> {};
 
@@ -60,13 +63,15 @@ TEST_P(JoystickDrag, AxesAreTheOffsetAsAFractionOfTheSizeAtMostLengthOne) {
     EXPECT_NEAR(Handle()->anchoredPosition.y, c.handle.y, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JoystickDrag,
-                         ::testing::Values(DragCase{{300, 200}, {0, 0}, {0, 0}},
-                                           DragCase{{400, 200}, {0.5f, 0}, {50, 0}},        // the edge gives 0.5
-                                           DragCase{{300, 150}, {0, -0.5f}, {0, -25}},
-                                           DragCase{{302, 201}, {0.01f, 0.01f}, {1, 0.5f}}, // no dead zone
-                                           DragCase{{900, 200}, {1, 0}, {100, 0}},          // clamped to length 1
-                                           DragCase{{500, 400}, {0.44721f, 0.89443f}, {44.721f, 44.721f}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, JoystickDrag,
+    ::testing::Values(DragCase{"AtTheCentre", {300, 200}, {0, 0}, {0, 0}},
+                      DragCase{"AtTheRightEdgeGivesAHalf", {400, 200}, {0.5f, 0}, {50, 0}}, // the edge gives 0.5
+                      DragCase{"HalfwayDown", {300, 150}, {0, -0.5f}, {0, -25}},
+                      DragCase{"ATinyMoveCountsWithNoDeadZone", {302, 201}, {0.01f, 0.01f}, {1, 0.5f}}, // no dead zone
+                      DragCase{"FarRightIsClampedToOne", {900, 200}, {1, 0}, {100, 0}}, // clamped to length 1
+                      DragCase{"DiagonalIsClampedToLengthOne", {500, 400}, {0.44721f, 0.89443f}, {44.721f, 44.721f}}),
+    RowName());
 
 TEST_F(JoystickTest, PointerUpZeroesAxesAndHandleAndValuesStayBetweenDrags) {
     OpenJson(JoystickScene(1));

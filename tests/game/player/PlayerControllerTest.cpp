@@ -116,6 +116,7 @@ struct StaminaCase {
     bool unlimited;
     bool drains;
 };
+void PrintTo(const StaminaCase& c, std::ostream* os) { *os << c.name; }
 
 class StaminaTest : public PlayerControllerTest, public ::testing::WithParamInterface<StaminaCase> {};
 

@@ -1,0 +1,80 @@
+// What one frame of the shipped level costs, headless (fixed 1/60 s step, no window, silent
+// audio), the whole frame: input, gameplay, physics, navigation, animation.
+//   BM_Level1Frame_Idle     Level1 open, nobody touching anything (after 120 settling frames)
+//   BM_Level1Frame_Walking  the recorded power-door walk (tests/inputs/power-door.input) from the
+//                           level's opening to the script's end; the time is the mean frame of a
+//                           whole walk. endX/endZ are where the player ends: the same figures
+//                           after any change that should not alter the game.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/input/InputScript.h"
+#include "engine/scene/SceneManager.h"
+#include "game/player/PlayerController.h"
+
+namespace {
+
+constexpr float kDt = 1.f / 60.f;
+
+std::unique_ptr<dr::Engine> OpenLevel1(dr::InputScript script = {}) {
+    dr::EngineConfig config; // headless, preferences in memory, 1280 x 720
+    auto engine = std::make_unique<dr::Engine>(config);
+    engine->Router().SetScript(std::move(script));
+    if (!engine->Scenes().OpenNow("Level1")) return nullptr;
+    return engine;
+}
+
+void BM_Level1Frame_Idle(benchmark::State& state) {
+    dr::Log::SetSink(nullptr);
+    auto engine = OpenLevel1();
+    if (!engine) {
+        state.SkipWithError("Level1 did not open");
+        return;
+    }
+    for (int i = 0; i < 120; ++i) engine->Frame(kDt);
+    for (auto _ : state) engine->Frame(kDt);
+}
+BENCHMARK(BM_Level1Frame_Idle)->Unit(benchmark::kMicrosecond);
+
+void BM_Level1Frame_Walking(benchmark::State& state) {
+    dr::Log::SetSink(nullptr);
+    dr::InputScript script;
+    std::string error;
+    if (!dr::InputScript::Load(std::string(DR_TESTS_DIR) + "/inputs/power-door.input", script, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    dr::Vec3 end(0.f);
+    for (auto _ : state) {
+        auto engine = OpenLevel1(script);
+        if (!engine) {
+            state.SkipWithError("Level1 did not open");
+            break;
+        }
+        int frames = 0;
+        auto start = std::chrono::steady_clock::now();
+        while (!engine->QuitRequested() && frames < 10000) {
+            engine->Frame(kDt);
+            ++frames;
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds / frames);
+        if (auto* player = engine->ActiveScene()->FindFirst<dr::PlayerController>())
+            end = player->GetObject().Position();
+        state.counters["frames"] = frames;
+        engine->Scenes().CloseAll();
+    }
+    state.counters["endX"] = end.x;
+    state.counters["endZ"] = end.z;
+}
+BENCHMARK(BM_Level1Frame_Walking)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -21,6 +21,8 @@ class ClipPlayer;
 class Text;
 class Image;
 class Slider;
+class ItemsSpawner;
+class Inventory;
 template <class T> class RecordFields;
 
 struct DifficultyModes {
@@ -47,6 +49,8 @@ public:
 
     bool m_mobileTouchInput = false;
     PlayerController* player = nullptr;
+    ItemsSpawner* m_spawner = nullptr;
+    Inventory* inventory = nullptr;
     std::string m_loadingSceneName;
     std::string m_mainMenuSceneName;
     std::vector<DifficultyModes> m_difficultyModes;
@@ -99,6 +103,8 @@ public:
     void GameWin();
     void ResetPlayerStates();
     void MainMenuExit(int kind);
+    void ShowTip(int itemId, int kind);
+    void AddEyePills(int count);
 
     // How the run stands, for the summary and tests.
     bool IsPaused() const { return m_paused; }
@@ -120,6 +126,7 @@ private:
     Sequence DeathFadeSequence(float killTime);
     Sequence GameOverSequence(std::string name);
     Sequence PrintDelaySequence(float speed);
+    Sequence HideTipSequence();
 
     bool m_paused = false;
     float m_watchTime = 0.f;
@@ -135,6 +142,7 @@ private:
     std::u16string m_printedUnits;
     bool m_won = false;
     bool m_dying = false;
+    SequenceHandle m_hideTip;
 };
 
 } // namespace dr

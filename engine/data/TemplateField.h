@@ -15,6 +15,7 @@ struct FieldCodec<Template> {
         if (v.is_null()) return true;
         if (!ExpectKind(v, v.is_string(), "the asset path of a template", ctx)) return false;
         const std::string name = v.get<std::string>();
+        if (!AssetName{AssetKind::Template}.Check(name, ctx)) return false;
         std::string error;
         if (!Template::Load(name, out, error)) return ctx.Fail(error);
         return true;

@@ -1,9 +1,10 @@
 // The engine's own component classes, registered for data files. Called from the Engine
 // constructor (a static library would drop self-registering objects nothing refers to).
 #include "engine/anim/Animator.h"
+#include "engine/core/Registry.h"
+#include "engine/data/FieldCodec.h" // AssetName
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
-#include "engine/data/FieldCodec.h"
 #include "engine/level/LevelGeometry.h"
 #include "engine/level/LevelPlanField.h"
 #include "engine/nav/NavComponents.h"

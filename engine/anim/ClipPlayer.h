@@ -35,6 +35,7 @@
 namespace dr {
 
 template <class T> class ClassBuilder;
+struct FieldInfo;
 
 class ClipPlayer : public Component {
 public:
@@ -100,7 +101,12 @@ private:
     struct Binding {
         std::string path;
         ClipProperty property = ClipProperty::LocalPosition;
+        std::string component, field; // ClipProperty::Field
+        int width = 3;
+        ClipBlend blend = ClipBlend::Linear;
         Ref<Object> target;
+        Ref<Component> holder;     // the animated component, found on the target
+        const FieldInfo* fieldInfo = nullptr;
         bool missingLogged = false;
         bool animated = false; // some clip wrote it in the last pose
         float rest[4] = {0.f, 0.f, 0.f, 0.f}; // its value before that
@@ -119,6 +125,8 @@ private:
     bool Step(State& s, float seconds, bool fireEvents);
     void CollectEvents(const State& s, float from, float to, bool includeFrom);
     Object* Resolve(Binding& b);
+    // The component field a Field binding writes (null, logged once, when there is none).
+    void* ResolveField(Binding& b, Object& o);
     // Writes the blend of the playing clips (and of those that ended in this step).
     void ApplyPose(const std::vector<State*>& ended);
 

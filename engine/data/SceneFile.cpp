@@ -53,7 +53,7 @@ bool ReadComponents(const Json& list, Object& obj, LoadContext& ctx) {
                 LoadContext::Scope f(ctx, it.key());
                 const FieldInfo* field = cls->FindField(it.key());
                 if (!field) return ctx.Fail(clsName + " has no field '" + it.key() + "'");
-                if (!field->read(*comp, it.value(), ctx)) return false;
+                if (!ReadRegisteredField(it.value(), *field, *comp, ctx)) return false;
             }
         }
     }
@@ -223,7 +223,7 @@ bool ReadOverrides(Scene& scene, const Json& overrides, LoadContext& ctx) {
                 LoadContext::Scope fs(ctx, f.key());
                 const FieldInfo* field = cls->FindField(f.key());
                 if (!field) return ctx.Fail(c.key() + " has no field '" + f.key() + "'");
-                if (!field->read(*comp, f.value(), ctx)) return false;
+                if (!ReadRegisteredField(f.value(), *field, *comp, ctx)) return false;
             }
         }
     }

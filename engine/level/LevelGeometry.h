@@ -57,7 +57,7 @@ public:
     const LevelMesh& FloorMesh() const { return m_plan.floor; }
     const LevelMesh& WallMesh() const { return m_plan.walls; }
     const LevelMesh& CeilingMesh() const { return m_plan.ceiling; }
-    MeshCollider* Collider() const { return m_collider; }
+    MeshCollider* Collider() const { return m_collider.Get(); } // null once destroyed
 
     // A marker's world position (or yaw, degrees about +Y); false when the plan has none of
     // that name (or nothing is loaded).
@@ -75,7 +75,7 @@ private:
     // The navigation cache file of this plan in the engine's CacheFolder; empty when it has none.
     std::string NavCachePath() const;
     LevelPlan m_plan;
-    MeshCollider* m_collider = nullptr;
+    Ref<MeshCollider> m_collider; // made on this object; another component may destroy it
     bool m_loaded = false;
 };
 

@@ -3,7 +3,8 @@
 #include "engine/audio/AudioClipField.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/data/FieldCodec.h"
+#include "engine/core/Registry.h"
+#include "engine/data/FieldCodec.h" // AssetName
 #include "engine/data/TemplateField.h"
 #include "engine/ui/Ui.h"
 #include "game/general/GameControll.h"

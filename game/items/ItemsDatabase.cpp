@@ -1,6 +1,6 @@
 #include "game/items/ItemsDatabase.h"
 
-#include "engine/data/FieldCodec.h"
+#include "engine/core/Registry.h"
 
 namespace dr {
 

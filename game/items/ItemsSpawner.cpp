@@ -5,7 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
-#include "engine/data/FieldCodec.h"
+#include "engine/core/Registry.h"
 #include "engine/data/TemplateField.h"
 
 namespace dr {

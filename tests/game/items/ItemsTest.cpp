@@ -3,12 +3,16 @@
 // templates written to a folder of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/anim/ClipPlayer.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/data/SceneFile.h"
 #include "engine/scene/SceneManager.h"
@@ -17,6 +21,7 @@
 #include "game/items/Inventory.h"
 #include "game/items/ItemsDatabase.h"
 #include "game/items/ItemsSpawner.h"
+#include "game/items/PicturePaper.h"
 #include "tests/support/Rows.h"
 #include "tests/support/TempAssets.h"
 
@@ -346,6 +351,88 @@ TEST_F(ItemsTest, ControllerFindsTheSpawnerOnItsObject) {
     LevelRun run(LevelJson(Places(4, 0), 2, 5, 0), 1);
     EXPECT_EQ(run.game().m_spawner, run.scene().FindPath("Game")->GetComponent<ItemsSpawner>());
     EXPECT_EQ(CountNamed(run.Layout(), "Picture"), 2); // m_needPicturesCount
+}
+
+// --- picture papers ---
+
+class PaperTest : public ItemsTest {
+protected:
+    void SetUp() override {
+        ItemsTest::SetUp();
+        for (const char* n : {"Idle", "Show", "Read"})
+            m_assets.Write(std::string("clips/") + n + ".json", std::string(R"({"name": ")") + n + R"(", "length": 1})");
+        for (const char* n : {"sounds/key1.wav", "sounds/key2.wav", "sounds/key3.wav", "sounds/step1.wav"})
+            m_assets.CopyShipped(n);
+        Audio::UseDevice(std::make_unique<SilentAudioDevice>());
+    }
+    // A paper at (2, 1, 3): root -> Paper -> {Front -> Ink, Back}.
+    std::string PaperJson(const std::string& sounds) {
+        return R"({"objects": [ {"name": "Paper", "position": [2, 1, 3], "layer": 3, "components": [
+            {"class": "ClipPlayer", "fields": {"clips": ["clips/Idle.json", "clips/Show.json", "clips/Read.json"],
+              "playAutomatically": false}},
+            {"class": "PicturePaper", "fields": {"m_showAnimationName": "Show", "m_readAnimationName": "Read",
+              "m_idleAnimationName": "Idle", "m_pickupSound": "sounds/step1.wav", "m_readSound": [)" + sounds + R"(]}} ],
+          "children": [ {"name": "Holder", "layer": 4, "children": [
+            {"name": "Front", "layer": 5, "children": [ {"name": "Ink", "layer": 6} ]},
+            {"name": "Back", "layer": 7} ]} ]} ]})";
+    }
+    std::vector<std::string> ReadSounds() {
+        std::vector<std::string> out;
+        for (auto& r : Audio::Silent()->Records())
+            if (r.clip.rfind("sounds/key", 0) == 0) out.push_back(r.clip);
+        return out;
+    }
+};
+
+TEST_F(PaperTest, ShowingMovesOnlyThePictureOwnPartsToThePictureLayer) {
+    LevelRun run(PaperJson(R"("sounds/key1.wav")"), 1);
+    Object* paper = run.scene().FindPath("Paper");
+    PicturePaper& pp = *paper->GetComponent<PicturePaper>();
+    EXPECT_EQ(pp.m_pictureEffectType, PictureEffectType::Null);
+    EXPECT_EQ(pp.m_animation, paper->GetComponent<ClipPlayer>());
+    pp.ShowPaper();
+    EXPECT_EQ(paper->Layer(), 3);
+    EXPECT_EQ(run.scene().FindPath("Paper/Holder")->Layer(), 4);
+    EXPECT_EQ(run.scene().FindPath("Paper/Holder/Front")->Layer(), 12);
+    EXPECT_EQ(run.scene().FindPath("Paper/Holder/Back")->Layer(), 12);
+    EXPECT_EQ(run.scene().FindPath("Paper/Holder/Front/Ink")->Layer(), 6);
+    EXPECT_TRUE(pp.m_animation->IsPlaying("Show"));
+}
+
+TEST_F(PaperTest, ReadingPlaysTheReadClipAndOneReadSoundWhereThePaperIs) {
+    LevelRun run(PaperJson(R"("sounds/key1.wav")"), 1);
+    PicturePaper& pp = *run.scene().FindPath("Paper")->GetComponent<PicturePaper>();
+    Audio::Silent()->ClearRecords();
+    for (int i = 0; i < 3; ++i) pp.ReadPaper();
+    run.Frames(1);
+    EXPECT_TRUE(pp.m_animation->IsPlaying("Read"));
+    EXPECT_EQ(ReadSounds(), std::vector<std::string>(3, "sounds/key1.wav")); // a single sound is always the one
+    for (auto& r : Audio::Silent()->Records())
+        if (r.clip == "sounds/key1.wav") {
+            EXPECT_NEAR(glm::distance(r.position, Vec3(2.f, 1.f, 3.f)), 0.f, 1e-4f);
+            EXPECT_EQ(r.source, ""); // a free-standing sound, not the paper's own
+        }
+}
+
+TEST_F(PaperTest, ReadSoundsAreDrawnFromTheWholeList) {
+    LevelRun run(PaperJson(R"("sounds/key1.wav", "sounds/key2.wav", "sounds/key3.wav")"), 4);
+    PicturePaper& pp = *run.scene().FindPath("Paper")->GetComponent<PicturePaper>();
+    Audio::Silent()->ClearRecords();
+    for (int i = 0; i < 24; ++i) pp.ReadPaper();
+    run.Frames(1);
+    auto sounds = ReadSounds();
+    EXPECT_EQ(sounds.size(), 24u);
+    for (const char* s : {"sounds/key1.wav", "sounds/key2.wav", "sounds/key3.wav"})
+        EXPECT_NE(std::find(sounds.begin(), sounds.end(), s), sounds.end()) << s;
+}
+
+TEST_F(PaperTest, PaperWithoutReadSoundsIsReadInSilence) {
+    LevelRun run(PaperJson(""), 1);
+    PicturePaper& pp = *run.scene().FindPath("Paper")->GetComponent<PicturePaper>();
+    pp.ReadPaper();
+    run.Frames(1);
+    EXPECT_TRUE(pp.m_animation->IsPlaying("Read"));
+    EXPECT_TRUE(ReadSounds().empty());
 }
 
 } // namespace

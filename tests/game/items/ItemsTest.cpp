@@ -435,5 +435,27 @@ TEST_F(PaperTest, PaperWithoutReadSoundsIsReadInSilence) {
     EXPECT_TRUE(ReadSounds().empty());
 }
 
+// The shipped level: its pictures and pills land on its spawn places, and the seed picks which.
+std::map<std::string, std::vector<std::string>> ShippedLayout(uint64_t seed) {
+    EngineConfig config;
+    config.prefsPath = "";
+    config.seed = seed;
+    Engine engine(config);
+    EXPECT_TRUE(engine.Scenes().OpenNow("Level1")) << testing::PrintToString(Log::History());
+    engine.Frame(1.f / 60.f);
+    std::map<std::string, std::vector<std::string>> out;
+    for (ItemSpawnPlace* p : engine.ActiveScene()->FindAll<ItemSpawnPlace>())
+        for (auto& child : p->GetObject().Children()) out[p->GetObject().Name()].push_back(child->Name());
+    return out;
+}
+
+TEST(ShippedLevelItems, SeedPlacesTheNeededPicturesAndThePills) {
+    auto first = ShippedLayout(1);
+    EXPECT_EQ(CountNamed(first, "Picture"), 6);
+    EXPECT_EQ(CountNamed(first, "EyePills"), 3);
+    EXPECT_EQ(ShippedLayout(1), first);
+    EXPECT_NE(ShippedLayout(2), first);
+}
+
 } // namespace
 } // namespace dr::test

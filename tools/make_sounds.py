@@ -58,3 +58,6 @@ if __name__ == "__main__":
     write("step3.wav", thud(110, 0.15, 12))
     write("breath.wav", whoosh(2.5, 13, False))
     write("camera.wav", click(2600, 0.05, 14))
+    # The enemy's catch (a sharp sting) and kill (a long low blow).
+    write("enemy_catch.wav", click(400, 0.3, 15) + whoosh(0.6, 16, True))
+    write("enemy_kill.wav", thud(60, 1.2, 17))

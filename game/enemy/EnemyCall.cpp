@@ -2,7 +2,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
-#include "engine/data/FieldCodec.h"
+#include "engine/core/Registry.h"
 #include "game/enemy/Enemy.h"
 
 namespace dr {

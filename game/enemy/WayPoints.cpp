@@ -1,6 +1,6 @@
 #include "game/enemy/WayPoints.h"
 
-#include "engine/data/FieldCodec.h"
+#include "engine/core/Registry.h"
 
 namespace dr {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/render/Bitmap.h"
 #include "engine/anim/ClipPlayer.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
@@ -14,6 +15,9 @@
 #include "engine/ui/Ui.h"
 #include "game/enemy/Enemy.h"
 #include "game/player/PlayerController.h"
+#include "tests/support/Darkroom.h"
+#include "tests/support/Luma.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 namespace {
@@ -76,6 +80,28 @@ TEST(CaughtRunTest, TheKillEndsInTheGameOverPanelWhoseExitReturnsToTheMenuWithTh
     ASSERT_NE(menu.FindPath("Canvas/ResultWindow"), nullptr);
     EXPECT_TRUE(menu.FindPath("Canvas/ResultWindow")->ActiveInHierarchy());
     EXPECT_EQ(menu.FindPath("Canvas/ResultWindow/Collected")->GetComponent<Text>()->text, "You Collect 0 Pictures!");
+}
+
+// Frame 1900 of the same run: the Stalker walks out of the kitchen toward the player standing in
+// its doorway. In the flashlight its body and head stand out against the dark room behind it.
+TEST(CaughtRunTest, TheEnemyInTheFlashlightStandsOutAgainstTheDarkRoomBehindIt) {
+    TempFolder dir{"darkroom-caught"};
+    const std::string png = (dir / "enemy.png").string();
+    Output r = Darkroom("--headless --scene Level1 --seed 1 --frames 1900 --size 1280x720 --summary --prefs " +
+                        (dir / "p.db").string() + " --input " + std::string(DR_TESTS_DIR) +
+                        "/inputs/caught.input --screenshot " + png);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto enemies = LastJsonLine(r.out)["enemies"];
+    ASSERT_TRUE(enemies.is_array() && enemies.size() == 1) << r.out;
+    EXPECT_EQ(enemies[0]["state"], "chase") << r.out;
+    auto img = Bitmap::Load(png);
+    ASSERT_TRUE(img) << r.out;
+    const float body = MeanLuma(*img, 600, 150, 676, 370);   // the body, middle of the view
+    const float head = MeanLuma(*img, 616, 380, 660, 430);   // the head above it
+    const float beside = MeanLuma(*img, 450, 270, 570, 420); // the dark kitchen left of it
+    EXPECT_GT(body, 50.f) << "beside " << beside;
+    EXPECT_GT(head, 50.f) << "beside " << beside;
+    EXPECT_GT(body, 3 * beside) << "body " << body << " beside " << beside;
 }
 
 } // namespace

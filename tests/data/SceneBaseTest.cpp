@@ -5,6 +5,7 @@
 
 #include "engine/data/FieldCodec.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Rows.h"
 #include "tests/support/TempAssets.h"
 
 namespace dr::test {
@@ -77,6 +78,8 @@ struct BadBaseCase {
     const char* expected;
 };
 
+void PrintTo(const BadBaseCase& c, std::ostream* os) { *os << c.name; }
+
 class BaseRefusals : public SceneBaseTest, public ::testing::WithParamInterface<BadBaseCase> {};
 
 TEST_P(BaseRefusals, OneMessageNamesFilePlaceAndProblemAndNothingLoads) {
@@ -144,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "/overrides: expected an object of object paths, got an array"},
         BadBaseCase{"OverridesWithoutBase", R"({"overrides": {"A": {}}})",
                     "/overrides: overrides change a base scene, and this file names no \"base\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace
 } // namespace dr::test

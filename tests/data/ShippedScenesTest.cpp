@@ -18,6 +18,7 @@
 #include "engine/scene/Light.h"
 #include "game/general/GameControll.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -213,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Player/Camera", "Light", "range", 11},
                     {"Player/Camera", "Light", "spotAngle", 45},
                     {"Player/Camera", "Light", "intensity", 2.2}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName());
 
 } // namespace
 } // namespace dr::test

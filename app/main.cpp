@@ -29,6 +29,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/RenderSystem.h"
 #include "engine/scene/SceneManager.h"
+#include "game/enemy/Enemy.h"
 #include "game/general/GameControll.h"
 #include "game/player/PlayerController.h"
 
@@ -68,6 +69,16 @@ void PrintSummary(Engine& engine, const std::vector<double>& frameMs) {
             Vec3 p = player->GetObject().Position();
             j["player"] = {p.x, p.y, p.z};
         }
+    if (Scene* scene = engine.ActiveScene()) {
+        nlohmann::json enemies = nlohmann::json::array();
+        for (Enemy* e : scene->FindAll<Enemy>()) {
+            Vec3 p = e->GetObject().Position();
+            enemies.push_back({{"name", e->GetObject().Name()},
+                               {"position", {p.x, p.y, p.z}},
+                               {"state", Enemy::StateName(e->State())}});
+        }
+        if (!enemies.empty()) j["enemies"] = enemies;
+    }
     j["frameMs"] = FrameMsSummary(frameMs);
     std::cout << j.dump() << std::endl;
 }

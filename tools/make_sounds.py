@@ -285,6 +285,37 @@ def ambience(night, seconds=8.0):
     return out
 
 
+# --- the enemy: the grab and the kill -----------------------------------------------------------
+
+def enemy_catch(seed=15):
+    """The grab: a hard hit on cloth and bone, then a rasping, rising hiss over it."""
+    rnd = random.Random(seed)
+    grab = impact(0.3, [(110, 3, 1.0, 0.06), (330, 5, 0.5, 0.04), (900, 8, 0.3, 0.02)],
+                  seed, contact=0.004, grit=0.6, grit_cut=5000)
+    n = int(RATE * 0.7)
+    hiss = resonator(highpass(noise(n, rnd), 1500), 2600, 1.5)
+    for i in range(n):
+        t = i / n
+        hiss[i] *= 0.6 * math.sin(math.pi * t) ** 2 * (0.5 + t)
+    return mix((0, grab), (0.05, hiss))
+
+
+def enemy_kill(seed=17):
+    """The kill: a deep body blow whose low boom falls in pitch, and a wet crunch on top."""
+    rnd = random.Random(seed)
+    n = int(RATE * 1.2)
+    boom = []
+    phase = 0.0
+    for i in range(n):
+        t = i / RATE
+        phase += TAU * (70 - 30 * min(1.0, t / 1.2)) / RATE
+        boom.append(math.sin(phase) * math.exp(-t / 0.35))
+    crunch = impact(0.25, [(240, 4, 1.0, 0.03), (700, 6, 0.6, 0.02), (1800, 10, 0.4, 0.01)],
+                    seed + 1, contact=0.008, grit=0.9, grit_cut=6000)
+    rumble = decay(lowpass(noise(n, rnd), 200), 0.5, attack=0.01)
+    return mix((0, boom), (0.0, crunch), (0, [0.6 * v for v in rumble]))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     CUE, SOFT, BED = -6.0, -12.0, -30.0  # peak dBFS by kind
@@ -303,3 +334,5 @@ if __name__ == "__main__":
     write("breath.wav", finish(breath(), SOFT, fade=0.02, tail=0.0))
     write("ambience_day.wav", finish(ambience(False), BED, fade=0.005, tail=0.0))
     write("ambience_night.wav", finish(ambience(True), BED - 3, fade=0.005, tail=0.0))
+    write("enemy_catch.wav", finish(enemy_catch(), CUE))
+    write("enemy_kill.wav", finish(enemy_kill(), CUE))

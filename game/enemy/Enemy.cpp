@@ -1,17 +1,326 @@
 #include "game/enemy/Enemy.h"
-#include "engine/core/Registry.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/Animator.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioClipField.h"
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/core/Registry.h"
+#include "engine/nav/NavComponents.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "game/enemy/WayPoints.h"
+#include "game/player/PlayerController.h"
 
 namespace dr {
 
 DR_REGISTER(Enemy, c) {
+    c.Field("head", &Enemy::head);
+    c.Field("searchLayers", &Enemy::searchLayers);
     c.Field("seeDistance", &Enemy::seeDistance);
     c.Field("enemyFOV", &Enemy::enemyFOV);
+    c.Field("closeDistance", &Enemy::closeDistance);
     c.Field("lostTime", &Enemy::lostTime);
+    c.Field("patrolTime", &Enemy::patrolTime);
     c.Field("walkSpeed", &Enemy::walkSpeed);
-    c.Field("alwaysSeePlayer", &Enemy::alwaysSeePlayer);
     c.Field("seePlayer", &Enemy::seePlayer);
+    c.Field("searchPlayer", &Enemy::searchPlayer);
+    c.Field("alwaysSeePlayer", &Enemy::alwaysSeePlayer);
+    c.Field("killDistance", &Enemy::killDistance);
+    c.Field("playerKillPos", &Enemy::playerKillPos);
+    c.Field("playerLookSpeed", &Enemy::playerLookSpeed);
     c.Field("m_enemyHeadCamera", &Enemy::m_enemyHeadCamera);
+    c.Field("footSteps", &Enemy::footSteps);
+    c.Field("catchSound", &Enemy::catchSound);
+    c.Field("killSound", &Enemy::killSound);
+    c.Field("wayPointWaitTime", &Enemy::wayPointWaitTime);
+    c.Field("m_useEnemyInteractPoints", &Enemy::m_useEnemyInteractPoints);
+    c.Field("m_enemyHandsObjects", &Enemy::m_enemyHandsObjects);
+    c.Field("m_radiusToFindInteractObjects", &Enemy::m_radiusToFindInteractObjects);
+    c.Operation("ResetPatrol", &Enemy::ResetPatrol);
+}
+
+namespace {
+constexpr float kMoveSpeedDamp = 0.2f; // seconds
+constexpr float kSearchReach = 2.f;    // within this of the search position the wait counts
+constexpr float kKillAlignDegrees = 4.f;
+constexpr float kSightRayLength = 1000.f; // longer than any level: "no limit"
+const std::string kMoveSpeed = "MoveSpeed";
+const std::string kKillPlayer = "KillPlayer";
+
+float Distance(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
+
+// Directions interpolated by angle, lengths linearly (both taken from the world origin).
+Vec3 SlerpVector(const Vec3& a, const Vec3& b, float t) {
+    const float la = glm::length(a), lb = glm::length(b);
+    if (la < 1e-6f || lb < 1e-6f) return a + (b - a) * t;
+    const Vec3 da = a / la, db = b / lb;
+    const float cosAngle = std::clamp(glm::dot(da, db), -1.f, 1.f);
+    const float angle = std::acos(cosAngle);
+    Vec3 dir;
+    if (angle < 1e-4f) {
+        dir = SafeNormalize(da + (db - da) * t);
+    } else if (angle > 3.1415f) {
+        // Opposite directions: any axis at right angles will do; turn about world up or right.
+        Vec3 axis = SafeNormalize(glm::cross(da, kUp));
+        if (glm::length(axis) < 0.5f) axis = kRight;
+        dir = AngleAxis(glm::degrees(angle) * t, axis) * da;
+    } else {
+        const float s = std::sin(angle);
+        dir = da * (std::sin((1.f - t) * angle) / s) + db * (std::sin(t * angle) / s);
+    }
+    return dir * (la + (lb - la) * t);
+}
+
+// A zero-length direction (the player straight above or below) keeps the current rotation.
+Quat FacingOr(const Vec3& d, const Quat& current) {
+    if (glm::dot(d, d) < 1e-12f) return current;
+    return LookRotation(d);
+}
+} // namespace
+
+void Enemy::OnCreate() {
+    Scene& scene = GetScene();
+    std::string missing;
+    auto need = [&missing](bool ok, const char* what) {
+        if (ok) return;
+        if (!missing.empty()) missing += ", ";
+        missing += what;
+    };
+
+    wayPoints.clear();
+    WayPoints* container = scene.FindFirst<WayPoints>();
+    if (container)
+        for (const auto& child : container->GetObject().Children()) wayPoints.push_back(child.get());
+    m_player = scene.FindFirst<PlayerController>();
+    m_audioSource = GetComponent<AudioSource>();
+    agent = GetComponent<NavAgent>();
+    if (agent) agent->speed = walkSpeed;
+    animator = GetComponent<Animator>();
+    m_currentWayPoint = -1;
+    m_searchPosition = Vec3(0.f);
+
+    need(agent != nullptr, "a NavAgent on its object");
+    need(animator != nullptr, "an Animator on its object");
+    need(m_audioSource != nullptr, "an AudioSource on its object");
+    need(head != nullptr, "head");
+    need(playerKillPos != nullptr, "playerKillPos");
+    need(m_player != nullptr, "a PlayerController in the scene");
+    need(container != nullptr, "a WayPoints container in the scene");
+    // Index 0 is never a patrol target, so a patrol needs a second point.
+    need(!container || wayPoints.size() >= 2, "at least two children of the WayPoints container");
+    need(!m_player || m_player->cameraTransform != nullptr, "the player's cameraTransform");
+    m_ready = missing.empty();
+    if (!m_ready) {
+        Log::Error("Enemy: scene '" + scene.Name() + "', object '" + GetObject().Path() + "' lacks " + missing +
+                   "; it stands still");
+        if (agent) agent->SetEnabled(false);
+    }
+}
+
+void Enemy::MoveTo(const Vec3& position) {
+    if (agent && agent->Enabled()) agent->SetDestination(position);
+}
+
+void Enemy::ResetPatrol() {
+    m_searchTimer = 0.f;
+    searchPlayer = false;
+    m_currentWayPoint = -1;
+    m_searchPosition = Vec3(0.f);
+}
+
+void Enemy::DropInteractPoint() {
+    // Interact points hand the enemy back through ResetPatrol when their action is broken; no
+    // level of this build has one, so a claim is only forgotten here.
+    if (m_interactPoint && m_enemyUsingPoint) {
+        m_enemyUsingPoint = false;
+        ResetPatrol();
+    }
+    m_interactPoint = nullptr;
+}
+
+void Enemy::CallEnemy(Vec3 position) {
+    if (seePlayer) return;
+    if (m_interactPoint) DropInteractPoint();
+    m_searchPosition = position;
+    searchPlayer = true;
+}
+
+void Enemy::OnFrame() {
+    if (!m_ready) return;
+    if (m_killState == 0) {
+        UpdateMoveAnimation();
+        if (!seePlayer) {
+            if (!searchPlayer && !m_interactPoint) Patrol();
+            if (!seePlayer && m_useEnemyInteractPoints) SwingInteractRadius();
+        }
+        if (alwaysSeePlayer) {
+            searchPlayer = true;
+            m_searchPosition = m_player->GetObject().Position();
+        }
+        LookForPlayer();
+    }
+    if (seePlayer && !m_enemyUsingPoint) {
+        if (m_player->lockedByDying && agent->Enabled() && m_killState == 0) agent->SetEnabled(false);
+        CatchAndKill();
+    }
+}
+
+void Enemy::UpdateMoveAnimation() {
+    animator->SetFloat(kMoveSpeed, glm::length(agent->Velocity()), kMoveSpeedDamp, GetTime().deltaTime);
+}
+
+void Enemy::SwingInteractRadius() {
+    const float step = 20.f * GetTime().deltaTime;
+    if (m_interactRadiusShrinking == 1) {
+        m_interactSearchRadius -= step;
+        if (m_interactSearchRadius <= 0.f) m_interactRadiusShrinking = 0;
+    } else {
+        m_interactSearchRadius += step;
+        if (m_interactSearchRadius >= m_radiusToFindInteractObjects) m_interactRadiusShrinking = 1;
+    }
+}
+
+void Enemy::Patrol() {
+    if (m_currentWayPoint == -1) {
+        StopAllSequences();
+        m_waiting = false;
+        const int i = GetRandom().Range(1, static_cast<int>(wayPoints.size()));
+        MoveTo(wayPoints[i]->Position());
+        m_currentWayPoint = i;
+        wayPoints[i]->SetAsFirstSibling();
+    }
+    if (m_currentWayPoint != -1 &&
+        Distance(GetObject().Position(), wayPoints[m_currentWayPoint]->Position()) <= agent->stoppingDistance) {
+        MoveTo(GetObject().Position());
+        // One wait per arrival: the waits a frame-by-frame restart would add end later than the
+        // first and could only repeat its ResetPatrol.
+        if (!m_waiting) {
+            m_waiting = true;
+            m_wait = StartSequence(WaitAtWayPoint());
+        }
+    }
+}
+
+Sequence Enemy::WaitAtWayPoint() {
+    co_await WaitSeconds(patrolTime);
+    m_waiting = false;
+    ResetPatrol();
+}
+
+void Enemy::LookForPlayer() {
+    if (PlayerInFieldOfView() && PlayerInSight()) {
+        if (m_interactPoint) DropInteractPoint();
+        ResetPatrol();
+        seePlayer = true;
+        searchPlayer = true;
+        m_searchPosition = m_player->GetObject().Position();
+        m_searchTimer = patrolTime;
+        m_lostTimer = lostTime;
+    } else if (!alwaysSeePlayer) {
+        m_lostTimer -= 2.f * GetTime().deltaTime;
+        if (m_lostTimer <= 0.f) seePlayer = false;
+    }
+    if (seePlayer) {
+        MoveTo(m_player->GetObject().Position());
+        return;
+    }
+    if (!searchPlayer) return;
+    if (glm::dot(m_searchPosition, m_searchPosition) >= 1e-10f) {
+        MoveTo(m_searchPosition);
+        if (Distance(GetObject().Position(), m_searchPosition) > kSearchReach) return;
+        m_searchTimer -= 2.f * GetTime().deltaTime;
+        if (m_searchTimer > 0.f) return;
+    }
+    ResetPatrol();
+}
+
+bool Enemy::PlayerInFieldOfView() const {
+    const Vec3 v = m_player->GetObject().Position() - head->Position();
+    const Vec3 f = head->Forward();
+    const float lengths = glm::length(v) * glm::length(f);
+    float angle = 0.f;
+    if (lengths >= 1e-15f) angle = glm::degrees(std::acos(std::clamp(glm::dot(v, f) / lengths, -1.f, 1.f)));
+    return enemyFOV.x <= angle && angle <= enemyFOV.y;
+}
+
+bool Enemy::PlayerInSight() const {
+    const Vec3 from = GetObject().Position();
+    const Vec3 to = m_player->GetObject().Position();
+    RaycastHit hit;
+    if (!Raycast(GetScene(), from, to - from, hit, kSightRayLength, searchLayers)) return false;
+    if (hit.object != &m_player->GetObject()) return false;
+    return Distance(from, to) <= seeDistance;
+}
+
+void Enemy::TurnAndPull(float dt, Quat& enemyFacing, Quat& playerFacing, Quat& target) {
+    Object& camera = *m_player->cameraTransform;
+    Object& player = m_player->GetObject();
+    Object& self = GetObject();
+    const float step = playerLookSpeed * dt;
+    target = FacingOr(head->Position() - camera.Position(), camera.Rotation());
+    camera.SetRotation(RotateTowards(camera.Rotation(), target, step));
+    player.SetPosition(SlerpVector(player.Position(), playerKillPos->Position(), Clamp01(10.f * dt)));
+    const Vec3 p = player.Position(), e = self.Position();
+    const Vec3 f(p.x - e.x, 0.f, p.z - e.z);
+    enemyFacing = FacingOr(f, self.Rotation());
+    playerFacing = FacingOr(-f, player.Rotation());
+    self.SetRotation(RotateTowards(self.Rotation(), enemyFacing, step));
+    player.SetRotation(RotateTowards(player.Rotation(), playerFacing, step));
+}
+
+void Enemy::CatchAndKill() {
+    const float dt = GetTime().deltaTime;
+    Object& player = m_player->GetObject();
+    if (m_killState == 0) {
+        if (m_player->lockedByDying) return;
+        if (Distance(GetObject().Position(), player.Position()) > killDistance) return;
+        agent->SetEnabled(false);
+        m_player->locked = true;
+        m_player->CatchPlayer(1);
+        m_killState = 1;
+        if (catchSound) m_audioSource->PlayOneShot(catchSound);
+    }
+    Quat enemyFacing, playerFacing, target;
+    if (m_killState == 1) {
+        TurnAndPull(dt, enemyFacing, playerFacing, target);
+        Object& camera = *m_player->cameraTransform;
+        if (AngleBetween(camera.Rotation(), target) <= kKillAlignDegrees) {
+            if (killSound) m_audioSource->PlayOneShot(killSound);
+            GetObject().SetRotation(enemyFacing);
+            player.SetPosition(playerKillPos->Position());
+            player.SetRotation(playerFacing);
+            camera.SetRotation(FacingOr(head->Position() - camera.Position(), camera.Rotation()));
+            animator->SetBool(kKillPlayer, true);
+            m_killState = 2;
+            m_player->CatchPlayer(2);
+        }
+    }
+    if (m_killState == 2) TurnAndPull(dt, enemyFacing, playerFacing, target);
+}
+
+Enemy::BehaviourState Enemy::State() const {
+    if (m_killState != 0) return BehaviourState::Kill;
+    if (m_enemyUsingPoint || m_interactPoint) return BehaviourState::Action;
+    if (seePlayer) return BehaviourState::Chase;
+    if (searchPlayer) return BehaviourState::Search;
+    return BehaviourState::Patrol;
+}
+
+const char* Enemy::StateName(BehaviourState s) {
+    switch (s) {
+    case BehaviourState::Patrol: return "patrol";
+    case BehaviourState::Search: return "search";
+    case BehaviourState::Chase: return "chase";
+    case BehaviourState::Action: return "action";
+    case BehaviourState::Kill: return "kill";
+    }
+    return "patrol";
 }
 
 } // namespace dr

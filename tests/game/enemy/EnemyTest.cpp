@@ -1,0 +1,360 @@
+// The enemy on the shipped level's real physics and navigation: what it sees, how long it
+// follows and searches, summons, the catch and kill, and a second enemy at a caught player.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Log.h"
+#include "engine/nav/NavComponents.h"
+#include "game/enemy/Enemy.h"
+#include "game/enemy/EnemyCall.h"
+#include "game/player/PlayerController.h"
+#include "tests/support/WorldFixture.h"
+
+namespace dr::test {
+namespace {
+
+std::string V3(const Vec3& v) {
+    return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + "]";
+}
+
+struct EnemySpec {
+    std::string name = "Enemy";
+    Vec3 at{0.f};
+    float yaw = 0.f;         // degrees, 0 faces +Z
+    Vec2 fov{0.f, 60.f};
+    float seeDistance = 10.f;
+    float lostTime = 2.f;
+    float patrolTime = 2.f;
+    float killDistance = 1.2f;
+    float walkSpeed = 1.5f;
+};
+
+// The level, a player (layer 1) and enemies (layer 8, their sight against layers 0 and 1), and a
+// WayPoints container whose points all stand where the first enemy stands, so that a patrolling
+// enemy holds still and keeps its heading.
+class EnemyTest : public WorldFixture {
+protected:
+    std::string PlayerJson(const Vec3& at) {
+        return R"(, {"name": "Player", "tag": "Player", "layer": 1, "position": )" + V3(at) + R"(,
+            "components": [
+              {"class": "CharacterController", "fields": {"height": 1.8, "radius": 0.35}},
+              {"class": "AudioSource", "fields": {"playOnAwake": false}},
+              {"class": "PlayerController", "fields": {"cameraTransform": "Player/Camera",
+                "walkSpeed": 2.5, "normalHeight": 1.8, "cameraNormalOffset": 0.7}}],
+            "children": [{"name": "Camera", "position": [0, 0.7, 0]}]})";
+    }
+    std::string EnemyJson(const EnemySpec& e) {
+        return R"(, {"name": ")" + e.name + R"(", "tag": "Enemy", "layer": 8, "position": )" + V3(e.at) +
+               R"(, "rotation": [0, )" + std::to_string(e.yaw) + R"(, 0],
+            "components": [
+              {"class": "NavAgent", "fields": {"speed": 1.5, "stoppingDistance": 0.5, "baseOffset": 1.0,
+                "acceleration": 20, "angularSpeed": 720}},
+              {"class": "Animator"},
+              {"class": "AudioSource", "fields": {"playOnAwake": false}},
+              {"class": "Enemy", "fields": {"head": ")" + e.name + R"(/Head", "searchLayers": 3,
+                "seeDistance": )" + std::to_string(e.seeDistance) + R"(, "enemyFOV": [)" +
+               std::to_string(e.fov.x) + ", " + std::to_string(e.fov.y) + R"(],
+                "lostTime": )" + std::to_string(e.lostTime) + R"(, "patrolTime": )" +
+               std::to_string(e.patrolTime) + R"(, "walkSpeed": )" + std::to_string(e.walkSpeed) +
+               R"(, "killDistance": )" + std::to_string(e.killDistance) + R"(,
+                "playerKillPos": ")" + e.name + R"(/KillPos", "playerLookSpeed": 180}}],
+            "children": [{"name": "Head"}, {"name": "KillPos", "position": [0, 0, 0.9]}]})";
+    }
+    std::string WayPointsJson(const Vec3& at) {
+        return R"(, {"name": "WayPoints", "components": [{"class": "WayPoints"}],
+            "children": [{"name": "P0", "position": )" + V3(at) + R"(}, {"name": "P1", "position": )" + V3(at) + "}]}";
+    }
+    // A shut door leaf: a static box on the walls' layer.
+    std::string LeafJson(const Vec3& at, const Vec3& size) {
+        return R"(, {"name": "Leaf", "position": )" + V3(at) + R"(, "components": [
+            {"class": "BoxCollider", "fields": {"size": )" + V3(size) + "}}]}";
+    }
+
+    // The patrol points stand at `points`, or where the first enemy stands when it is null.
+    void Open(const Vec3& player, const std::vector<EnemySpec>& enemies, const std::string& extra = "",
+              const Vec3* points = nullptr) {
+        std::string objects = PlayerJson(player);
+        for (const EnemySpec& e : enemies) objects += EnemyJson(e);
+        objects += WayPointsJson(points ? *points : enemies.empty() ? Vec3(0.f) : enemies[0].at) + extra;
+        OpenLevel(objects);
+        Frames(3); // everyone settles on the floor
+        Player().locked = true;
+    }
+    Enemy& E(const std::string& name = "Enemy") { return *scene().FindPath(name)->GetComponent<Enemy>(); }
+    PlayerController& Player() { return *scene().FindPath("Player")->GetComponent<PlayerController>(); }
+    Object& PlayerObject() { return *scene().FindPath("Player"); }
+    // Places the player's middle at (x, its current height, z).
+    void PutPlayer(float x, float z) {
+        Vec3 p = PlayerObject().Position();
+        PlayerObject().SetPosition({x, p.y, z});
+    }
+    // The player at `angle` degrees (measured in 3D from the head's forward) and at `distance`
+    // (horizontal) from the enemy's head, to its right, for an enemy facing +Z.
+    void PutPlayerAtAngle(const Enemy& e, float angle, float distance) {
+        const Vec3 h = e.head->Position();
+        const float dy = PlayerObject().Position().y - h.y;
+        const float c = std::cos(glm::radians(angle)) * std::sqrt(distance * distance + dy * dy) / distance;
+        const float phi = std::acos(std::clamp(c, -1.f, 1.f));
+        PutPlayer(h.x + distance * std::sin(phi), h.z + distance * std::cos(phi));
+    }
+};
+
+// Rooms of the level (cell 2): the kitchen spans x 30..40, z 28..48; the spine x 26..28; the
+// corridor z 24..26; the office x 14..24, z 2..22 with door_plain's opening at x 18..20, z 22..24.
+TEST_F(EnemyTest, SeesThePlayerOnlyInsideTheViewAnglesWithinReachAndInTheOpen) {
+    struct Row {
+        const char* name;
+        Vec3 enemy;
+        float yaw;
+        Vec2 fov;
+        float angle, distance; // player placed by angle (>= 0), or at `player` when angle < 0
+        Vec3 player;
+        bool leaf;             // a shut door leaf in door_plain's opening
+        bool seen;
+    };
+    const Row rows[] = {
+        {"StraightAhead", {35, 1, 30}, 0, {0, 60}, 0, 5, {}, false, true},
+        {"InsideTheLargestAngle", {35, 1, 30}, 0, {0, 60}, 59, 4.5f, {}, false, true},
+        {"PastTheLargestAngle", {35, 1, 30}, 0, {0, 60}, 61, 4.5f, {}, false, false},
+        {"BlindConeAhead", {35, 1, 30}, 0, {10, 60}, 0, 5, {}, false, false},
+        {"JustOutsideTheBlindCone", {35, 1, 30}, 0, {10, 60}, 11, 5, {}, false, true},
+        {"JustInsideTheBlindCone", {35, 1, 30}, 0, {10, 60}, 9, 5, {}, false, false},
+        {"WithinSeeDistance", {20, 1, 25}, 90, {0, 60}, -1, 0, {29.9f, 0, 25}, false, true},
+        {"BeyondSeeDistance", {20, 1, 25}, 90, {0, 60}, -1, 0, {30.1f, 0, 25}, false, false},
+        {"ThroughTheSpineOpening", {31, 1, 39}, 270, {0, 60}, -1, 0, {27, 0, 39}, false, true},
+        {"BehindTheSpineWall", {31, 1, 33}, 270, {0, 60}, -1, 0, {27, 0, 33}, false, false},
+        {"ThroughTheOpenDoorway", {19, 1, 17}, 0, {0, 60}, -1, 0, {19, 0, 25}, false, true},
+        {"BehindTheShutDoor", {19, 1, 17}, 0, {0, 60}, -1, 0, {19, 0, 25}, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EnemySpec e;
+        e.at = r.enemy;
+        e.yaw = r.yaw;
+        e.fov = r.fov;
+        Open({7, 1, 9}, {e}, r.leaf ? LeafJson({19, 1.1f, 23}, {1.4f, 2.2f, 0.1f}) : "");
+        Enemy& enemy = E();
+        ASSERT_TRUE(enemy.IsReady());
+        ASSERT_FALSE(enemy.seePlayer);
+        if (r.angle >= 0) PutPlayerAtAngle(enemy, r.angle, r.distance);
+        else PutPlayer(r.player.x, r.player.z);
+        Frames(1);
+        EXPECT_EQ(enemy.seePlayer, r.seen) << "player " << V3(PlayerObject().Position()) << " enemy "
+                                           << V3(enemy.GetObject().Position());
+    }
+}
+
+// Other enemies' bodies are on their own layer: the sight ray passes them.
+TEST_F(EnemyTest, AnotherEnemyStandingBetweenDoesNotHideThePlayer) {
+    EnemySpec a;
+    a.at = {20, 1, 25};
+    a.yaw = 90;
+    EnemySpec b = a;
+    b.name = "Other";
+    b.at = {24, 1, 25};
+    b.fov = {179, 180}; // looks nowhere
+    Open({28, 1, 25}, {a, b});
+    Frames(1);
+    EXPECT_TRUE(E().seePlayer);
+}
+
+TEST_F(EnemyTest, FollowsAnUnseenPlayerForHalfTheLostTimeThenSearchesWhereItSawIt) {
+    EnemySpec e;
+    e.at = {20, 1, 25};
+    e.yaw = 90;
+    e.lostTime = 2.f; // followed for 1 s
+    Open({27, 1, 25}, {e});
+    Enemy& enemy = E();
+    Frames(1);
+    ASSERT_TRUE(enemy.seePlayer);
+    const Vec3 sighting = PlayerObject().Position();
+    // Out of sight behind the kitchen's wall, far from the corridor.
+    PutPlayer(35, 40);
+    const Vec3 hidden = PlayerObject().Position();
+    int followed = 0;
+    while (enemy.seePlayer && followed < 200) {
+        Frames(1);
+        if (!enemy.seePlayer) break;
+        ++followed;
+        const Vec3 d = enemy.agent->Destination();
+        ASSERT_LT(glm::length(Vec2(d.x - hidden.x, d.z - hidden.z)), 0.5f) << "it heads for the true position";
+    }
+    EXPECT_NEAR(followed, 60, 2) << "frames followed unseen";
+    EXPECT_EQ(enemy.State(), Enemy::BehaviourState::Search);
+    EXPECT_LT(glm::length(enemy.SearchPosition() - sighting), 1e-3f);
+}
+
+TEST_F(EnemyTest, SearchWaitCountsOnlyNearTheSearchPosition) {
+    EnemySpec e;
+    e.at = {14, 1, 25};
+    e.yaw = 90;
+    e.lostTime = 0.1f;
+    e.patrolTime = 2.f; // a sighting leaves 1 s of waiting at the search position
+    // Seen in the first frame, before it sets off for a patrol point far away: no patrol wait is
+    // pending to end the search early.
+    const Vec3 points(7, 1, 9);
+    Open({21, 1, 25}, {e}, "", &points);
+    Enemy& enemy = E();
+    ASSERT_TRUE(enemy.seePlayer);
+    const Vec3 sighting = enemy.SearchPosition();
+    PutPlayer(35, 40);
+    int near = 0, far = 0;
+    for (int i = 0; i < 1200 && enemy.State() != Enemy::BehaviourState::Patrol; ++i) {
+        const bool wasNear = glm::length(enemy.GetObject().Position() - sighting) <= 2.f;
+        const float before = enemy.SearchTimer();
+        Frames(1);
+        if (enemy.State() == Enemy::BehaviourState::Chase) continue;
+        if (wasNear) ++near;
+        else {
+            ++far;
+            if (enemy.State() == Enemy::BehaviourState::Search) {
+                EXPECT_EQ(enemy.SearchTimer(), before) << "the timer holds while far";
+            }
+        }
+    }
+    EXPECT_EQ(enemy.State(), Enemy::BehaviourState::Patrol);
+    EXPECT_GT(far, 30) << "it walked to the search position first";
+    EXPECT_NEAR(near, 60, 2) << "patrolTime/2 s of standing there";
+}
+
+TEST_F(EnemyTest, SummonsAreAnsweredWhilePatrollingAndIgnoredWhileChasing) {
+    struct Row {
+        const char* name;
+        bool chasing;
+        Vec3 call;
+        Enemy::BehaviourState after;
+    };
+    const Row rows[] = {
+        {"PatrollingGoesToSearch", false, {30, 1, 25}, Enemy::BehaviourState::Search},
+        {"ChasingIgnoresIt", true, {30, 1, 25}, Enemy::BehaviourState::Chase},
+        {"AtTheOriginPatrolsAtOnce", false, {0, 0, 0}, Enemy::BehaviourState::Patrol},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EnemySpec e;
+        e.at = {20, 1, 25};
+        e.yaw = 90;
+        Open(r.chasing ? Vec3(26, 1, 25) : Vec3(35, 1, 40), {e});
+        Enemy& enemy = E();
+        Frames(1);
+        ASSERT_EQ(enemy.seePlayer, r.chasing);
+        const Vec3 before = enemy.SearchPosition();
+        enemy.CallEnemy(r.call);
+        if (r.chasing) {
+            EXPECT_EQ(enemy.SearchPosition(), before);
+        }
+        Frames(1);
+        EXPECT_EQ(enemy.State(), r.after) << Enemy::StateName(enemy.State());
+    }
+}
+
+TEST_F(EnemyTest, AnEnemyCallSummonsTheEnemiesActiveAtItsCreationToWhereItIsNow) {
+    EnemySpec e;
+    e.at = {20, 1, 25};
+    e.yaw = 90;
+    Open({35, 1, 40}, {e}, R"(, {"name": "Bell", "position": [30, 1, 25], "components": [{"class": "EnemyCall"}]})");
+    Object* bell = scene().FindPath("Bell");
+    bell->SetPosition({40, 1, 25});
+    bell->GetComponent<EnemyCall>()->CallEnemy();
+    EXPECT_EQ(E().State(), Enemy::BehaviourState::Search);
+    EXPECT_EQ(E().SearchPosition(), Vec3(40, 1, 25));
+}
+
+TEST_F(EnemyTest, CatchesInTheFrameThePlayerComesWithinReachThenHoldsAndTurnsIt) {
+    EnemySpec e;
+    e.at = {20, 1, 25};
+    e.yaw = 90;
+    Open({25, 1, 25}, {e});
+    Enemy& enemy = E();
+    PlayerController& player = Player();
+    player.GetObject().SetRotation(AngleAxis(90.f, kUp)); // looks the same way as the enemy
+    int frame = 0;
+    bool caught = false;
+    for (; frame < 600 && !caught; ++frame) {
+        const float distance = glm::length(enemy.GetObject().Position() - PlayerObject().Position());
+        Frames(1);
+        caught = enemy.KillState() != 0;
+        ASSERT_EQ(caught, distance <= e.killDistance) << "frame " << frame << " distance " << distance;
+    }
+    ASSERT_TRUE(caught);
+    EXPECT_TRUE(player.locked);
+    EXPECT_TRUE(player.lockedByDying);
+    EXPECT_FALSE(enemy.agent->Enabled());
+    // Turned toward the head, pulled to the kill position, then killed.
+    Object& camera = *player.cameraTransform;
+    for (int i = 0; i < 300 && enemy.KillState() != 2; ++i) Frames(1);
+    ASSERT_EQ(enemy.KillState(), 2);
+    EXPECT_TRUE(enemy.animator->GetBool("KillPlayer"));
+    const Vec3 toHead = SafeNormalize(enemy.head->Position() - camera.Position());
+    EXPECT_GT(glm::dot(camera.Forward(), toHead), std::cos(glm::radians(4.f)));
+    Frames(30);
+    EXPECT_LT(glm::length(PlayerObject().Position() - enemy.playerKillPos->Position()), 0.05f);
+    EXPECT_GT(glm::dot(SafeNormalize(enemy.head->Position() - camera.Position()), camera.Forward()), 0.999f);
+    EXPECT_EQ(enemy.State(), Enemy::BehaviourState::Kill);
+}
+
+TEST_F(EnemyTest, ASecondEnemyLeavesADyingPlayerAlone) {
+    EnemySpec a;
+    a.at = {21.5f, 1, 25};
+    a.yaw = 90;
+    EnemySpec b;
+    b.name = "Second";
+    b.at = {28, 1, 25};
+    b.yaw = 270;
+    b.killDistance = 0.1f; // reaches only after the first has caught
+    Open({23, 1, 25}, {a, b});
+    Enemy& first = E();
+    Enemy& second = E("Second");
+    ASSERT_TRUE(RunUntil([&] { return first.KillState() != 0; }, 120));
+    EXPECT_TRUE(second.seePlayer);
+    second.killDistance = 100.f; // now well within reach
+    Frames(120);
+    EXPECT_EQ(second.KillState(), 0);
+    EXPECT_FALSE(second.agent->Enabled()) << "it stands still";
+    EXPECT_NE(first.KillState(), 0);
+}
+
+TEST_F(EnemyTest, MissingSceneContentIsNamedOnceAndTheEnemyStandsStill) {
+    OpenLevel(PlayerJson({7, 1, 9}) + R"(, {"name": "Lonely", "tag": "Enemy", "components": [{"class": "Enemy"}]})");
+    Frames(5);
+    bool named = false;
+    for (const std::string& line : Log::History())
+        if (line.find("Lonely") != std::string::npos && line.find("NavAgent") != std::string::npos &&
+            line.find("WayPoints") != std::string::npos && line.find("head") != std::string::npos)
+            named = true;
+    EXPECT_TRUE(named) << testing::PrintToString(Log::History());
+    EXPECT_FALSE(scene().FindPath("Lonely")->GetComponent<Enemy>()->IsReady());
+}
+
+TEST_F(EnemyTest, OneWayPointIsNotEnoughToPatrol) {
+    OpenLevel(PlayerJson({7, 1, 9}) + EnemyJson(EnemySpec{}) +
+              R"(, {"name": "WayPoints", "components": [{"class": "WayPoints"}], "children": [{"name": "Only"}]})");
+    Frames(5);
+    EXPECT_TRUE(Log::Contains("at least two children of the WayPoints container"));
+    EXPECT_FALSE(E().IsReady());
+}
+
+TEST_F(EnemyTest, PatrolWaitsPatrolTimeAtAPointAndNeverPicksTheFirstChild) {
+    EnemySpec e;
+    e.at = {20, 1, 25};
+    e.patrolTime = 1.f;
+    OpenLevel(PlayerJson({7, 1, 9}) + EnemyJson(e) + R"(, {"name": "WayPoints", "components": [{"class": "WayPoints"}],
+        "children": [{"name": "P0", "position": [6, 1, 25]}, {"name": "P1", "position": [24, 1, 25]},
+                     {"name": "P2", "position": [16, 1, 25]}]})");
+    Enemy& enemy = E();
+    Object* p0 = scene().FindPath("WayPoints/P0");
+    for (int i = 0; i < 1500; ++i) {
+        Frames(1);
+        ASSERT_NE(enemy.CurrentWayPoint(), 0);
+        if (enemy.CurrentWayPoint() > 0) {
+            EXPECT_EQ(enemy.wayPoints[enemy.CurrentWayPoint()]->SiblingIndex(), 0u) << "the chosen point goes first";
+        }
+    }
+    EXPECT_GT(glm::length(enemy.GetObject().Position() - p0->Position()), 3.f);
+}
+
+} // namespace
+} // namespace dr::test

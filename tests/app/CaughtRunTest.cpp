@@ -82,12 +82,13 @@ TEST(CaughtRunTest, TheKillEndsInTheGameOverPanelWhoseExitReturnsToTheMenuWithTh
     EXPECT_EQ(menu.FindPath("Canvas/ResultWindow/Collected")->GetComponent<Text>()->text, "You Collect 0 Pictures!");
 }
 
-// Frame 1900 of the same run: the Stalker walks out of the kitchen toward the player standing in
-// its doorway. In the flashlight its body and head stand out against the dark room behind it.
+// The same walk with seed 8, at frame 1920: there the Stalker walks out of the kitchen toward the
+// player standing in its doorway (with seed 1 it comes from behind). In the flashlight its body and
+// head stand out against the dark room behind it.
 TEST(CaughtRunTest, TheEnemyInTheFlashlightStandsOutAgainstTheDarkRoomBehindIt) {
     TempFolder dir{"darkroom-caught"};
     const std::string png = (dir / "enemy.png").string();
-    Output r = Darkroom("--headless --scene Level1 --seed 1 --frames 1900 --size 1280x720 --summary --prefs " +
+    Output r = Darkroom("--headless --scene Level1 --seed 8 --frames 1920 --size 1280x720 --summary --prefs " +
                         (dir / "p.db").string() + " --input " + std::string(DR_TESTS_DIR) +
                         "/inputs/caught.input --screenshot " + png);
     ASSERT_EQ(r.status, 0) << r.out;

@@ -60,6 +60,9 @@ void RegisterEngineClasses() {
         c.Field("maxValue", &Slider::maxValue);
         c.Field("interactable", &Slider::interactable);
         c.Field("onValueChanged", &Slider::onValueChanged);
+        c.Field("fillRect", &Slider::fillRect);
+        c.Field("handleRect", &Slider::handleRect);
+        c.Field("valueText", &Slider::valueText);
     });
     reg((CanvasScaler*)nullptr, "CanvasScaler", [](ClassBuilder<CanvasScaler>& c) {
         c.Field("referenceResolution", &CanvasScaler::referenceResolution);

@@ -50,6 +50,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         } else if (a == "--input") {
             if (!value(v)) return false;
             out.inputPath = v;
+            if (out.inputPath.empty()) return error = "--input needs a file path", false;
         } else if (a == "--screenshot") {
             if (!value(v)) return false;
             out.screenshotPath = v;
@@ -60,8 +61,12 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             auto x = s.find('x');
             int w = 0, h = 0;
             if (x == std::string::npos || !Number(s.substr(0, x).c_str(), w) || !Number(s.substr(x + 1).c_str(), h) ||
-                w < 1 || h < 1 || w > 16384 || h > 16384)
+                w < 1 || h < 1)
                 return error = "--size needs WIDTHxHEIGHT in pixels, e.g. 1280x720", false;
+            if (w > kMaxScreenSide || h > kMaxScreenSide || int64_t(w) * h > kMaxScreenPixels)
+                return error = "--size " + s + " is too large: at most " + std::to_string(kMaxScreenSide) +
+                               " pixels a side and " + std::to_string(kMaxScreenPixels) + " pixels in all (8192x4608)",
+                       false;
             out.width = w;
             out.height = h;
         } else {

@@ -3,6 +3,11 @@
 #include <cstdint>
 #include <string>
 
+// The largest screen (or offscreen picture): an 8K screen is 7680x4320. Beyond it a software
+// renderer takes minutes and gigabytes for one frame.
+inline constexpr int kMaxScreenSide = 8192;
+inline constexpr int64_t kMaxScreenPixels = int64_t(8192) * 4608;
+
 struct Options {
     bool help = false;
     bool headless = false;
@@ -28,7 +33,7 @@ inline constexpr const char* kUsage =
     "  --prefs PATH      preference database (default $XDG_DATA_HOME/darkroom/prefs.db)\n"
     "  --dt SECONDS      headless time step (default 1/60)\n"
     "  --input FILE      replay recorded input (format in README.md)\n"
-    "  --size WxH        screen size in pixels, headless too (default 1280x720)\n"
+    "  --size WxH        screen size in pixels, headless too (default 1280x720; at most 8192 a side, 8192x4608 in all)\n"
     "  --screenshot PATH write the last frame as a PNG (with --headless too: drawn offscreen)\n"
     "  --summary         print one JSON line at exit (scene, frames, game time, ...)\n"
     "  --dump-prefs      print every stored preference (key, type, value) and exit\n"

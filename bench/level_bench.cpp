@@ -57,6 +57,34 @@ void BM_Level1NavSource(benchmark::State& state) {
 }
 BENCHMARK(BM_Level1NavSource)->Unit(benchmark::kMicrosecond);
 
+// The largest plan accepted (kMaxPlanCells a side), filled with pillars so that nearly every
+// cell has wall faces: the worst a plan can cost to read.
+void BM_ParseLargestPlan(benchmark::State& state) {
+    const int n = dr::kMaxPlanCells;
+    std::string text = "grid:\n";
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            const bool border = r == 0 || c == 0 || r == n - 1 || c == n - 1;
+            text += border || (r % 2 == 0 && c % 2 == 0) ? '#' : (r == 1 && c == 1 ? 's' : '.');
+        }
+        text += '\n';
+    }
+    text += "legend:\nmark s: player_start\n";
+    size_t triangles = 0;
+    for (auto _ : state) {
+        dr::LevelPlan out;
+        std::string error;
+        if (!dr::ParseLevelPlan(text, "largest.plan", out, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        triangles = out.ColliderSoup().TriangleCount();
+        benchmark::DoNotOptimize(out.walls.positions.data());
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_ParseLargestPlan)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

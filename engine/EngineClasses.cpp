@@ -1,10 +1,12 @@
 // The engine's own component classes, registered for data files. Called from the Engine
 // constructor (a static library would drop self-registering objects nothing refers to).
 #include "engine/anim/Animator.h"
+#include "engine/core/Registry.h"
+#include "engine/data/FieldCodec.h" // AssetName
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
-#include "engine/data/FieldCodec.h"
 #include "engine/level/LevelGeometry.h"
+#include "engine/level/LevelPlanField.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/scene/LevelRenderer.h"
@@ -133,7 +135,7 @@ void RegisterEngineClasses() {
         c.Operation("SetPassable", &NavDoor::SetPassable);
     });
     reg((LevelGeometry*)nullptr, "LevelGeometry", [](ClassBuilder<LevelGeometry>& c) {
-        c.Field("plan", &LevelGeometry::plan, AssetName{AssetKind::Plan});
+        c.Field("plan", &LevelGeometry::plan);
     });
     reg((Camera*)nullptr, "Camera", [](ClassBuilder<Camera>& c) {
         c.Field("fieldOfView", &Camera::fieldOfView);

@@ -8,6 +8,7 @@ pkgs=(
   libopenal-dev libsndfile1-dev libsqlite3-dev nlohmann-json3-dev libglm-dev
   libstb-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do

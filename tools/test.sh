@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up (Debian packages, build) and runs the whole test suite twice: a normal build, then a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer. Leaves the game at build/darkroom.
+# build with AddressSanitizer and UndefinedBehaviorSanitizer; then runs every fuzz target for a
+# few seconds (tools/fuzz.sh). Leaves the game at build/darkroom.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Includes across a forbidden arrow fail here, before anything is built.
@@ -14,4 +15,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDR_SANITIZE=ON -DDR
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
-echo "All tests passed (normal and sanitizer builds)."
+bash tools/fuzz.sh 8
+echo "All tests passed (normal and sanitizer builds, fuzz targets)."

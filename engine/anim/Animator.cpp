@@ -1,4 +1,5 @@
 #include "engine/anim/Animator.h"
+#include "engine/core/Registry.h"
 
 #include <cmath>
 
@@ -6,7 +7,6 @@
 #include "engine/anim/ClipPlayer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
-#include "engine/data/FieldCodec.h"
 
 namespace dr {
 

@@ -6,46 +6,22 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "engine/core/Registry.h"
 #include "engine/data/Assets.h"
 #include "engine/data/FieldCodec.h" // JsonKindName
+#include "engine/data/JsonText.h"
 #include "engine/data/LoadContext.h"
 
 namespace dr {
 
 
-int ClipPropertyWidth(ClipProperty p) {
-    switch (p) {
-    case ClipProperty::LocalPosition:
-    case ClipProperty::LocalScale: return 3;
-    case ClipProperty::LocalRotation:
-    case ClipProperty::ImageColor:
-    case ClipProperty::TextColor: return 4;
-    case ClipProperty::Active:
-    case ClipProperty::ImageFillAmount: return 1;
-    }
-    return 1;
-}
-
-const char* ClipPropertyName(ClipProperty p) {
-    switch (p) {
-    case ClipProperty::LocalPosition: return "localPosition";
-    case ClipProperty::LocalRotation: return "localRotation";
-    case ClipProperty::LocalScale: return "localScale";
-    case ClipProperty::Active: return "active";
-    case ClipProperty::ImageColor: return "image.color";
-    case ClipProperty::ImageFillAmount: return "image.fillAmount";
-    case ClipProperty::TextColor: return "text.color";
-    }
-    return "?";
-}
-
 void ClipTrack::Sample(float time, float* out) const {
-    const int w = ClipPropertyWidth(property);
+    const int w = width;
     const size_t n = times.size();
     if (n == 0) return;
     // First key after `time`: keys [hi-1, hi] bracket it.
     size_t hi = size_t(std::upper_bound(times.begin(), times.end(), time) - times.begin());
-    if (hi == 0 || hi == n || property == ClipProperty::Active) {
+    if (hi == 0 || hi == n || blend == ClipBlend::Step) {
         size_t k = hi == 0 ? 0 : hi - 1;
         std::copy_n(values.begin() + k * w, w, out);
         return;
@@ -55,7 +31,7 @@ void ClipTrack::Sample(float time, float* out) const {
     const float t = span > 0.f ? (time - times[lo]) / span : 1.f;
     const float* a = &values[lo * w];
     const float* b = &values[hi * w];
-    if (property == ClipProperty::LocalRotation) {
+    if (blend == ClipBlend::Rotation) {
         Quat qa(a[3], a[0], a[1], a[2]), qb(b[3], b[0], b[1], b[2]);
         Quat q = glm::slerp(qa, glm::dot(qa, qb) < 0.f ? -qb : qb, t);
         out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w;
@@ -68,30 +44,75 @@ namespace {
 
 bool ReadNumber(DataReader& r, const Json& v, float& out) {
     if (!v.is_number()) return r.Fail(std::string("expected a number, got ") + JsonKindName(v));
+    if (!FitsFloat<float>(v)) return r.Fail("the number is too large");
     out = v.get<float>();
     return true;
 }
 
-bool ParseProperty(const std::string& s, ClipProperty& p) {
-    for (ClipProperty c : {ClipProperty::LocalPosition, ClipProperty::LocalRotation, ClipProperty::LocalScale,
-                           ClipProperty::Active, ClipProperty::ImageColor, ClipProperty::ImageFillAmount,
-                           ClipProperty::TextColor})
-        if (s == ClipPropertyName(c)) {
-            p = c;
-            return true;
-        }
-    return false;
+// The object properties a track can name, and the shorthands for component fields.
+struct PropertyName {
+    const char* name;
+    ClipProperty property;
+    const char* component;
+    const char* field;
+    int width;
+    ClipBlend blend;
+};
+// The shorthands' widths are fixed so a clip reads without the registry; the player checks them
+// against the field when it binds the track.
+constexpr PropertyName kProperties[] = {
+    {"localPosition", ClipProperty::LocalPosition, "", "", 3, ClipBlend::Linear},
+    {"localRotation", ClipProperty::LocalRotation, "", "", 4, ClipBlend::Rotation},
+    {"localScale", ClipProperty::LocalScale, "", "", 3, ClipBlend::Linear},
+    {"active", ClipProperty::Active, "", "", 1, ClipBlend::Step},
+    {"image.color", ClipProperty::Field, "Image", "color", 4, ClipBlend::Linear},
+    {"image.fillAmount", ClipProperty::Field, "Image", "fillAmount", 1, ClipBlend::Linear},
+    {"text.color", ClipProperty::Field, "Text", "color", 4, ClipBlend::Linear},
+};
+
+// What the keys of a component-field track hold, from the field's type.
+bool DescribeField(DataReader& r, ClipTrack& track) {
+    const ClassInfo* cls = Registry::Instance().Find(track.component);
+    if (!cls) {
+        DataReader::Scope s(r, "component");
+        return r.Fail("unknown component class '" + track.component + "'");
+    }
+    const FieldInfo* f = cls->FindField(track.field);
+    if (!f) {
+        DataReader::Scope s(r, "field");
+        return r.Fail(track.component + " has no field '" + track.field + "'");
+    }
+    track.width = NumericWidth(*f->type);
+    if (track.width == 0) {
+        DataReader::Scope s(r, "field");
+        return r.Fail(track.component + "." + track.field + " holds " + FieldKindName(f->type->kind) +
+                      ", which a clip cannot animate");
+    }
+    switch (f->type->kind) {
+    case FieldKind::Rotation: track.blend = ClipBlend::Rotation; break;
+    case FieldKind::Bool:
+    case FieldKind::Int: track.blend = ClipBlend::Step; break;
+    default: track.blend = ClipBlend::Linear; break;
+    }
+    return true;
+}
+
+std::string TrackName(const ClipTrack& t) {
+    for (const PropertyName& p : kProperties)
+        if (p.property == t.property && t.component == p.component && t.field == p.field) return p.name;
+    return t.component + "." + t.field;
 }
 
 // One key: [time, values...] appended to the track.
 bool ReadKey(DataReader& r, const Json& key, ClipTrack& track) {
-    const ClipProperty p = track.property;
     if (!key.is_array() || key.empty()) return r.Fail(std::string("expected a key [time, value...], got ") + JsonKindName(key));
-    size_t want = p == ClipProperty::LocalRotation ? 3 : size_t(ClipPropertyWidth(p));
-    const bool color = p == ClipProperty::ImageColor || p == ClipProperty::TextColor;
+    const bool rotation = track.blend == ClipBlend::Rotation;
+    const bool step = track.blend == ClipBlend::Step;
+    size_t want = rotation ? 3 : size_t(track.width);
+    const bool color = !rotation && track.width == 4;
     const size_t got = key.size() - 1;
     if (got != want && !(color && got == 3))
-        return r.Fail("a " + std::string(ClipPropertyName(p)) + " key needs the time and " + std::to_string(want) +
+        return r.Fail("a " + TrackName(track) + " key needs the time and " + std::to_string(want) +
                       (color ? " (or 3)" : "") + " values, got " + std::to_string(got));
     float time;
     {
@@ -106,15 +127,15 @@ bool ReadKey(DataReader& r, const Json& key, ClipTrack& track) {
     for (size_t i = 0; i < got; ++i) {
         DataReader::Scope s(r, i + 1);
         const Json& x = key[i + 1];
-        if (p == ClipProperty::Active && x.is_boolean()) v[i] = x.get<bool>() ? 1.f : 0.f;
+        if (step && x.is_boolean()) v[i] = x.get<bool>() ? 1.f : 0.f;
         else if (!ReadNumber(r, x, v[i])) return false;
     }
     track.times.push_back(time);
-    if (p == ClipProperty::LocalRotation) {
+    if (rotation) {
         Quat q = FromEuler(Vec3(v[0], v[1], v[2]));
         track.values.insert(track.values.end(), {q.x, q.y, q.z, q.w});
     } else {
-        track.values.insert(track.values.end(), v, v + ClipPropertyWidth(p));
+        track.values.insert(track.values.end(), v, v + track.width);
     }
     return true;
 }
@@ -122,6 +143,7 @@ bool ReadKey(DataReader& r, const Json& key, ClipTrack& track) {
 bool ReadTrack(DataReader& r, const Json& j, ClipTrack& track) {
     if (!j.is_object()) return r.Fail(std::string("expected a track object, got ") + JsonKindName(j));
     bool hasProperty = false, hasKeys = false;
+    std::string component, field;
     for (auto it = j.begin(); it != j.end(); ++it) {
         DataReader::Scope s(r, it.key());
         const Json& v = it.value();
@@ -130,14 +152,36 @@ bool ReadTrack(DataReader& r, const Json& j, ClipTrack& track) {
             track.path = v.get<std::string>();
         } else if (it.key() == "property") {
             if (!v.is_string()) return r.Fail(std::string("expected a text, got ") + JsonKindName(v));
-            if (!ParseProperty(v.get<std::string>(), track.property))
+            const PropertyName* found = nullptr;
+            for (const PropertyName& p : kProperties)
+                if (v.get<std::string>() == p.name) found = &p;
+            if (!found)
                 return r.Fail("unknown property '" + v.get<std::string>() +
                               "' (localPosition, localRotation, localScale, active, image.color, "
-                              "image.fillAmount or text.color)");
+                              "image.fillAmount or text.color; or a component and a field)");
+            track.property = found->property;
+            track.component = found->component;
+            track.field = found->field;
+            track.width = found->width;
+            track.blend = found->blend;
             hasProperty = true;
+        } else if (it.key() == "component" || it.key() == "field") {
+            if (!v.is_string() || v.get<std::string>().empty())
+                return r.Fail(std::string("expected a name, got ") + JsonKindName(v));
+            (it.key() == "component" ? component : field) = v.get<std::string>();
         } else if (it.key() != "keys") {
             return r.Fail("unknown track field '" + it.key() + "'");
         }
+    }
+    if (!component.empty() || !field.empty()) {
+        if (hasProperty) return r.Fail("a track names either a property or a component and a field, not both");
+        if (component.empty()) return r.Fail("a track with a field needs the component that has it");
+        if (field.empty()) return r.Fail("a track with a component needs the field it animates");
+        track.property = ClipProperty::Field;
+        track.component = component;
+        track.field = field;
+        if (!DescribeField(r, track)) return false;
+        hasProperty = true;
     }
     if (!hasProperty) return r.Fail("a track needs a property");
     if (auto it = j.find("keys"); it != j.end()) {
@@ -180,11 +224,8 @@ bool ReadEvent(DataReader& r, const Json& j, float length, ClipEvent& ev) {
 
 bool Clip::Parse(const std::string& text, const std::string& file, Clip& out, std::string& error) {
     DataReader r(file);
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = file + " at /: not valid JSON";
-        return false;
-    }
+    Json j;
+    if (!ParseJsonText(text, file, j, error)) return false;
     auto fail = [&] {
         error = r.Error();
         return false;

@@ -9,13 +9,29 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
-#include "engine/data/FieldCodec.h"
-#include "engine/ui/Ui.h"
+#include "engine/data/Assets.h"
 
 namespace dr {
 
+FieldType FieldTypeOf<ClipAsset>::Make() {
+    FieldType t;
+    t.kind = FieldKind::Asset;
+    t.assetWhat = "the asset path of a clip";
+    t.assetKind = int(AssetKind::Clip);
+    t.loadAsset = [](void* p, const std::string* path, std::string& error) {
+        auto& asset = *static_cast<ClipAsset*>(p);
+        asset = ClipAsset();
+        if (!path) return true;
+        asset.path = *path;
+        asset.clip = Clip::Load(*path, error);
+        return asset.clip != nullptr;
+    };
+    t.assetPath = [](const void* p) { return static_cast<const ClipAsset*>(p)->path; };
+    return t;
+}
+
 void ClipPlayer::Describe(ClassBuilder<ClipPlayer>& c) {
-    c.Field("clips", &ClipPlayer::clips, AssetName{AssetKind::Clip});
+    c.Field("clips", &ClipPlayer::clips);
     c.Field("playAutomatically", &ClipPlayer::playAutomatically);
     c.Field("clip", &ClipPlayer::clip);
     c.Field("useUnscaledTime", &ClipPlayer::useUnscaledTime);
@@ -46,9 +62,10 @@ void ClipPlayer::EnsureLoaded() {
     if (m_loaded) return;
     m_loaded = true;
     const std::string where = "ClipPlayer on '" + GetObject().Path() + "': ";
-    for (const std::string& path : clips) {
+    for (const ClipAsset& asset : clips) {
+        const std::string& path = asset.path;
         std::string error;
-        auto c = Clip::Load(path, error);
+        auto c = asset.clip ? asset.clip : Clip::Load(path, error);
         if (!c) {
             Log::Error(where + error);
             continue;
@@ -66,12 +83,19 @@ void ClipPlayer::EnsureLoaded() {
     for (State& s : m_states) {
         for (const ClipTrack& t : s.clip->tracks) {
             auto it = std::find_if(m_bindings.begin(), m_bindings.end(),
-                                   [&](const Binding& b) { return b.path == t.path && b.property == t.property; });
+                                   [&](const Binding& b) {
+                                       return b.path == t.path && b.property == t.property &&
+                                              b.component == t.component && b.field == t.field;
+                                   });
             int index = int(it - m_bindings.begin());
             if (it == m_bindings.end()) {
                 Binding b;
                 b.path = t.path;
                 b.property = t.property;
+                b.component = t.component;
+                b.field = t.field;
+                b.width = t.width;
+                b.blend = t.blend;
                 m_bindings.push_back(std::move(b));
             }
             s.trackBinding.push_back(index);
@@ -321,6 +345,29 @@ Object* ClipPlayer::Resolve(Binding& b) {
     return o;
 }
 
+void* ClipPlayer::ResolveField(Binding& b, Object& o) {
+    Component* c = b.holder.Get();
+    if (!c || &c->GetObject() != &o) {
+        c = o.GetComponentByClass(b.component);
+        b.holder.Reset(c);
+        b.fieldInfo = c && c->Class() ? c->Class()->FindField(b.field) : nullptr;
+        if (!c || !b.fieldInfo || NumericWidth(*b.fieldInfo->type) != b.width) {
+            if (!b.missingLogged) {
+                b.missingLogged = true;
+                std::string why = !c ? "has no " + b.component + " to animate"
+                                     : !b.fieldInfo ? "has a " + b.component + " without the field '" + b.field + "'"
+                                                    : "has a " + b.component + " whose '" + b.field +
+                                                          "' does not take " + std::to_string(b.width) + " numbers";
+                Log::Warning("ClipPlayer on '" + GetObject().Path() + "': '" + o.Path() + "' " + why);
+            }
+            b.holder.Reset();
+            b.fieldInfo = nullptr;
+            return nullptr;
+        }
+    }
+    return b.fieldInfo->at(*c);
+}
+
 namespace {
 struct Accum {
     float sum[4] = {0.f, 0.f, 0.f, 0.f};
@@ -330,8 +377,7 @@ struct Accum {
     bool any = false;
 };
 
-void ReadCurrent(Object& o, ClipProperty p, float* v, bool& ok) {
-    ok = true;
+void ReadCurrent(Object& o, ClipProperty p, float* v) {
     switch (p) {
     case ClipProperty::LocalPosition: {
         Vec3 x = o.LocalPosition();
@@ -348,24 +394,8 @@ void ReadCurrent(Object& o, ClipProperty p, float* v, bool& ok) {
         v[0] = q.x, v[1] = q.y, v[2] = q.z, v[3] = q.w;
         break;
     }
-    case ClipProperty::ImageColor:
-    case ClipProperty::TextColor: {
-        Color c{1.f};
-        if (p == ClipProperty::ImageColor) {
-            if (Image* i = o.GetComponent<Image>()) c = i->color;
-            else ok = false;
-        } else {
-            if (Text* t = o.GetComponent<Text>()) c = t->color;
-            else ok = false;
-        }
-        v[0] = c.x, v[1] = c.y, v[2] = c.z, v[3] = c.w;
-        break;
-    }
-    case ClipProperty::ImageFillAmount:
-        if (Image* i = o.GetComponent<Image>()) v[0] = i->fillAmount;
-        else ok = false;
-        break;
     case ClipProperty::Active: v[0] = o.ActiveSelf() ? 1.f : 0.f; break;
+    case ClipProperty::Field: break;
     }
 }
 } // namespace
@@ -382,10 +412,10 @@ void ClipPlayer::ApplyPose(const std::vector<State*>& ended) {
             Accum& a = acc[size_t(s.trackBinding[i])];
             float v[4] = {0.f, 0.f, 0.f, 0.f};
             t.Sample(s.time, v);
-            const int w = ClipPropertyWidth(t.property);
+            const int w = t.width;
             float k = s.weight;
             // Quaternions q and -q are one rotation: add each on the side of the first.
-            if (t.property == ClipProperty::LocalRotation && a.any &&
+            if (t.blend == ClipBlend::Rotation && a.any &&
                 a.sum[0] * v[0] + a.sum[1] * v[1] + a.sum[2] * v[2] + a.sum[3] * v[3] < 0.f)
                 k = -k;
             for (int j = 0; j < w; ++j) a.sum[j] += v[j] * k;
@@ -406,18 +436,26 @@ void ClipPlayer::ApplyPose(const std::vector<State*>& ended) {
         Object* o = Resolve(bind);
         if (!o) continue;
         const ClipProperty p = bind.property;
-        if (!wasAnimated) {
-            // The value before any clip moved it: what a fade-in starts from.
-            bool ok = false;
-            ReadCurrent(*o, p, bind.rest, ok);
-            if (!ok) bind.rest[0] = bind.rest[1] = bind.rest[2] = bind.rest[3] = 0.f;
-        }
-        if (p == ClipProperty::Active) {
-            bool on = a.best >= 0.5f;
-            if (o->ActiveSelf() != on) o->SetActive(on);
+        void* field = nullptr;
+        if (p == ClipProperty::Field && !(field = ResolveField(bind, *o))) {
+            bind.animated = false; // its rest is read once it can be written
             continue;
         }
-        const int w = ClipPropertyWidth(p);
+        if (!wasAnimated) {
+            // The value before any clip moved it: what a fade-in starts from.
+            if (field) ReadNumbers(*bind.fieldInfo->type, field, bind.rest);
+            else ReadCurrent(*o, p, bind.rest);
+        }
+        if (bind.blend == ClipBlend::Step) {
+            if (p == ClipProperty::Active) {
+                bool on = a.best >= 0.5f;
+                if (o->ActiveSelf() != on) o->SetActive(on);
+            } else {
+                WriteNumbers(*bind.fieldInfo->type, field, &a.best);
+            }
+            continue;
+        }
+        const int w = bind.width;
         float v[4];
         if (a.weight >= 1.f) {
             for (int j = 0; j < w; ++j) v[j] = a.sum[j] / a.weight;
@@ -425,36 +463,18 @@ void ClipPlayer::ApplyPose(const std::vector<State*>& ended) {
             // Under full weight the rest comes from the value before the clips began.
             const float* cur = bind.rest;
             float rest = 1.f - a.weight;
-            if (p == ClipProperty::LocalRotation &&
+            if (bind.blend == ClipBlend::Rotation &&
                 a.sum[0] * cur[0] + a.sum[1] * cur[1] + a.sum[2] * cur[2] + a.sum[3] * cur[3] < 0.f)
                 rest = -rest;
             for (int j = 0; j < w; ++j) v[j] = a.sum[j] + cur[j] * rest;
         }
+        if (bind.blend == ClipBlend::Rotation && !(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3] > 1e-12f))
+            continue; // no rotation to write (opposite clips cancelled out)
         switch (p) {
         case ClipProperty::LocalPosition: o->SetLocalPosition({v[0], v[1], v[2]}); break;
         case ClipProperty::LocalScale: o->SetLocalScale({v[0], v[1], v[2]}); break;
-        case ClipProperty::LocalRotation: {
-            Quat q(v[3], v[0], v[1], v[2]);
-            if (glm::dot(q, q) > 1e-12f) o->SetLocalRotation(q); // SetLocalRotation normalises
-            break;
-        }
-        case ClipProperty::ImageColor:
-        case ClipProperty::ImageFillAmount:
-            if (Image* i = o->GetComponent<Image>()) {
-                if (p == ClipProperty::ImageColor) i->color = Color(v[0], v[1], v[2], v[3]);
-                else i->fillAmount = v[0];
-            } else if (!bind.missingLogged) {
-                bind.missingLogged = true;
-                Log::Warning("ClipPlayer on '" + GetObject().Path() + "': '" + o->Path() + "' has no Image to animate");
-            }
-            break;
-        case ClipProperty::TextColor:
-            if (Text* t = o->GetComponent<Text>()) t->color = Color(v[0], v[1], v[2], v[3]);
-            else if (!bind.missingLogged) {
-                bind.missingLogged = true;
-                Log::Warning("ClipPlayer on '" + GetObject().Path() + "': '" + o->Path() + "' has no Text to animate");
-            }
-            break;
+        case ClipProperty::LocalRotation: o->SetLocalRotation(Quat(v[3], v[0], v[1], v[2])); break; // normalises
+        case ClipProperty::Field: WriteNumbers(*bind.fieldInfo->type, field, v); break;
         case ClipProperty::Active: break;
         }
     }

@@ -4,9 +4,11 @@
 // Designer fields:
 //   clips              asset paths of the clips it can play ("clips/DoorOpen.json"); a clip is
 //                      known by its name (the "name" in the file, else the file name without
-//                      extension). In a scene file, a path that leaves assets/ or names no file
-//                      refuses the scene as it loads; a file whose content is refused is logged
-//                      and left out.
+//                      extension). In a scene file, a path that leaves assets/ or names no file,
+//                      or a clip whose content is refused, refuses the scene (or template) as it
+//                      loads, with one message naming the clip file and the place in it. Paths
+//                      set from code are read when the player is created; a bad one is then
+//                      logged and left out.
 //   playAutomatically  plays `clip` when the player starts
 //   clip               the default clip's name
 //   useUnscaledTime    advance with real seconds (menus while paused) instead of scaled ones
@@ -33,10 +35,11 @@
 namespace dr {
 
 template <class T> class ClassBuilder;
+struct FieldInfo;
 
 class ClipPlayer : public Component {
 public:
-    std::vector<std::string> clips;
+    std::vector<ClipAsset> clips;
     bool playAutomatically = true;
     std::string clip;
     bool useUnscaledTime = false;
@@ -98,7 +101,12 @@ private:
     struct Binding {
         std::string path;
         ClipProperty property = ClipProperty::LocalPosition;
+        std::string component, field; // ClipProperty::Field
+        int width = 3;
+        ClipBlend blend = ClipBlend::Linear;
         Ref<Object> target;
+        Ref<Component> holder;     // the animated component, found on the target
+        const FieldInfo* fieldInfo = nullptr;
         bool missingLogged = false;
         bool animated = false; // some clip wrote it in the last pose
         float rest[4] = {0.f, 0.f, 0.f, 0.f}; // its value before that
@@ -117,6 +125,8 @@ private:
     bool Step(State& s, float seconds, bool fireEvents);
     void CollectEvents(const State& s, float from, float to, bool includeFrom);
     Object* Resolve(Binding& b);
+    // The component field a Field binding writes (null, logged once, when there is none).
+    void* ResolveField(Binding& b, Object& o);
     // Writes the blend of the playing clips (and of those that ended in this step).
     void ApplyPose(const std::vector<State*>& ended);
 

@@ -4,20 +4,29 @@
 // place and reason); a file that does not decode is logged (once) and leaves the field null, and
 // the scene still loads. Include in the .cpp that registers such a field.
 #include "engine/audio/AudioClip.h"
-#include "engine/data/FieldCodec.h"
+#include "engine/core/FieldType.h"
+#include "engine/data/Assets.h"
 
 namespace dr {
 
 template <>
-struct FieldCodec<AudioClipPtr> {
-    static bool Read(const Json& v, AudioClipPtr& out, LoadContext& ctx) {
-        out.reset();
-        if (v.is_null()) return true;
-        if (!ExpectKind(v, v.is_string(), "the asset path of a sound", ctx)) return false;
-        const std::string name = v.get<std::string>();
-        if (!AssetName{AssetKind::Sound}.Check(name, ctx)) return false;
-        out = AudioClip::Load(name);
-        return true;
+struct FieldTypeOf<AudioClipPtr> {
+    static FieldType Make() {
+        FieldType t;
+        t.kind = FieldKind::Asset;
+        t.assetWhat = "the asset path of a sound";
+        t.assetKind = int(AssetKind::Sound);
+        // A sound that does not decode is logged once and leaves the field null; the scene loads.
+        t.loadAsset = [](void* p, const std::string* path, std::string&) {
+            auto& clip = *static_cast<AudioClipPtr*>(p);
+            clip = path ? AudioClip::Load(*path) : nullptr;
+            return true;
+        };
+        t.assetPath = [](const void* p) {
+            const auto& clip = *static_cast<const AudioClipPtr*>(p);
+            return clip ? clip->Path() : std::string();
+        };
+        return t;
     }
 };
 

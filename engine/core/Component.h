@@ -16,6 +16,20 @@
 //   OnDisable    when the component or its object stops being live (also before destruction).
 //   OnDestroy    when the component is destroyed (with its object or its scene).
 // Deactivating an object stops the timed sequences of its components.
+//
+// Holding other objects and components (the lifetime rule):
+//   - A pointer is fine for what cannot die before the holder: its own object, a partner on the
+//     same object that nothing removes, a scene system, a designer-set partner that the scene
+//     never destroys (panels, the player, the game controller).
+//   - Whatever can be destroyed while the holder lives (collected or dropped items, pictures,
+//     pills, slot contents, claimed points, enemies, anything Destroy may reach) is held as a
+//     Ref<T> (engine/core/Ref.h), in fields and in lists (std::vector<Ref<T>>; Alive() gives the
+//     live ones). A Ref reads as null once its target is destroyed, so check it before each use;
+//     never keep the raw pointer from Get() past the current call.
+//   - A deactivated target is not destroyed: its Ref stays valid. A holder that must not act on
+//     an inactive target checks IsLive() (or its object's ActiveInHierarchy()).
+//   - Pointers handed to callbacks (Contact, Collision, PointerEvent) are valid during the call
+//     only.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -21,10 +21,17 @@ struct EventCall {
     EventArg arg;
 };
 
+// Calls nest: an operation may invoke another event list (a button's click opens a panel whose
+// own event fires). Lists that reach themselves again, directly or through other objects, are
+// not refused at load (an operation's code decides at run time whether it fires an event), so
+// the depth is bounded instead: past kMaxEventDepth nested lists, the whole outermost
+// invocation stops there with one error message naming the list's target and operation.
+inline constexpr int kMaxEventDepth = 32;
+
 class EventList {
 public:
     // Makes the calls in order. A call whose target has been destroyed, or whose target no longer
-    // has a component of the class, is skipped with a log message.
+    // has a component of the class, is skipped with a log message. See kMaxEventDepth above.
     void Invoke() const;
     bool Empty() const { return m_calls.empty(); }
     size_t Size() const { return m_calls.size(); }
@@ -38,7 +45,7 @@ private:
 
 // Calls the argument-less operation `name` on every component of `object` that registered one
 // (how an animation clip's event reaches the components on the clip player's object).
-// Returns how many were called.
+// Returns how many were called. It counts towards kMaxEventDepth like an event list.
 int CallOperation(Object& object, std::string_view name);
 
 } // namespace dr

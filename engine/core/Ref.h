@@ -4,6 +4,7 @@
 // instead of dangling. Copying is cheap; reading the pointer checks the target's life token.
 #include <cassert>
 #include <memory>
+#include <vector>
 
 namespace dr {
 
@@ -55,5 +56,20 @@ private:
     T* m_ptr = nullptr;
     std::weak_ptr<char> m_token;
 };
+
+// Handles to many targets, some of which may be gone.
+template <class T>
+std::vector<Ref<T>> RefsTo(const std::vector<T*>& targets) {
+    return std::vector<Ref<T>>(targets.begin(), targets.end());
+}
+// The targets still alive, in order (gone ones and empty handles left out).
+template <class T>
+std::vector<T*> Alive(const std::vector<Ref<T>>& refs) {
+    std::vector<T*> out;
+    out.reserve(refs.size());
+    for (const Ref<T>& r : refs)
+        if (T* t = r.Get()) out.push_back(t);
+    return out;
+}
 
 } // namespace dr

@@ -9,13 +9,13 @@
 //       c.Operation("SetDownState", &ButtonControll::SetDownState);
 //   }
 //
-// Field values are read from data files through FieldCodec (engine/data/FieldCodec.h), which
-// that .cpp includes. The execution order comes from a `static constexpr int kExecutionOrder`
+// A field's C++ type is described by a FieldType (engine/core/FieldType.h): the data layer reads
+// it from scene files by that description, and GetField/SetField reach it by name with a typed
+// value, so nothing here knows a file format. The execution order comes from a `static constexpr int kExecutionOrder`
 // in the class (lower first; default 0); creation and per-frame steps follow it, then scene order.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/FieldType.h"
 #include "engine/core/Ref.h"
 
 namespace dr {
@@ -39,9 +40,11 @@ const char* ArgKindName(ArgKind kind);
 
 struct FieldInfo {
     std::string name;
-    // Reads the JSON value into the field of `target`; on failure reports through ctx and
-    // returns false.
-    std::function<bool(Component& target, const nlohmann::json& value, LoadContext& ctx)> read;
+    const FieldType* type = nullptr;
+    std::function<void*(Component& target)> at; // the field inside a component of the class
+    // A text or list of texts naming assets of this kind (an AssetKind; -1: a plain field).
+    int assetKind = -1;
+    bool assetEmptyAllowed = false; // "" means none or the field's default
 };
 
 struct OperationInfo {
@@ -122,19 +125,65 @@ const ClassInfo& ClassOf() {
     return info;
 }
 
+namespace detail {
+template <class T, class O = Object>
+Component* PickComponent(const O& o) {
+    return o.template GetComponent<T>();
+}
+template <class T>
+FieldType ComponentFieldType() {
+    FieldType t;
+    t.kind = FieldKind::Component;
+    t.componentClass = [] () -> const ClassInfo& { return ClassOf<T>(); };
+    t.pick = [](const Object& o) { return PickComponent<T>(o); };
+    return t;
+}
+} // namespace detail
+
+// Typed access to a registered field of `target` by name (its own class or a base class). Get
+// fills `out` and returns true when the field exists and its kind has a value form (see
+// FieldType.h); Set converts and stores, false with a message in `error` when the field is
+// unknown or the value does not fit it.
+bool GetField(const Component& target, std::string_view field, FieldValue& out);
+bool SetField(Component& target, std::string_view field, const FieldValue& value, std::string* error = nullptr);
+// The same, typed: `float speed; GetField(player, "walkSpeed", speed)`.
+template <class V>
+bool GetField(const Component& target, std::string_view field, V& out) {
+    FieldValue v;
+    if (!GetField(target, field, v)) return false;
+    if constexpr (std::is_same_v<V, float>)
+        if (auto* i = std::get_if<int>(&v)) v = float(*i);
+    if (auto* p = std::get_if<V>(&v)) {
+        out = *p;
+        return true;
+    }
+    return false;
+}
+
 // Collects a class's fields and operations at registration.
 template <class T>
 class ClassBuilder {
 public:
     explicit ClassBuilder(ClassInfo& info) : m_info(info) {}
 
-    // A designer-set field, read with FieldCodec<F> (include engine/data/FieldCodec.h).
+    // A designer-set field, described by FieldTypeOf<F> (engine/core/FieldType.h).
     template <class F, class C>
-    ClassBuilder& Field(std::string name, F C::*member);
-    // A field read by `reader.Read(value, member, ctx)` instead of FieldCodec<F>: asset names,
-    // checked as they are read (AssetName in engine/data/FieldCodec.h).
-    template <class F, class C, class Reader>
-    ClassBuilder& Field(std::string name, F C::*member, Reader reader);
+    ClassBuilder& Field(std::string name, F C::*member) {
+        m_info.fields.push_back({std::move(name), &TypeOf<F>(), [member](Component& c) -> void* {
+                                     return &(static_cast<T&>(c).*member);
+                                 }});
+        return *this;
+    }
+    // A text (or list of texts) field that names an asset: `rule` is an AssetName
+    // (engine/data/FieldCodec.h); the data layer checks the name against the asset kind as it
+    // reads it.
+    template <class F, class C, class Rule>
+    ClassBuilder& Field(std::string name, F C::*member, Rule rule) {
+        Field(std::move(name), member);
+        m_info.fields.back().assetKind = int(rule.kind);
+        m_info.fields.back().assetEmptyAllowed = rule.emptyAllowed;
+        return *this;
+    }
 
     // An operation event lists may call: void Op() or void Op(A) with A one of bool, int,
     // float, std::string, Object*.
@@ -181,3 +230,6 @@ struct Registration {
     static void DrDescribe_##Type([[maybe_unused]] ::dr::ClassBuilder<Type>& builder)
 
 } // namespace dr
+
+// Component field descriptions look components up on objects.
+#include "engine/core/Object.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "engine/core/TextFile.h"
 
 namespace dr {
 
@@ -178,14 +178,11 @@ bool Assets::ReadText(const std::string& relative, std::string& text, std::strin
         error = "Assets: '" + relative + "' is not a path inside the assets folder";
         return false;
     }
-    std::ifstream f(full, std::ios::binary);
-    if (!f) {
-        error = "Assets: cannot read '" + relative + "'";
+    std::string why;
+    if (!ReadRegularFile(full, kMaxDataFileBytes, text, why)) {
+        error = "Assets: cannot read '" + relative + "': it " + why;
         return false;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    text = ss.str();
     return true;
 }
 

@@ -58,7 +58,9 @@ public:
     // "the sprite 'x' ...": the reasons of ResolveIn, or that the file is missing or a folder.
     static bool ResolveAsset(AssetKind kind, std::string_view name, std::string& full, std::string& error,
                              const std::string& root = {});
-    // Reads a whole asset file; false with an "Assets: ..." message when it cannot.
+    // Reads a whole asset file; false with an "Assets: '<name>' ..." message when it cannot. Only
+    // a regular file of at most kMaxDataFileBytes is read (engine/core/TextFile.h): a folder,
+    // a FIFO or a device is refused without blocking.
     static bool ReadText(const std::string& relative, std::string& text, std::string& error);
 };
 

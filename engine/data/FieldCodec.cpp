@@ -27,6 +27,7 @@ bool ReadObjectPath(const Json& v, std::string& path, LoadContext& ctx) {
     return true;
 }
 
+
 bool AssetName::Check(const std::string& name, LoadContext& ctx) const {
     if (name.empty() && emptyAllowed) return true;
     std::string full, error;
@@ -54,7 +55,140 @@ bool AssetName::Read(const Json& v, std::vector<std::string>& out, LoadContext& 
     return true;
 }
 
-bool FieldCodec<EventList>::Read(const Json& v, EventList& out, LoadContext& ctx) {
+bool ReadRegisteredField(const Json& v, const FieldInfo& field, Component& target, LoadContext& ctx) {
+    void* at = field.at(target);
+    if (field.assetKind < 0) return ReadFieldValue(v, *field.type, at, ctx);
+    const AssetName rule{AssetKind(field.assetKind), field.assetEmptyAllowed};
+    const FieldType& t = *field.type;
+    if (t.kind == FieldKind::Text) return rule.Read(v, *static_cast<std::string*>(at), ctx);
+    if (t.kind == FieldKind::List && t.element->kind == FieldKind::Text)
+        return rule.Read(v, *static_cast<std::vector<std::string>*>(at), ctx);
+    return ctx.Fail("the field '" + field.name + "' names assets but holds " + FieldKindName(t.kind));
+}
+
+namespace {
+
+bool ReadInt(const Json& v, const FieldType& t, void* out, LoadContext& ctx) {
+    if (!ExpectKind(v, v.is_number_integer() || v.is_number_unsigned(), "an integer", ctx)) return false;
+    if (v.is_number_unsigned()) {
+        auto u = v.get<uint64_t>();
+        if (u > t.maxInt) return ctx.Fail("the integer is too large");
+        t.setInt(out, int64_t(u));
+    } else {
+        auto i = v.get<int64_t>();
+        if (i < t.minInt || (i > 0 && uint64_t(i) > t.maxInt)) return ctx.Fail("the integer is out of range");
+        t.setInt(out, i);
+    }
+    return true;
+}
+
+// Whether a JSON number converts without overflowing (a double's range is wider than a float's).
+bool FitsMagnitude(const Json& v, double max) {
+    if (!v.is_number_float()) return true;
+    const double d = v.get<double>();
+    return d <= max && d >= -max;
+}
+
+bool ReadNumbers(const Json& v, int n, float* out, LoadContext& ctx) {
+    if (!v.is_array() || v.size() != size_t(n))
+        return ctx.Fail("expected an array of " + std::to_string(n) + " numbers, got " + JsonKindName(v) +
+                        (v.is_array() ? " of " + std::to_string(v.size()) : std::string()));
+    for (int i = 0; i < n; ++i) {
+        LoadContext::Scope s(ctx, size_t(i));
+        if (!ExpectKind(v[i], v[i].is_number(), "a number", ctx)) return false;
+        if (!FitsFloat<float>(v[i])) return ctx.Fail("the number is too large for this field");
+        out[i] = v[i].get<float>();
+    }
+    return true;
+}
+
+bool ResolveComponent(const FieldType& t, const std::string& path, void* out, LoadContext& c) {
+    Object* o = c.FindObject(path);
+    if (!o) return c.Fail("no object at the path '" + path + "'");
+    Component* comp = t.pick(*o);
+    if (!comp) return c.Fail("the object '" + path + "' has no " + t.componentClass().name);
+    t.setComponent(out, comp);
+    return true;
+}
+
+} // namespace
+
+bool ReadFieldValue(const Json& v, const FieldType& t, void* out, LoadContext& ctx) {
+    switch (t.kind) {
+    case FieldKind::Bool:
+        if (!ExpectKind(v, v.is_boolean(), "true or false", ctx)) return false;
+        *static_cast<bool*>(out) = v.get<bool>();
+        return true;
+    case FieldKind::Int: return ReadInt(v, t, out, ctx);
+    case FieldKind::Float:
+        if (!ExpectKind(v, v.is_number(), "a number", ctx)) return false;
+        if (!FitsMagnitude(v, t.maxFloat)) return ctx.Fail("the number is too large for this field");
+        t.setFloat(out, v.get<double>());
+        return true;
+    case FieldKind::Text:
+        if (!ExpectKind(v, v.is_string(), "a text", ctx)) return false;
+        *static_cast<std::string*>(out) = v.get<std::string>();
+        return true;
+    case FieldKind::Vector: return ReadNumbers(v, t.width, t.floats(out), ctx);
+    case FieldKind::Rotation: {
+        float e[3];
+        if (!ReadNumbers(v, 3, e, ctx)) return false;
+        *static_cast<Quat*>(out) = FromEuler(Vec3(e[0], e[1], e[2]));
+        return true;
+    }
+    case FieldKind::Object: {
+        std::string path;
+        t.setObject(out, nullptr);
+        if (v.is_null()) return true;
+        if (!ReadObjectPath(v, path, ctx)) return false;
+        ctx.Defer([&t, out, path](LoadContext& c) {
+            Object* o = c.FindObject(path);
+            t.setObject(out, o);
+            return o ? true : c.Fail("no object at the path '" + path + "'");
+        });
+        return true;
+    }
+    case FieldKind::Component: {
+        std::string path;
+        t.setComponent(out, nullptr);
+        if (v.is_null()) return true;
+        if (!ReadObjectPath(v, path, ctx)) return false;
+        ctx.Defer([&t, out, path](LoadContext& c) { return ResolveComponent(t, path, out, c); });
+        return true;
+    }
+    case FieldKind::List: {
+        if (!ExpectKind(v, v.is_array(), "an array", ctx)) return false;
+        t.resize(out, v.size()); // sized first: deferred references keep element addresses
+        for (size_t i = 0; i < v.size(); ++i) {
+            LoadContext::Scope s(ctx, i);
+            if (!ReadFieldValue(v[i], *t.element, t.at(out, i), ctx)) return false;
+        }
+        return true;
+    }
+    case FieldKind::Record: {
+        if (!ExpectKind(v, v.is_object(), "an object of fields", ctx)) return false;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            LoadContext::Scope s(ctx, it.key());
+            const RecordMember* m = t.FindMember(it.key());
+            if (!m) return ctx.Fail("unknown field '" + it.key() + "'");
+            if (!ReadFieldValue(it.value(), *m->type, m->at(out), ctx)) return false;
+        }
+        return true;
+    }
+    case FieldKind::Events: return ReadEventList(v, *static_cast<EventList*>(out), ctx);
+    case FieldKind::Asset: {
+        std::string error;
+        if (v.is_null()) return t.loadAsset(out, nullptr, error) || ctx.Fail(error);
+        if (!ExpectKind(v, v.is_string(), t.assetWhat, ctx)) return false;
+        const std::string path = v.get<std::string>();
+        if (t.assetKind >= 0 && !AssetName{AssetKind(t.assetKind)}.Check(path, ctx)) return false;
+        return t.loadAsset(out, &path, error) || ctx.Fail(error);
+    }
+    }
+    return ctx.Fail("a field of an unreadable kind");
+}
+
+bool ReadEventList(const Json& v, EventList& out, LoadContext& ctx) {
     if (!ExpectKind(v, v.is_array(), "an array of calls", ctx)) return false;
     out.Clear();
     // Calls are checked now and their targets found once every object exists.

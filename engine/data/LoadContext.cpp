@@ -50,4 +50,15 @@ Object* LoadContext::FindObject(std::string_view path) const {
     return m_scene.FindPath(path);
 }
 
+bool LoadContext::CountObject() {
+    if (++m_budget->objects <= kMaxObjectsPerLoad) return true;
+    return Fail("the load would make more than " + std::to_string(kMaxObjectsPerLoad) +
+                " objects (templates that include each other over and over?)");
+}
+
+bool LoadContext::CountComponent() {
+    if (++m_budget->components <= kMaxComponentsPerLoad) return true;
+    return Fail("the load would make more than " + std::to_string(kMaxComponentsPerLoad) + " components");
+}
+
 } // namespace dr

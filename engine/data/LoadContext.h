@@ -3,6 +3,7 @@
 // the first error, for any JSON asset (scenes, templates, clips). LoadContext adds what scene
 // and template files need: references waiting for every object to exist, and where object
 // paths resolve.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,9 +45,20 @@ protected:
     std::string m_error;
 };
 
+// What one load (a scene file, or one instantiation of a template, with every template they
+// include) may create. Far above any real level (Level1 has about 150 objects); templates that
+// include each other ten times over nine levels would otherwise make 10^9 objects.
+inline constexpr size_t kMaxObjectsPerLoad = 10000;
+inline constexpr size_t kMaxComponentsPerLoad = 50000;
+
 class LoadContext : public DataReader {
 public:
     LoadContext(Scene& scene, std::string file) : DataReader(std::move(file)), m_scene(scene) {}
+    // A template's own file read inside `outer`'s load: same scene, same budget.
+    LoadContext(LoadContext& outer, std::string file)
+        : DataReader(std::move(file)), m_scene(outer.m_scene), m_budget(outer.m_budget) {}
+    LoadContext(const LoadContext&) = delete;
+    LoadContext& operator=(const LoadContext&) = delete;
 
     Scene& GetScene() const { return m_scene; }
 
@@ -60,8 +72,18 @@ public:
     void SetRoot(Object* root) { m_root = root; }
     Object* FindObject(std::string_view path) const;
 
+    // Called before each object and component is made; false (and Fail) past the load's limit.
+    bool CountObject();
+    bool CountComponent();
+
 private:
+    struct Budget {
+        size_t objects = 0;
+        size_t components = 0;
+    };
     Scene& m_scene;
+    Budget m_ownBudget;
+    Budget* m_budget = &m_ownBudget;
     struct Deferred {
         std::vector<std::string> pointer;
         std::function<bool(LoadContext&)> fn;

@@ -7,34 +7,11 @@
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
 #include "engine/data/FieldCodec.h"
+#include "engine/data/JsonText.h"
 
 namespace dr {
 
 namespace {
-
-bool ParseJson(const std::string& text, const std::string& fileName, Json& out, std::string& error) {
-    try {
-        out = Json::parse(text);
-        return true;
-    } catch (const Json::parse_error& e) {
-        // Turn the byte offset into a line and column a person can find.
-        size_t byte = e.byte > 0 ? e.byte - 1 : 0;
-        int line = 1, col = 1;
-        for (size_t i = 0; i < byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
-        }
-        std::string what = e.what();
-        if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-        error = fileName + ":" + std::to_string(line) + ":" + std::to_string(col) + ": the file is not valid JSON (" +
-                what + ")";
-        return false;
-    }
-}
 
 bool ReadObject(const Json& j, Object* parent, LoadContext& ctx, Object*& made, int depth);
 
@@ -60,6 +37,7 @@ bool ReadComponents(const Json& list, Object& obj, LoadContext& ctx) {
             LoadContext::Scope k(ctx, "class");
             return ctx.Fail("unknown component class '" + clsName + "'");
         }
+        if (!ctx.CountComponent()) return false;
         Component* comp = obj.AddComponent(*cls);
         if (c.contains("enabled")) {
             LoadContext::Scope k(ctx, "enabled");
@@ -75,7 +53,7 @@ bool ReadComponents(const Json& list, Object& obj, LoadContext& ctx) {
                 LoadContext::Scope f(ctx, it.key());
                 const FieldInfo* field = cls->FindField(it.key());
                 if (!field) return ctx.Fail(clsName + " has no field '" + it.key() + "'");
-                if (!field->read(*comp, it.value(), ctx)) return false;
+                if (!ReadRegisteredField(it.value(), *field, *comp, ctx)) return false;
             }
         }
     }
@@ -115,7 +93,7 @@ bool ReadObject(const Json& j, Object* parent, LoadContext& ctx, Object*& made, 
         std::string error;
         if (!Template::Load(path, t, error)) return ctx.Fail(error);
         // The template's own paths are relative to its root, in its own context.
-        LoadContext inner(scene, path);
+        LoadContext inner(ctx, path);
         bool ok = ReadObject(*t.json, parent, inner, obj, depth + 1);
         if (ok) {
             inner.SetRoot(obj);
@@ -123,6 +101,7 @@ bool ReadObject(const Json& j, Object* parent, LoadContext& ctx, Object*& made, 
         }
         if (!ok) return ctx.Fail("the template is bad: " + inner.Error());
     } else {
+        if (!ctx.CountObject()) return false;
         obj = scene.CreateObject(name, parent);
     }
     made = obj;
@@ -244,7 +223,7 @@ bool ReadOverrides(Scene& scene, const Json& overrides, LoadContext& ctx) {
                 LoadContext::Scope fs(ctx, f.key());
                 const FieldInfo* field = cls->FindField(f.key());
                 if (!field) return ctx.Fail(c.key() + " has no field '" + f.key() + "'");
-                if (!field->read(*comp, f.value(), ctx)) return false;
+                if (!ReadRegisteredField(f.value(), *field, *comp, ctx)) return false;
             }
         }
     }
@@ -254,7 +233,7 @@ bool ReadOverrides(Scene& scene, const Json& overrides, LoadContext& ctx) {
 bool LoadScene(Scene& scene, const std::string& text, const std::string& fileName, std::vector<BaseLink>& chain,
                std::string& error) {
     Json root;
-    if (!ParseJson(text, fileName, root, error)) return false;
+    if (!ParseJsonText(text, fileName, root, error)) return false;
     LoadContext ctx(scene, fileName);
     auto fail = [&] {
         error = ctx.Error();
@@ -322,16 +301,22 @@ bool Template::Load(const std::string& assetPath, Template& out, std::string& er
     }
     std::string text;
     if (!Assets::ReadText(assetPath, text, error)) return false;
+    Template parsed;
+    if (!Parse(text, assetPath, parsed, error)) return false;
+    cache[full] = parsed.json;
+    out = std::move(parsed);
+    return true;
+}
+
+bool Template::Parse(const std::string& text, const std::string& assetPath, Template& out, std::string& error) {
     Json root;
-    if (!ParseJson(text, assetPath, root, error)) return false;
+    if (!ParseJsonText(text, assetPath, root, error)) return false;
     if (!root.is_object() || !root.contains("object") || root.size() != 1) {
         error = assetPath + " at /: a template file is an object {\"object\": {...}}";
         return false;
     }
-    auto json = std::make_shared<const Json>(root["object"]);
-    cache[full] = json;
     out.path = assetPath;
-    out.json = json;
+    out.json = std::make_shared<const Json>(std::move(root["object"]));
     return true;
 }
 

@@ -20,6 +20,10 @@
 // references are paths from the scene's roots ("Canvas/HUD/Tip"); inside a template they are
 // relative to the template's root ("" is the root itself), falling back to the scene.
 //
+// Every JSON file is read through ParseJsonText (JsonText.h: nesting depth, number range), and
+// one load may make at most kMaxObjectsPerLoad objects and kMaxComponentsPerLoad components
+// (LoadContext.h), counting every template it includes.
+//
 // A file that does not parse, an unknown class or field, a value of the wrong kind or a reference
 // that names nothing is refused with one message naming the file, the JSON pointer (or line and
 // column for a syntax error) and the problem; nothing of the file is kept and no callback runs.
@@ -47,6 +51,9 @@ struct Template {
     explicit operator bool() const { return json != nullptr; }
     // Reads (and caches) a template file; false with a message naming the file and place.
     static bool Load(const std::string& assetPath, Template& out, std::string& error);
+    // The same from text already read (not cached); `assetPath` names it in messages and is
+    // what its instances report.
+    static bool Parse(const std::string& text, const std::string& assetPath, Template& out, std::string& error);
 };
 
 // Makes an instance of the template in `scene` at a world position and rotation (under

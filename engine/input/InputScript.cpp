@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
+
+#include "engine/core/TextFile.h"
 
 namespace dr {
 
@@ -13,6 +14,37 @@ bool ParseFloat(const std::string& s, float& out) {
     const char* e = b + s.size();
     auto r = std::from_chars(b, e, out);
     return r.ec == std::errc() && r.ptr == e;
+}
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// Words split at blanks; "..." makes one word of a name with blanks ("Mouse X"); '#' outside
+// quotes starts a comment.
+bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
+    size_t i = 0;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    while (i < line.size()) {
+        if (blank(line[i])) {
+            ++i;
+            continue;
+        }
+        if (line[i] == '#') break;
+        std::string word;
+        if (line[i] == '"') {
+            size_t close = line.find('"', i + 1);
+            if (close == std::string::npos) return error = "a quoted name has no closing '\"'", false;
+            word = line.substr(i + 1, close - i - 1);
+            if (word.empty()) return error = "a quoted name is empty", false;
+            i = close + 1;
+            if (i < line.size() && !blank(line[i]) && line[i] != '#')
+                return error = "a quoted name must be followed by a blank", false;
+        } else {
+            while (i < line.size() && !blank(line[i]) && line[i] != '#' && line[i] != '"') word += line[i++];
+            if (i < line.size() && line[i] == '"') return error = "a quote in the middle of a word", false;
+        }
+        words.push_back(std::move(word));
+    }
+    return true;
 }
 
 bool ParseCoord(const std::string& s, float& out, bool& share) {
@@ -34,10 +66,11 @@ bool InputScript::Parse(const std::string& text, const std::string& fileName, In
     };
     while (std::getline(in, line)) {
         ++lineNo;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
+        // A byte-order mark that an editor put in front of the first line.
+        if (lineNo == 1 && line.rfind(kUtf8Bom, 0) == 0) line.erase(0, sizeof kUtf8Bom - 1);
         std::vector<std::string> w;
-        for (std::string s; words >> s;) w.push_back(s);
+        std::string bad;
+        if (!SplitWords(line, w, bad)) return fail(bad);
         if (w.empty()) continue;
         InputEvent e;
         {
@@ -91,14 +124,16 @@ bool InputScript::Parse(const std::string& text, const std::string& fileName, In
 }
 
 bool InputScript::Load(const std::string& path, InputScript& out, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = path + ": cannot read the input file";
+    std::string text, why;
+    if (path.empty()) {
+        error = "no input file named";
         return false;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return Parse(ss.str(), path, out, error);
+    if (!ReadRegularFile(path, kMaxInputScriptBytes, text, why)) {
+        error = path + ": cannot read the input file: it " + why;
+        return false;
+    }
+    return Parse(text, path, out, error);
 }
 
 } // namespace dr

@@ -12,12 +12,20 @@
 //   <frame> tap <x> <y> [id]          down in this frame, up in the next
 //   <frame> quit                      stop the run
 //
-// Frames count from 1. Events of one frame apply in file order.
+// Frames count from 1. Events of one frame apply in file order. A name with blanks is quoted:
+// `30 axis "Mouse X" 2.5`. A UTF-8 byte-order mark at the start is skipped.
+//
+// Only a regular file of at most kMaxInputScriptBytes is read (a folder, a FIFO or /dev/zero
+// is refused at once); an hour of input at 60 frames a second with a few events each is about
+// 10 MB.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace dr {
+
+inline constexpr size_t kMaxInputScriptBytes = size_t(64) << 20;
 
 struct InputEvent {
     enum class Kind { Press, Release, Axis, Key, Down, Move, Up, Tap, Quit };

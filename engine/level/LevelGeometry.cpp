@@ -16,9 +16,13 @@
 namespace dr {
 
 void LevelGeometry::OnCreate() {
+    if (plan.plan) {
+        Build(*plan.plan);
+        return;
+    }
     std::string path, error;
     // One "Level: ..." message either way: the plan loader writes its own.
-    if (!Assets::ResolveIn(Assets::Root(), plan, path, error)) {
+    if (!Assets::ResolveIn(Assets::Root(), plan.path, path, error)) {
         Log::Error("Level: " + error);
         return;
     }

@@ -1,9 +1,12 @@
 #pragma once
 // A level in a scene: loads a level plan (LevelPlan.h) and turns it into the scene's static
-// world. On creation it
-//   - loads `plan` (an asset path such as "levels/level1.plan"); in a scene file a name that
-//     leaves assets/ or names no file refuses the scene as it loads; a bad plan (or a bad name
-//     set by code) gives one "Level: <file>:<line>:<column>: <what>" message and nothing is built;
+// world. Its `plan` (an asset path such as "levels/level1.plan") is read with the scene file
+// that names it: a name that leaves assets/ or names no file, or a plan that is refused, refuses
+// that scene with one message naming the scene, the field, the plan file and the place in it
+// ("<plan>:<line>:<column>: <what>"), so the loading scene goes back to the menu instead of
+// opening an empty level. On creation it
+//   - takes that plan (a path set from code is read now; a bad one gives one
+//     "Level: <file>:<line>:<column>: <what>" message and nothing is built);
 //   - adds a MeshCollider of every floor, wall and ceiling triangle to its object;
 //   - builds the scene's navigation mesh (NavSystem) with one door area per door opening,
 //     named as the plan names the door ("door_key"), so NavDoor components can shut them;
@@ -13,6 +16,7 @@
 //
 // It is created before ordinary components (kExecutionOrder), so their OnCreate already finds
 // markers, colliders and the navigation mesh.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,11 +29,22 @@ namespace dr {
 
 class MeshCollider;
 
+// The `plan` field: the plan's asset path, and the plan read with the scene (null when the
+// path was set from code).
+struct LevelPlanAsset {
+    std::string path;
+    std::shared_ptr<const LevelPlan> plan;
+
+    LevelPlanAsset() = default;
+    LevelPlanAsset(std::string assetPath) : path(std::move(assetPath)) {}
+    LevelPlanAsset(const char* assetPath) : path(assetPath) {}
+};
+
 class LevelGeometry : public Component {
 public:
     static constexpr int kExecutionOrder = -1000;
 
-    std::string plan; // asset path of the level plan
+    LevelPlanAsset plan;
 
     void OnCreate() override;
 
@@ -42,7 +57,7 @@ public:
     const LevelMesh& FloorMesh() const { return m_plan.floor; }
     const LevelMesh& WallMesh() const { return m_plan.walls; }
     const LevelMesh& CeilingMesh() const { return m_plan.ceiling; }
-    MeshCollider* Collider() const { return m_collider; }
+    MeshCollider* Collider() const { return m_collider.Get(); } // null once destroyed
 
     // A marker's world position (or yaw, degrees about +Y); false when the plan has none of
     // that name (or nothing is loaded).
@@ -60,7 +75,7 @@ private:
     // The navigation cache file of this plan in the engine's CacheFolder; empty when it has none.
     std::string NavCachePath() const;
     LevelPlan m_plan;
-    MeshCollider* m_collider = nullptr;
+    Ref<MeshCollider> m_collider; // made on this object; another component may destroy it
     bool m_loaded = false;
 };
 

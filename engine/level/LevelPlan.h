@@ -61,7 +61,9 @@
 //   trigger <name>: <col0> <row0> <col1> <row1> [height H]
 //       A box over the rectangle of cells, from the floor up to H (default ceiling).
 //
-// A plan without a marker named player_start is refused.
+// A plan without a marker named player_start is refused. A grid has at most kMaxPlanCells
+// columns and rows (a real level is a few dozen; building a 1024 x 1024 grid takes half a
+// minute and a gigabyte).
 //
 // Errors: loading stops at the first fault and gives one message
 // "<file>:<line>:<column>: <what>" (column left out where no single place is at fault, line
@@ -76,6 +78,8 @@
 #include <vector>
 
 namespace dr {
+
+inline constexpr int kMaxPlanCells = 256;
 
 enum class CellKind : uint8_t { Outside, Wall, Floor, Crawl, Door };
 
@@ -209,6 +213,11 @@ struct LevelPlan {
 bool ParseLevelPlan(std::string_view text, const std::string& sourceName, LevelPlan& out,
                     std::string& error);
 // Reads the plan file at path (Assets::ResolveIn turns a name inside the assets folder into one).
+// Only a regular file of at most kMaxDataFileBytes is read: a folder, FIFO or device is refused
+// without blocking.
 bool LoadLevelPlan(const std::string& path, LevelPlan& out, std::string& error);
+// The same without the log message, naming the plan `sourceName` in messages (a scene reading
+// its plan reports the fault in its own message).
+bool ReadLevelPlan(const std::string& path, const std::string& sourceName, LevelPlan& out, std::string& error);
 
 } // namespace dr

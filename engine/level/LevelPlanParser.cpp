@@ -4,6 +4,7 @@
 #include "engine/level/LevelPlanDetail.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/TextFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,10 +22,6 @@ namespace dr {
 using namespace level_detail;
 
 namespace {
-
-// Largest grid we accept in either direction; far beyond any building, small enough that a
-// broken file cannot ask for gigabytes.
-constexpr int kMaxGridCells = 1024;
 
 // Thrown inside the parser only; ParseLevelPlan turns it into the error message.
 struct PlanError {
@@ -400,8 +397,9 @@ private:
     void BuildGrid() {
         size_t width = 0;
         for (const GridRow& r : m_rows) width = std::max(width, r.text.size());
-        if (width > static_cast<size_t>(kMaxGridCells) || m_rows.size() > static_cast<size_t>(kMaxGridCells))
-            Fail(m_gridLine, 0, "the grid is larger than " + std::to_string(kMaxGridCells) + " cells across");
+        if (width > static_cast<size_t>(kMaxPlanCells) || m_rows.size() > static_cast<size_t>(kMaxPlanCells))
+            Fail(m_gridLine, 0, "the grid is " + std::to_string(width) + " columns by " + std::to_string(m_rows.size()) +
+                                    " rows; a plan has at most " + std::to_string(kMaxPlanCells) + " of each");
         m_plan.columns = static_cast<int>(width);
         m_plan.rows = static_cast<int>(m_rows.size());
         m_plan.cells.assign(width * m_rows.size(), CellKind::Outside);
@@ -599,29 +597,43 @@ bool Refuse(std::string& error, std::string message) {
 
 // ---- loading -------------------------------------------------------------------------------
 
-bool ParseLevelPlan(std::string_view text, const std::string& sourceName, LevelPlan& out, std::string& error) {
+namespace {
+bool ParseQuietly(std::string_view text, const std::string& sourceName, LevelPlan& out, std::string& error) {
     LevelPlan plan;
     plan.source = sourceName;
     try {
         PlanParser(text, plan).Run();
     } catch (const PlanError& e) {
-        return Refuse(error, FormatError(sourceName, e));
+        error = FormatError(sourceName, e);
+        return false;
     } catch (const std::exception& e) {
-        return Refuse(error, sourceName + ": could not be read (" + e.what() + ")");
+        error = sourceName + ": could not be read (" + e.what() + ")";
+        return false;
     }
     out = std::move(plan);
     return true;
 }
+} // namespace
+
+bool ParseLevelPlan(std::string_view text, const std::string& sourceName, LevelPlan& out, std::string& error) {
+    if (!ParseQuietly(text, sourceName, out, error)) return Refuse(error, error);
+    return true;
+}
+
+bool ReadLevelPlan(const std::string& path, const std::string& sourceName, LevelPlan& out, std::string& error) {
+    std::string text, why;
+    if (!ReadRegularFile(path, kMaxDataFileBytes, text, why)) {
+        if (why == "does not exist") error = sourceName + ": cannot open the level plan";
+        else if (why == "is a folder, not a file") error = sourceName + ": is a folder, not a level plan";
+        else error = sourceName + ": cannot read the level plan: it " + why;
+        return false;
+    }
+    return ParseQuietly(text, sourceName, out, error);
+}
 
 bool LoadLevelPlan(const std::string& path, LevelPlan& out, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return Refuse(error, path + ": is a folder, not a level plan");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Refuse(error, path + ": cannot open the level plan");
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return Refuse(error, path + ": cannot read the level plan");
-    return ParseLevelPlan(buffer.str(), path, out, error);
+    if (!ReadLevelPlan(path, path, out, error)) return Refuse(error, error);
+    return true;
 }
 
 } // namespace dr

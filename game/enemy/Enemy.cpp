@@ -1,6 +1,6 @@
 #include "game/enemy/Enemy.h"
+#include "engine/core/Registry.h"
 
-#include "engine/data/FieldCodec.h"
 
 namespace dr {
 

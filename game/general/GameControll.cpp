@@ -1,4 +1,5 @@
 #include "game/general/GameControll.h"
+#include "engine/core/Registry.h"
 
 #include <cmath>
 
@@ -8,7 +9,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/audio/AudioClipField.h"
-#include "engine/data/FieldCodec.h"
 #include "engine/prefs/Prefs.h"
 #include "game/general/StoredSetting.h"
 #include "engine/scene/SceneManager.h"
@@ -99,9 +99,9 @@ void Show(Object* o, bool on) {
 void GameControll::OnCreate() {
     Scene& scene = GetScene();
     // 1-2: the scene's enemies, player and cameras.
-    enemy = scene.FindAll<Enemy>();
+    enemy = RefsTo(scene.FindAll<Enemy>());
     player = scene.FindFirst<PlayerController>();
-    m_videcams = scene.FindAll<Videcam>();
+    m_videcams = RefsTo(scene.FindAll<Videcam>());
     // 3: the spawner and the inventory on this object arrive with the items.
     // 4
     m_cutsceneUnits = Utf8ToUtf16(m_cutsceneText);
@@ -115,7 +115,7 @@ void GameControll::OnCreate() {
         Show(&m_TipText->GetObject(), false);
     }
     // 7: the enemies come alive at the end of the intro, after the difficulty is in place.
-    for (Enemy* e : enemy) e->GetObject().SetActive(false);
+    for (Enemy* e : Alive(enemy)) e->GetObject().SetActive(false);
     enemy.clear();
     // 8
     LoadGameSettings();
@@ -143,7 +143,7 @@ void GameControll::LoadGameSettings() {
     if (mode == -1) {
         Log::Info("Wrond enemy mode id, cant find mode in Enemy Modes list");
     } else {
-        for (Enemy* e : m_enemyModes[mode].m_enemys) enemy.push_back(e);
+        for (const Ref<Enemy>& e : m_enemyModes[mode].m_enemys) enemy.push_back(e);
     }
 
     int difficulty;
@@ -158,7 +158,7 @@ void GameControll::LoadGameSettings() {
         if (difficulty == -1) return;
     }
     const DifficultyModes& r = m_difficultyModes[difficulty];
-    for (Enemy* e : enemy) {
+    for (Enemy* e : Alive(enemy)) {
         if (!e) continue;
         e->seeDistance = r.m_enemySeeDistance;
         e->enemyFOV = r.m_enemyFOV;
@@ -211,7 +211,7 @@ void GameControll::UpdateHud() {
 }
 
 bool GameControll::AnyEnemySeesPlayer() const {
-    for (Enemy* e : enemy)
+    for (Enemy* e : Alive(enemy))
         if (e && e->seePlayer) return true;
     return false;
 }
@@ -270,8 +270,7 @@ Sequence GameControll::CutsceneEndSequence() {
     if (fadeScreen) fadeScreen->Play(fadeOutAnimName);
     Show(m_cutscenePanel, false);
     if (player) player->locked = false;
-    std::vector<Enemy*> list = enemy;
-    for (Enemy* e : list)
+    for (Enemy* e : Alive(enemy)) // a copy: activation callbacks may change the list
         if (e) e->GetObject().SetActive(true);
 }
 
@@ -342,8 +341,7 @@ void GameControll::GameWin() {
         player->locked = true;
         player->lockedByDying = true;
     }
-    std::vector<Enemy*> list = enemy;
-    for (Enemy* e : list)
+    for (Enemy* e : Alive(enemy)) // a copy: activation callbacks may change the list
         if (e) e->GetObject().SetActive(false);
 }
 
@@ -356,7 +354,7 @@ void GameControll::ResetPlayerStates() {
         m_watchingEnemyEyes = false;
         if (player) player->locked = false;
         Show(playerCamera, true);
-        for (Enemy* e : enemy)
+        for (Enemy* e : Alive(enemy))
             if (e) Show(e->m_enemyHeadCamera, false);
     }
     if (m_watchingVidecams) {

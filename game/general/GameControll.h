@@ -5,6 +5,10 @@
 //
 // Its creation runs before any enemy's (kExecutionOrder): it deactivates the enemies before
 // their own creation step can copy a speed that the difficulty has not written yet.
+//
+// Lifetimes: enemies and security cameras are held as weak handles (a level may destroy one while
+// the run goes on; every loop skips the gone ones). The panels, texts, sliders, fade player and
+// the player are parts of the level scene that nothing destroys before the scene itself.
 #include <string>
 #include <vector>
 
@@ -37,7 +41,7 @@ struct DifficultyModes {
 struct EnemyModes {
     std::string name;
     int m_enemyModeId = 0;
-    std::vector<Enemy*> m_enemys;
+    std::vector<Ref<Enemy>> m_enemys; // an enemy may be destroyed while the mode lists it
     static void Fields(RecordFields<EnemyModes>& f);
 };
 
@@ -51,14 +55,14 @@ public:
     std::string m_mainMenuSceneName;
     std::vector<DifficultyModes> m_difficultyModes;
     Text* m_eyesPillsCountText = nullptr;
-    std::vector<Enemy*> enemy;
+    std::vector<Ref<Enemy>> enemy; // the enemies of the mode in play; gone ones are skipped
     ClipPlayer* m_eyesPillsAnimationUI = nullptr;
     std::string m_addEyesPillsAnimation;
     int m_eyesCount = 0;
     float m_maxWatchTime = 10.f;
     std::vector<EnemyModes> m_enemyModes;
     AudioClipPtr m_videcamChangeSound, m_videcamOnSound, m_videcamOffSound;
-    std::vector<Videcam*> m_videcams;
+    std::vector<Ref<Videcam>> m_videcams;
     Object* videcamControllPanel = nullptr;
     Text* m_videcamRoomNameText = nullptr;
     ClipPlayer* fadeScreen = nullptr;

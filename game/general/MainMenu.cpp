@@ -1,9 +1,9 @@
 #include "game/general/MainMenu.h"
+#include "engine/core/Registry.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/data/FieldCodec.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"

@@ -1,8 +1,8 @@
 #include "game/general/SceneLoader.h"
+#include "engine/core/Registry.h"
 
 #include "engine/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/data/FieldCodec.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"

@@ -1,7 +1,7 @@
 #include "game/helpers/DisableOnGame.h"
+#include "engine/core/Registry.h"
 
 #include "engine/core/Object.h"
-#include "engine/data/FieldCodec.h"
 #include "engine/scene/MeshRenderer.h"
 
 namespace dr {

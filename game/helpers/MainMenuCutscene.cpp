@@ -1,9 +1,9 @@
 #include "game/helpers/MainMenuCutscene.h"
+#include "engine/core/Registry.h"
 
 #include "engine/anim/ClipPlayer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/data/FieldCodec.h"
 
 namespace dr {
 
@@ -21,7 +21,7 @@ void MainMenuCutscene::OnFrame() {
     if (m_pictures.empty()) return; // nothing to fly; the scene gives at least one picture
     if (m_currentPicture < 0 || static_cast<size_t>(m_currentPicture) >= m_pictures.size()) m_currentPicture = 0;
     m_isPlaying = true;
-    if (ClipPlayer* p = m_pictures[static_cast<size_t>(m_currentPicture)]) p->Play(m_flyAnim);
+    if (ClipPlayer* p = m_pictures[static_cast<size_t>(m_currentPicture)].Get()) p->Play(m_flyAnim);
     StartSequence(FlySequence());
 }
 

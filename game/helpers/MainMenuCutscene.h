@@ -12,7 +12,7 @@ class ClipPlayer;
 
 class MainMenuCutscene : public Component {
 public:
-    std::vector<ClipPlayer*> m_pictures;
+    std::vector<Ref<ClipPlayer>> m_pictures; // a picture may be destroyed while the cutscene runs
     std::string m_flyAnim;
     std::string m_idleAnim; // no code plays it
     float m_flyTime = 3.f;  // seconds allowed for one flight

@@ -1,8 +1,8 @@
 #include "game/helpers/PlaceAtMarker.h"
+#include "engine/core/Registry.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/data/FieldCodec.h"
 #include "engine/level/LevelGeometry.h"
 #include "engine/physics/PhysicsComponents.h"
 

@@ -1,7 +1,7 @@
 #include "game/interact/DestroyDelay.h"
+#include "engine/core/Registry.h"
 
 #include "engine/core/Scene.h"
-#include "engine/data/FieldCodec.h"
 
 namespace dr {
 

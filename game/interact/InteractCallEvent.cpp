@@ -1,6 +1,6 @@
 #include "game/interact/InteractCallEvent.h"
+#include "engine/core/Registry.h"
 
-#include "engine/data/FieldCodec.h"
 
 namespace dr {
 

@@ -1,7 +1,7 @@
 #include "game/interact/TriggerEvents.h"
+#include "engine/core/Registry.h"
 
 #include "engine/core/Object.h"
-#include "engine/data/FieldCodec.h"
 
 namespace dr {
 

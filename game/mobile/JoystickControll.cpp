@@ -1,9 +1,9 @@
 #include "game/mobile/JoystickControll.h"
+#include "engine/core/Registry.h"
 
 #include <glm/geometric.hpp>
 
 #include "engine/Engine.h"
-#include "engine/data/FieldCodec.h"
 
 namespace dr {
 

@@ -1,7 +1,7 @@
 #include "game/mobile/TouchLookArea.h"
+#include "engine/core/Registry.h"
 
 #include "engine/Engine.h"
-#include "engine/data/FieldCodec.h"
 
 namespace dr {
 

@@ -1,4 +1,5 @@
 #include "game/player/PlayerController.h"
+#include "engine/core/Registry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClipField.h"
 #include "engine/Engine.h"
-#include "engine/data/FieldCodec.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Ui.h"
 #include "game/general/GameControll.h"

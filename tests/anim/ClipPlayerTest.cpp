@@ -27,6 +27,26 @@ DR_REGISTER(ClipEventCounter, c) {
     c.Operation("Restart", &ClipEventCounter::Restart);
 }
 
+// A component whose registered fields clips drive by name.
+class Glow : public Component {
+public:
+    float level = 0.f;
+    bool lit = false;
+    int stage = 0;
+    Quat turn{1.f, 0.f, 0.f, 0.f};
+    Color tint{1.f};
+    std::string label;
+};
+
+DR_REGISTER(Glow, c) {
+    c.Field("level", &Glow::level);
+    c.Field("lit", &Glow::lit);
+    c.Field("stage", &Glow::stage);
+    c.Field("turn", &Glow::turn);
+    c.Field("tint", &Glow::tint);
+    c.Field("label", &Glow::label);
+}
+
 namespace test {
 namespace {
 
@@ -189,6 +209,71 @@ TEST_F(ClipPlayerTest, TracksDriveChildrenActiveImageAndTextOnTheirObjects) {
     EXPECT_NEAR(bar->fillAmount, 0.75f, 1e-5f);
 }
 
+TEST_F(ClipPlayerTest, ComponentFieldTracksBlendByTheFieldsKind) {
+    WriteClip("Pulse", R"({"length": 1, "tracks": [
+        {"path": "Lamp", "component": "Glow", "field": "level", "keys": [[0, 0], [1, 2]]},
+        {"path": "Lamp", "component": "Glow", "field": "lit", "keys": [[0, false], [0.5, true]]},
+        {"path": "Lamp", "component": "Glow", "field": "stage", "keys": [[0, 1], [1, 3]]},
+        {"path": "Lamp", "component": "Glow", "field": "turn", "keys": [[0, 0,0,0], [1, 0,90,0]]},
+        {"path": "Lamp", "component": "Glow", "field": "tint", "keys": [[0, 1,0,0], [1, 0,0,1]]},
+        {"path": "Bare", "component": "Glow", "field": "level", "keys": [[0, 5]]}]})");
+    OpenJson(R"({"objects": [{"name": "Door", "components": [
+        {"class": "ClipPlayer", "fields": {"clips": ["clips/Pulse.json"], "clip": "Pulse"}}],
+        "children": [{"name": "Lamp", "components": [{"class": "Glow"}]}, {"name": "Bare"}]}]})");
+    Glow& g = *Door().Find("Lamp")->GetComponent<Glow>();
+    Run(0.25f);
+    EXPECT_NEAR(g.level, 0.5f, 1e-5f);
+    EXPECT_FALSE(g.lit);   // a step
+    EXPECT_EQ(g.stage, 1); // integers step too
+    EXPECT_NEAR(std::abs(glm::dot(g.turn, FromEuler(Vec3(0, 22.5f, 0)))), 1.f, 1e-5f);
+    EXPECT_NEAR(g.tint.x, 0.75f, 1e-5f);
+    EXPECT_NEAR(g.tint.w, 1.f, 1e-5f); // keyed with 3 numbers: alpha 1
+    Run(0.5f);
+    EXPECT_TRUE(g.lit);
+    EXPECT_EQ(g.stage, 1);
+    Run(0.5f); // ended: the last key holds
+    EXPECT_EQ(g.stage, 3);
+    EXPECT_NEAR(g.level, 2.f, 1e-5f);
+    // The object without the component is reported once, by name.
+    int reports = 0;
+    for (const auto& line : Log::History()) reports += line.find("'Door/Bare' has no Glow to animate") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+}
+
+struct FieldTrackRefusal {
+    const char* name;
+    const char* track;
+    const char* message;
+};
+
+class ClipFieldTrackRefused : public ::testing::TestWithParam<FieldTrackRefusal> {};
+
+TEST_P(ClipFieldTrackRefused, OneMessageNamingThePlace) {
+    Clip c;
+    std::string error;
+    EXPECT_FALSE(Clip::Parse(std::string(R"({"length": 1, "tracks": [)") + GetParam().track + "]}", "clips/Bad.json", c,
+                             error));
+    EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClipFieldTrackRefused,
+    ::testing::Values(
+        FieldTrackRefusal{"UnknownClass", R"({"component": "Glare", "field": "level", "keys": [[0, 1]]})",
+                          "at /tracks/0/component: unknown component class 'Glare'"},
+        FieldTrackRefusal{"UnknownField", R"({"component": "Glow", "field": "size", "keys": [[0, 1]]})",
+                          "at /tracks/0/field: Glow has no field 'size'"},
+        FieldTrackRefusal{"TextCannotBeAnimated", R"({"component": "Glow", "field": "label", "keys": [[0, 1]]})",
+                          "Glow.label holds a text, which a clip cannot animate"},
+        FieldTrackRefusal{"WidthFromTheField", R"({"component": "Glow", "field": "level", "keys": [[0, 1, 2]]})",
+                          "at /tracks/0/keys/0: a Glow.level key needs the time and 1 values, got 2"},
+        FieldTrackRefusal{"FieldWithoutComponent", R"({"field": "level", "keys": [[0, 1]]})",
+                          "a track with a field needs the component that has it"},
+        FieldTrackRefusal{"PropertyAndField",
+                          R"({"property": "active", "component": "Glow", "field": "lit", "keys": [[0, 1]]})",
+                          "either a property or a component and a field"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ClipPlayerTest, TimeScaleZeroFreezesUnlessTheClipUsesRealTime) {
     OpenDoor();
     Player().Play("Slide");
@@ -215,12 +300,47 @@ TEST_F(ClipPlayerTest, UnknownNamesAreLoggedOnceAndIgnored) {
     EXPECT_EQ(n, 1);
 }
 
-// A clip file that is missing refuses the scene as it loads (tests/data/AssetNameTest.cpp); one
-// whose content is bad is logged and left out.
-TEST_F(ClipPlayerTest, RefusedClipFileIsLoggedWithFileAndPlaceAndLeftOut) {
+// A bad clip refuses the scene that names it: one message at load naming the scene, the place
+// in it, the clip file and the place in that (not one message per player at run time).
+TEST_F(ClipPlayerTest, ABadClipRefusesItsSceneWithOneMessage) {
+    WriteClip("Broken", R"({"length": 1, "tracks": [{"property": "localPosition", "keys": [[0, 1]]}]})");
+    std::filesystem::create_directories(m_assets / "clips/Folder.json");
+    struct Row {
+        const char* name;
+        const char* clip;
+        const char* message;
+    };
+    for (const Row& r : {Row{"Refused", "clips/Broken.json",
+                             "clips/Broken.json at /tracks/0/keys/0: a localPosition key needs the time and 3 values"},
+                         Row{"Missing", "clips/Absent.json", "the clip 'clips/Absent.json' does not exist"},
+                         Row{"Folder", "clips/Folder.json", "the clip 'clips/Folder.json' is a folder"},
+                         Row{"Outside", "../clips/Slide.json", "climbs out"}}) {
+        Open([](Scene& s) { s.CreateObject("kept"); }, "Keep");
+        const std::string door = std::string(R"({"name": "Door", "components": [ {"class": "ClipPlayer", "fields": {"clips": ["clips/Slide.json", ")") +
+                                 r.clip + R"("]}} ]})";
+        // Two players of the same clip: still one message.
+        const std::string json = R"({"objects": [)" + door + "," + door + "]}";
+        engine.Scenes().RegisterBuilder("Clips", [json](Scene& s, std::string& error) {
+            return LoadSceneText(s, json, "scenes/Clips.json", error);
+        });
+        Log::ClearHistory();
+        EXPECT_FALSE(engine.Scenes().OpenNow("Clips")) << r.name;
+        const auto history = Log::History();
+        ASSERT_EQ(history.size(), 1u) << r.name << ": " << testing::PrintToString(history);
+        const std::string& m = history[0];
+        EXPECT_EQ(m.rfind("scenes/Clips.json at /objects/0/components/0/fields/clips/1: ", 0), 0u) << r.name << ": " << m;
+        EXPECT_NE(m.find(r.message), std::string::npos) << r.name << ": " << m;
+        EXPECT_EQ(engine.Scenes().ActiveName(), "Keep") << r.name;
+    }
+}
+
+TEST_F(ClipPlayerTest, ABadClipSetFromCodeIsLoggedAndLeftOut) {
     std::string bad = WriteClip("Broken", R"({"length": 1, "tracks": [{"property": "localPosition", "keys": [[0, 1]]}]})");
-    OpenDoor(R"("clips": ["clips/Slide.json", ")" + bad + R"("])");
+    Open([&](Scene& s) {
+        s.CreateObject("Door")->AddComponent<ClipPlayer>()->clips = {"clips/Slide.json", bad, "clips/Absent.json"};
+    });
     EXPECT_TRUE(Log::Contains("clips/Broken.json at /tracks/0/keys/0: a localPosition key needs the time and 3 values"));
+    EXPECT_TRUE(Log::Contains("cannot read 'clips/Absent.json'"));
     EXPECT_EQ(Player().ClipNames(), std::vector<std::string>{"Slide"});
     EXPECT_FALSE(Player().HasClip("Broken"));
 }

@@ -89,7 +89,9 @@ TEST_P(ClipRefused, OneMessageNamingFileAndPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ClipRefused,
     ::testing::Values(
-        BadCase{"NotJson", "{\"length\": 1,", "clips/Bad.json at /: not valid JSON"},
+        BadCase{"NotJson", "{\"length\": 1,", "clips/Bad.json:1:14: the file is not valid JSON"},
+        BadCase{"NumberBeyondDouble", "{\"length\": 1e400}", "clips/Bad.json:1:12: the number 1e400 is outside the range of numbers"},
+        BadCase{"NumberBeyondFloat", "{\"length\": 1e39}", "clips/Bad.json at /length: the number is too large"},
         BadCase{"NotAnObject", "[]", "clips/Bad.json at /: expected a clip object"},
         BadCase{"NoLength", R"({"loop": true})", "at /: a clip needs a length"},
         BadCase{"NegativeLength", R"({"length": -1})", "at /length: the length is in seconds and must not be negative"},

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/Darkroom.h"
+#include "tests/support/TempAssets.h"
 
 namespace {
 
@@ -21,16 +23,12 @@ std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
 class InstallTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string pattern = (fs::temp_directory_path() / "darkroom-install-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        s_prefix = pattern;
+        s_folder = std::make_unique<TempFolder>("darkroom-install");
+        s_prefix = s_folder->Path();
         s_install = RunCommand(std::string("'") + DR_CMAKE_COMMAND + "' --install '" + DR_BUILD_DIR + "' --prefix " +
                         Quote(s_prefix));
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(s_prefix, ec);
-    }
+    static void TearDownTestSuite() { s_folder.reset(); }
 
     // A copy of the installed program whose built-in assets folder names nothing, as if the
     // build tree were gone: the same number of bytes, so the program is otherwise unchanged.
@@ -54,6 +52,7 @@ protected:
                    Quote(s_prefix / "prefs.db"));
     }
 
+    static inline std::unique_ptr<TempFolder> s_folder;
     static inline fs::path s_prefix;
     static inline Output s_install;
 };

@@ -77,7 +77,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramRefuses,
                                            BadArgs{"UnknownOption", "--wat", "unknown option '--wat'"},
                                            BadArgs{"SceneWithoutAName", "--scene", "--scene needs a value"},
                                            BadArgs{"MissingInputFile", "--input /nonexistent/x.input",
-                                                   "cannot read the input file"}),
+                                                   "cannot read the input file"},
+                                           // Without limits these cost minutes and gigabytes, or never end.
+                                           BadArgs{"HugeScreenshot", "--size 16384x16384 --screenshot /dev/null",
+                                                   "--size 16384x16384 is too large"},
+                                           BadArgs{"WideScreen", "--size 8193x100", "at most 8192 pixels a side"},
+                                           BadArgs{"TooManyPixels", "--size 8192x8192", "37748736 pixels in all"},
+                                           BadArgs{"EndlessInput", "--input /dev/zero",
+                                                   "/dev/zero: cannot read the input file: it is not a regular file"},
+                                           BadArgs{"EmptyInputPath", "--input ''", "--input needs a file path"},
+                                           BadArgs{"InputIsAFolder", "--input /tmp", "/tmp: cannot read the input file: it is a folder"}),
                          RowName());
 
 TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/data/Assets.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 namespace {
@@ -20,9 +22,6 @@ namespace fs = std::filesystem;
 class AssetNameTest : public EngineFixture {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "darkroom-names-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = fs::canonical(pattern);
         const fs::path a = m_dir / "assets";
         for (const char* d : {"scenes", "shaders", "sprites", "levels", "clips", "sounds", "fonts", "models"})
             fs::create_directories(a / d);
@@ -32,7 +31,8 @@ protected:
             std::ofstream(m_dir / f) << "secret";
         std::ofstream(a / "shaders/glow.frag") << "void main() {}";
         std::ofstream(a / "sprites/dot.png") << "";
-        std::ofstream(a / "levels/a.plan") << "";
+        // A plan is read with its scene, so the good one must be a real plan.
+        std::ofstream(a / "levels/a.plan") << "grid:\n#####\n#.s.#\n#####\nlegend:\nmark s: player_start\n";
         std::ofstream(a / "clips/a.json") << R"({"name": "A", "length": 1})";
         std::ofstream(a / "sounds/a.wav") << "";
         std::ofstream(a / "fonts/a.ttf") << "";
@@ -47,17 +47,13 @@ protected:
         // Inside the assets folder but out of the kind's own folder.
         fs::create_symlink(a / "scenes/x.frag", a / "shaders/side.frag");
         fs::create_symlink(a / "scenes/x.png", a / "sprites/side.png");
-        m_oldRoot = Assets::Root();
-        Assets::SetRoot(a.string());
+        m_root.emplace(a.string());
     }
-    void TearDown() override {
-        Assets::SetRoot(m_oldRoot);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
+    void TearDown() override { m_root.reset(); }
 
-    fs::path m_dir;
-    std::string m_oldRoot;
+    TempFolder m_folder{"darkroom-names"};
+    const fs::path& m_dir = m_folder.Path();
+    std::optional<UseAssetsRoot> m_root;
 };
 
 // A field of an engine class that names an asset, and how a name is written there.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 
 #include "engine/data/Assets.h"
 #include "engine/data/FieldCodec.h"
@@ -35,6 +37,10 @@ struct Sample : Component {
     int lastArg = 0;
     void Poke() { ++calls; }
     void Set(int v) { lastArg = v; }
+    void Fire() {
+        ++calls;
+        onUse.Invoke();
+    }
 };
 
 DR_REGISTER(Sample, c) {
@@ -51,6 +57,7 @@ DR_REGISTER(Sample, c) {
     c.Field("onUse", &Sample::onUse);
     c.Operation("Poke", &Sample::Poke);
     c.Operation("Set", &Sample::Set);
+    c.Operation("Fire", &Sample::Fire);
 }
 
 namespace {
@@ -128,6 +135,11 @@ TEST_P(Refusals, OneMessageNamesFilePlaceAndProblemAndNothingLoads) {
     EXPECT_NE(engine.ActiveScene()->FindPath("kept"), nullptr);
 }
 
+// A value nested 20,000 levels deep (41 KB): parsing is fine, but copying or printing it recurses.
+const std::string kDeepValue = std::string(20000, '[') + std::string(20000, ']');
+const std::string kDeepScene =
+    R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"ids": )" + kDeepValue + "}} ]} ]}";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Refusals,
     ::testing::Values(
@@ -166,7 +178,20 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"modes": [ {"idd": 1} ]}} ]} ]})",
                 "fields/modes/0/idd: unknown field 'idd'"},
         BadCase{"TemplateOutsideAssets", R"({"objects": [ {"name": "a", "template": "../../etc/passwd"} ]})",
-                "is not a path inside the assets folder"}),
+                "is not a path inside the assets folder"},
+        BadCase{"TemplateIsAFolder", R"({"objects": [ {"name": "a", "template": "scenes"} ]})",
+                "at /objects/0/template: Assets: cannot read 'scenes': it is a folder, not a file"},
+        BadCase{"NumberBeyondDouble", "{\"objects\": [\n {\"name\": \"a\", \"position\": [1e400, 0, 0]} ]}",
+                "scenes/Bad.json:2:29: the number 1e400 is outside the range of numbers"},
+        BadCase{"NegativeNumberBeyondDouble", R"({"objects": [ {"name": "a", "position": [0, -2.5E+999, 0]} ]})",
+                "the number -2.5E+999 is outside the range of numbers"},
+        BadCase{"NumberBeyondFloat",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"speed": 1e39}} ]} ]})",
+                "fields/speed: the number is too large for this field"},
+        BadCase{"VectorBeyondFloat", R"({"objects": [ {"name": "a", "scale": [1, -1e300, 1]} ]})",
+                "at /objects/0/scale/1: the number is too large for this field"},
+        BadCase{"NestedTooDeeply", kDeepScene.c_str(),
+                "scenes/Bad.json:1:205: values are nested more than 128 levels deep"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Loud : Component {
@@ -182,6 +207,63 @@ TEST_F(SceneFileTest, RefusedFileRunsNoCallback) {
     });
     EXPECT_FALSE(engine.Scenes().OpenNow("Bad"));
     EXPECT_EQ(Loud::created, 0);
+}
+
+// Event lists that reach themselves again: directly, through another object, and fanning out
+// (two self-calls per level would be 2^33 calls without the stop).
+struct CycleCase {
+    const char* name;
+    const char* json;
+};
+
+class EventCycles : public SceneFileTest, public ::testing::WithParamInterface<CycleCase> {};
+
+TEST_P(EventCycles, StopAtTheDepthBoundWithOneMessage) {
+    Scene& s = OpenJson(GetParam().json);
+    Sample* a = s.FindPath("A")->GetComponent<Sample>();
+    Log::ClearHistory();
+    a->Fire();
+    int stops = 0;
+    for (const std::string& m : Log::History()) stops += m.find("nested more than 32 deep") != std::string::npos;
+    EXPECT_EQ(stops, 1) << testing::PrintToString(Log::History());
+    int calls = a->calls;
+    if (Object* b = s.FindPath("B")) calls += b->GetComponent<Sample>()->calls;
+    EXPECT_LE(calls, 2 * (kMaxEventDepth + 2)) << "the stop ends the whole invocation";
+    // The bound resets: a later invocation runs again, and stops again with its own message.
+    Log::ClearHistory();
+    a->Fire();
+    EXPECT_TRUE(Log::Contains("nested more than 32 deep at Sample.Fire on '"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EventCycles,
+    ::testing::Values(
+        CycleCase{"Self", R"({"objects": [ {"name": "A", "components": [ {"class": "Sample", "fields": {"onUse": [
+            {"target": "A", "component": "Sample", "operation": "Fire"} ]}} ]} ]})"},
+        CycleCase{"ThroughAnother", R"({"objects": [
+            {"name": "A", "components": [ {"class": "Sample", "fields": {"onUse": [
+                {"target": "B", "component": "Sample", "operation": "Fire"} ]}} ]},
+            {"name": "B", "components": [ {"class": "Sample", "fields": {"onUse": [
+                {"target": "A", "component": "Sample", "operation": "Fire"} ]}} ]} ]})"},
+        CycleCase{"FanningOut", R"({"objects": [ {"name": "A", "components": [ {"class": "Sample", "fields": {"onUse": [
+            {"target": "A", "component": "Sample", "operation": "Fire"},
+            {"target": "A", "component": "Sample", "operation": "Fire"} ]}} ]} ]})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneFileTest, EventListsNestBelowTheBound) {
+    // A chain of 20 objects, each firing the next: deep, but not a cycle.
+    std::string json = R"({"objects": [)";
+    for (int i = 0; i < 20; ++i) {
+        json += std::string(i ? "," : "") + R"({"name": "N)" + std::to_string(i) +
+                R"(", "components": [ {"class": "Sample", "fields": {"onUse": [)";
+        if (i < 19) json += R"({"target": "N)" + std::to_string(i + 1) + R"(", "component": "Sample", "operation": "Fire"})";
+        json += "]}} ]}";
+    }
+    json += "]}";
+    Scene& s = OpenJson(json);
+    s.FindPath("N0")->GetComponent<Sample>()->Fire();
+    EXPECT_EQ(s.FindPath("N19")->GetComponent<Sample>()->calls, 1);
+    EXPECT_FALSE(Log::Contains("nested more than"));
 }
 
 TEST(AssetsTest, PathsResolveInsideTheAssetsFolderOnly) {
@@ -228,6 +310,79 @@ TEST_F(TemplateTest, ABadTemplateLeavesNothingInTheScene) {
     Frames(1);
     EXPECT_TRUE(scene().Roots().empty());
     EXPECT_TRUE(Log::Contains("templates/Bad.json at /components/0/fields/target: no object at the path 'Nowhere'"));
+}
+
+TEST_F(TemplateTest, ADeeplyNestedValueIsRefusedWhenTheTemplateIsRead) {
+    Write("templates/Deep.json", R"({"object": {"name": "Deep", "components": [ {"class": "Sample", "fields": {"ids": )" +
+                                     kDeepValue + "}} ]}}");
+    Template t;
+    std::string error;
+    EXPECT_FALSE(Template::Load("templates/Deep.json", t, error));
+    EXPECT_NE(error.find("templates/Deep.json:1:"), std::string::npos) << error;
+    EXPECT_NE(error.find("values are nested more than 128 levels deep"), std::string::npos) << error;
+}
+
+TEST_F(TemplateTest, TemplatesThatMultiplyAreStoppedAtTheObjectLimit) {
+    // Nine templates of about 100 bytes, each holding ten of the one before: 10^9 objects.
+    Write("templates/T0.json", R"({"object": {"name": "Leaf"}})");
+    for (int level = 1; level <= 9; ++level) {
+        std::string children;
+        for (int i = 0; i < 10; ++i)
+            children += std::string(i ? "," : "") + R"({"name":"c","template":"templates/T)" + std::to_string(level - 1) +
+                        R"(.json"})";
+        Write("templates/T" + std::to_string(level) + ".json", R"({"object":{"name":"n","children":[)" + children + "]}}");
+    }
+    engine.Scenes().RegisterBuilder("Bomb", [](Scene& s, std::string& error) {
+        return LoadSceneText(s, R"({"objects": [ {"name": "a", "template": "templates/T9.json"} ]})", "scenes/Bomb.json",
+                             error);
+    });
+    Log::ClearHistory();
+    EXPECT_FALSE(engine.Scenes().OpenNow("Bomb"));
+    const auto history = Log::History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].rfind("scenes/Bomb.json at /objects/0/template: ", 0), 0u) << history[0];
+    EXPECT_NE(history[0].find("the load would make more than 10000 objects"), std::string::npos) << history[0];
+
+    // At run time one instantiation is one load, with the same limit.
+    Open([](Scene&) {});
+    Template t;
+    std::string error;
+    ASSERT_TRUE(Template::Load("templates/T9.json", t, error)) << error;
+    Log::ClearHistory();
+    EXPECT_EQ(Instantiate(scene(), t, {}, kIdentity), nullptr);
+    EXPECT_TRUE(Log::Contains("the load would make more than 10000 objects"));
+    Frames(1);
+    EXPECT_TRUE(scene().Roots().empty());
+}
+
+TEST_F(TemplateTest, ManyComponentsAreStoppedAtTheComponentLimit) {
+    std::string comps;
+    for (int i = 0; i < 10; ++i) comps += std::string(i ? "," : "") + R"({"class": "Sample"})";
+    Write("templates/Busy.json", R"({"object": {"name": "Busy", "components": [)" + comps + "]}}");
+    // 6,000 objects of 10 components: under the object limit, over the component limit.
+    std::string objects;
+    for (int i = 0; i < 6000; ++i) objects += std::string(i ? "," : "") + R"({"name": "b", "template": "templates/Busy.json"})";
+    engine.Scenes().RegisterBuilder("Busy", [objects](Scene& s, std::string& error) {
+        return LoadSceneText(s, R"({"objects": [)" + objects + "]}", "scenes/Busy.json", error);
+    });
+    Log::ClearHistory();
+    EXPECT_FALSE(engine.Scenes().OpenNow("Busy"));
+    const auto history = Log::History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].rfind("scenes/Busy.json at /objects/5000/template: ", 0), 0u) << history[0];
+    EXPECT_NE(history[0].find("the load would make more than 50000 components"), std::string::npos) << history[0];
+}
+
+TEST_F(TemplateTest, OnlyRegularFilesAreRead) {
+    std::filesystem::create_directories(m_assets / "templates");
+    ASSERT_EQ(::mkfifo((m_assets / "templates/Pipe.json").c_str(), 0600), 0);
+    std::filesystem::create_directories(m_assets / "templates/Folder.json");
+    for (const char* name : {"templates/Pipe.json", "templates/Folder.json"}) {
+        Template t;
+        std::string error;
+        EXPECT_FALSE(Template::Load(name, t, error)) << name;
+        EXPECT_NE(error.find(std::string("cannot read '") + name + "': it is "), std::string::npos) << error;
+    }
 }
 
 } // namespace

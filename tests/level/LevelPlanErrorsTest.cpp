@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace dr::test {
 namespace {
@@ -113,6 +114,32 @@ TEST_F(LevelPlanErrorsTest, MissingFileAndFolderAreRefusedByPath) {
     EXPECT_EQ(error, missing + ": cannot open the level plan");
     EXPECT_FALSE(LoadLevelPlan(m_dir.string(), plan, error));
     EXPECT_EQ(error, m_dir.string() + ": is a folder, not a level plan");
+}
+
+// Only a regular file is read (a FIFO used to hang the loader), and a grid past the size limit
+// is refused before anything is built (1024 x 1024 cells took half a minute and a gigabyte).
+TEST_F(LevelPlanErrorsTest, SpecialFilesAndHugeGridsAreRefused) {
+    ASSERT_EQ(::mkfifo((m_dir / "pipe.plan").c_str(), 0600), 0);
+    const std::string wall(kMaxPlanCells + 1, '#');
+    const std::string wide = "grid:\n" + wall + "\n#.s" + std::string(kMaxPlanCells - 3, '.') + "#\n" + wall +
+                             "\nlegend:\nmark s: player_start\n";
+    std::string tall = "grid:\n###\n";
+    for (int r = 0; r < kMaxPlanCells; ++r) tall += r == 0 ? "#s#\n" : "#.#\n";
+    tall += "###\nlegend:\nmark s: player_start\n";
+    struct Row {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    for (const Row& r : {Row{"Fifo", (m_dir / "pipe.plan").string(), ": cannot read the level plan: it is not a regular file"},
+                         Row{"Device", "/dev/zero", ": cannot read the level plan: it is not a regular file"},
+                         Row{"TooWide", Write("wide.plan", wide), ":1: the grid is 257 columns by 3 rows; a plan has at most 256"},
+                         Row{"TooTall", Write("tall.plan", tall), ":1: the grid is 3 columns by 258 rows"}}) {
+        LevelPlan plan;
+        std::string error;
+        EXPECT_FALSE(LoadLevelPlan(r.path, plan, error)) << r.name;
+        EXPECT_EQ(error.rfind(r.path + r.message, 0), 0u) << r.name << ": " << error;
+    }
 }
 
 TEST_F(LevelPlanErrorsTest, CommentsBlankLinesAndWindowsLineEndsAreAccepted) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/prefs/Prefs.h"
 #include "tests/support/WorldFixture.h"
 
 namespace dr::test {
@@ -292,27 +293,48 @@ void PrintTo(const BadPlanCase& c, std::ostream* os) { *os << c.name; }
 
 class BadLevelPlan : public EngineFixture, public ::testing::WithParamInterface<BadPlanCase> {};
 
-TEST_P(BadLevelPlan, OneMessageAndNothingBuilt) {
+// A plan that cannot be used refuses its scene at load: one message naming the scene, the field
+// and the plan, and the open scene stays (no empty level running with a trail of messages).
+TEST_P(BadLevelPlan, RefusesItsSceneWithOneMessage) {
     const BadPlanCase& c = GetParam();
-    OpenJson(std::string(R"({"objects": [ {"name": "Level", "components": [ {"class": "LevelGeometry", "fields": {"plan": ")") +
-             c.plan + R"("}} ]} ]})");
-    auto* level = scene().FindPath("Level")->GetComponent<LevelGeometry>();
-    EXPECT_FALSE(level->IsLoaded());
-    EXPECT_EQ(level->Collider(), nullptr);
-    int levelMessages = 0;
-    for (auto& m : Log::History()) levelMessages += m.find("Level: ") != std::string::npos;
-    EXPECT_EQ(levelMessages, 1) << testing::PrintToString(Log::History());
-    EXPECT_TRUE(Log::Contains(c.message)) << testing::PrintToString(Log::History());
-    Vec3 p;
-    EXPECT_FALSE(level->MarkerPosition("player_start", p));
+    Open([](Scene& s) { s.CreateObject("kept"); }, "Keep");
+    const std::string json = std::string(R"({"objects": [ {"name": "Level", "components": [ {"class": "LevelGeometry", "fields": {"plan": ")") +
+                             c.plan + R"("}} ]} ]})";
+    engine.Scenes().RegisterBuilder("BadLevel", [json](Scene& s, std::string& error) {
+        return LoadSceneText(s, json, "scenes/BadLevel.json", error);
+    });
+    Log::ClearHistory();
+    EXPECT_FALSE(engine.Scenes().OpenNow("BadLevel"));
+    const auto history = Log::History();
+    ASSERT_EQ(history.size(), 1u) << testing::PrintToString(history);
+    EXPECT_EQ(history[0].rfind("scenes/BadLevel.json at /objects/0/components/0/fields/plan: ", 0), 0u) << history[0];
+    EXPECT_NE(history[0].find(c.message), std::string::npos) << history[0];
+    EXPECT_EQ(engine.Scenes().ActiveName(), "Keep");
     Frames(2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Plans, BadLevelPlan,
-                         // Names that leave assets/ or name no file refuse the scene as it loads
-                         // (tests/data/AssetNameTest.cpp); a file that is no plan is found here.
-                         ::testing::Values(BadPlanCase{"NotAPlan", "levels/README.md", "README.md:"}),
+                         ::testing::Values(BadPlanCase{"Missing", "levels/nothing.plan", "the level plan 'levels/nothing.plan' does not exist"},
+                                           BadPlanCase{"Climbing", "../levels/level1.plan", "climbs out"},
+                                           BadPlanCase{"Folder", "levels", "the level plan 'levels' is a folder"},
+                                           BadPlanCase{"NotAPlan", "levels/README.md", "levels/README.md:"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The loading scene treats a level whose plan is refused like a missing level: back to the menu.
+TEST_F(BadLevelPlan, TheLoadingSceneReturnsToTheMenu) {
+    engine.Scenes().RegisterBuilder("BrokenLevel", [](Scene& s, std::string& error) {
+        return LoadSceneText(s, R"({"objects": [ {"name": "Level", "components": [
+            {"class": "LevelGeometry", "fields": {"plan": "levels/README.md"}} ]} ]})", "scenes/BrokenLevel.json", error);
+    });
+    engine.GetPrefs().SetString("GameLevel", "BrokenLevel");
+    ASSERT_TRUE(engine.Scenes().OpenNow("Loading"));
+    Log::ClearHistory();
+    for (int i = 0; i < 20 && engine.Scenes().ActiveName() != "MainMenu"; ++i) Frames(1);
+    EXPECT_EQ(engine.Scenes().ActiveName(), "MainMenu");
+    int errors = 0;
+    for (const std::string& m : Log::History()) errors += m.find("README.md") != std::string::npos;
+    EXPECT_EQ(errors, 1) << "the plan's fault is told once: " << testing::PrintToString(Log::History());
+}
 
 } // namespace
 } // namespace dr::test

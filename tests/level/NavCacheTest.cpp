@@ -3,8 +3,6 @@
 // and rebuilt, and a folder that cannot be written never stops the level.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +16,7 @@
 #include "engine/level/LevelGeometry.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 namespace {
@@ -26,12 +25,9 @@ namespace fs = std::filesystem;
 
 class NavCache : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("dr-navcache-" + std::to_string(::getpid()));
-    void SetUp() override {
-        fs::remove_all(dir);
-        Log::ClearHistory();
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    TempFolder m_folder{"darkroom-navcache"};
+    fs::path dir = m_folder / "cache"; // made by the engine when it first writes
+    void SetUp() override { Log::ClearHistory(); }
 
     // Opens the shipped level in a fresh engine caching in `cacheDir`; true when its mesh was
     // read from the cache. The mesh must be there either way.

@@ -52,26 +52,36 @@ private:
     std::filesystem::path m_path;
 };
 
+// `root` is the assets root while the guard lives; the previous root comes back after.
+class UseAssetsRoot {
+public:
+    explicit UseAssetsRoot(const std::string& root) : m_previous(Assets::Root()) { Assets::SetRoot(root); }
+    ~UseAssetsRoot() { Assets::SetRoot(m_previous); }
+    UseAssetsRoot(const UseAssetsRoot&) = delete;
+    UseAssetsRoot& operator=(const UseAssetsRoot&) = delete;
+
+    const std::string& Previous() const { return m_previous; }
+
+private:
+    std::string m_previous;
+};
+
 // A temporary folder that is the assets root while it lives; the previous root comes back after.
 class TempAssets : public TempFolder {
 public:
-    explicit TempAssets(const std::string& prefix = "darkroom-assets")
-        : TempFolder(prefix), m_shipped(Assets::Root()) {
-        Assets::SetRoot(Path().string());
-    }
-    ~TempAssets() { Assets::SetRoot(m_shipped); }
+    explicit TempAssets(const std::string& prefix = "darkroom-assets") : TempFolder(prefix), m_root(Path().string()) {}
 
     // Copies the asset `relative` from the root that was in use before (the shipped assets) to
     // the same name here.
     void CopyShipped(const std::string& relative) const {
         const std::filesystem::path to = *this / relative;
         std::filesystem::create_directories(to.parent_path());
-        std::filesystem::copy_file(std::filesystem::path(m_shipped) / relative, to,
+        std::filesystem::copy_file(std::filesystem::path(m_root.Previous()) / relative, to,
                                    std::filesystem::copy_options::overwrite_existing);
     }
 
 private:
-    std::string m_shipped;
+    UseAssetsRoot m_root;
 };
 
 } // namespace dr::test

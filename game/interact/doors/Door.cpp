@@ -1,10 +1,10 @@
 #include "game/interact/doors/Door.h"
+#include "engine/core/Registry.h"
 
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClipField.h"
 #include "engine/core/Object.h"
-#include "engine/data/FieldCodec.h"
 #include "engine/nav/NavComponents.h"
 #include "game/interact/doors/AutomaticDoor.h"
 

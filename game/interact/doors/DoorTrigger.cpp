@@ -1,7 +1,7 @@
 #include "game/interact/doors/DoorTrigger.h"
+#include "engine/core/Registry.h"
 
 #include "engine/core/Object.h"
-#include "engine/data/FieldCodec.h"
 #include "game/interact/doors/AutomaticDoor.h"
 
 namespace dr {

@@ -166,6 +166,20 @@ TEST_F(GameControllTest, ResumingUnlocksEvenDuringTheIntro) {
     EXPECT_FALSE(player->locked);
 }
 
+TEST_F(GameControllTest, AnEnemyDestroyedDuringTheRunIsSkippedNotTouched) {
+    prefs().SetInt("EnemyMode", 1);
+    Build();
+    Object* gone = &enemies[2]->GetObject();
+    scene().Destroy(gone);
+    Frames(1);
+    EndIntro(); // wakes the mode's enemies: only the one still there
+    EXPECT_TRUE(enemies[1]->GetObject().ActiveSelf());
+    Frames(2); // every frame asks the mode's enemies whether one sees the player
+    game->GameWin(); // the win puts the enemies to sleep again
+    EXPECT_FALSE(enemies[1]->GetObject().ActiveSelf());
+    Frames(2);
+}
+
 TEST_F(GameControllTest, GameOverPanelShowsAfterTheKillTimePlusTheFadeClip) {
     Build();
     EndIntro();

@@ -32,10 +32,15 @@ public:
     }
 };
 
+std::string CallName(const EventCall& call) {
+    if (call.operation) return call.operation->name;
+    if (call.field) return call.field->name;
+    return "?";
+}
+
 std::string DescribeCall(const EventCall& call) {
     const Object* target = call.target.Get();
-    return call.className + "." + (call.operation ? call.operation->name : std::string("?")) + " on '" +
-           (target ? target->Path() : std::string("(gone)")) + "'";
+    return call.className + "." + CallName(call) + " on '" + (target ? target->Path() : std::string("(gone)")) + "'";
 }
 } // namespace
 
@@ -49,16 +54,22 @@ void EventList::Invoke() const {
         if (g_stopped) return;
         Object* target = call.target.Get();
         if (!target) {
-            Log::Warning("Events: the target of a call to " + call.className + "." +
-                         (call.operation ? call.operation->name : std::string("?")) + " no longer exists");
+            Log::Warning("Events: the target of a call to " + call.className + "." + CallName(call) +
+                         " no longer exists");
             continue;
         }
         Component* c = target->GetComponentByClass(call.className);
-        if (!c || !call.operation) {
+        if (!c || (!call.operation && !call.field)) {
             Log::Warning("Events: '" + target->Path() + "' has no " + call.className + " to call");
             continue;
         }
-        call.operation->call(*c, call.arg);
+        if (call.operation) {
+            call.operation->call(*c, call.arg);
+            continue;
+        }
+        std::string error;
+        if (!SetField(*c, call.field->name, call.value, &error))
+            Log::Warning("Events: cannot set " + DescribeCall(call) + ": " + error);
     }
 }
 

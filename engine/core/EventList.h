@@ -1,8 +1,9 @@
 #pragma once
 // Event lists: calls a designer wires up in a scene (a button's click, a trigger's event, an
-// animation clip's event). Each call names a target object, a component class on it and one of
-// that class's registered operations, with at most one argument. Only registered operations can
-// be reached, so data can never call arbitrary code.
+// animation clip's event). Each call names a target object, a component class on it and either
+// one of that class's registered operations, with at most one argument, or one of its registered
+// fields of a plain kind (bool, int, float, vector, rotation, text) and the value to set it to.
+// Only registered operations and fields can be reached, so data can never call arbitrary code.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ struct EventCall {
     std::string className;
     const OperationInfo* operation = nullptr;
     EventArg arg;
+    // A call that sets a field instead (operation null): the field and its new value.
+    const FieldInfo* field = nullptr;
+    FieldValue value;
 };
 
 // Calls nest: an operation may invoke another event list (a button's click opens a panel whose

@@ -25,6 +25,7 @@ const std::vector<AssetKindInfo>& AssetKinds() {
         {AssetKind::Sprite, "sprite", "sprites", ".png"},
         {AssetKind::Plan, "level plan", "", ""},
         {AssetKind::Model, "model", "", ""},
+        {AssetKind::Template, "template", "", ""},
     };
     return kinds;
 }

@@ -18,7 +18,7 @@
 
 namespace dr {
 
-enum class AssetKind { Material, Shader, Font, Clip, Sound, Sprite, Plan, Model };
+enum class AssetKind { Material, Shader, Font, Clip, Sound, Sprite, Plan, Model, Template };
 
 struct AssetKindInfo {
     AssetKind kind;

@@ -188,6 +188,78 @@ bool ReadFieldValue(const Json& v, const FieldType& t, void* out, LoadContext& c
     return ctx.Fail("a field of an unreadable kind");
 }
 
+namespace {
+// A call that sets a field: {"target", "component", "field", "value"}. Only plain kinds can be
+// set this way; references, lists, records, event lists and asset names are refused, so an event
+// can never load a file or rewire the scene.
+bool ReadFieldCall(const Json& call, EventCall& ec, std::string& target, LoadContext& ctx) {
+    for (const char* key : {"target", "component", "field"}) {
+        if (!call.contains(key)) return ctx.Fail(std::string("the call has no \"") + key + "\"");
+        LoadContext::Scope k(ctx, key);
+        if (!ExpectKind(call[key], call[key].is_string(), "a text", ctx)) return false;
+    }
+    target = call["target"].get<std::string>();
+    ec.className = call["component"].get<std::string>();
+    const std::string name = call["field"].get<std::string>();
+    const ClassInfo* info = Registry::Instance().Find(ec.className);
+    if (!info) {
+        LoadContext::Scope k(ctx, "component");
+        return ctx.Fail("unknown component class '" + ec.className + "'");
+    }
+    const FieldInfo* field = info->FindField(name);
+    if (!field) {
+        LoadContext::Scope k(ctx, "field");
+        return ctx.Fail(ec.className + " has no field '" + name + "'");
+    }
+    const FieldType& t = *field->type;
+    if (!call.contains("value")) return ctx.Fail("the call has no \"value\" for " + ec.className + "." + name);
+    LoadContext::Scope k(ctx, "value");
+    const Json& v = call["value"];
+    if (field->assetKind >= 0) return ctx.Fail(ec.className + "." + name + " names an asset; events cannot set it");
+    switch (t.kind) {
+    case FieldKind::Bool: {
+        bool b = false;
+        if (!FieldCodec<bool>::Read(v, b, ctx)) return false;
+        ec.value = b;
+        break;
+    }
+    case FieldKind::Int: {
+        int64_t n = 0;
+        if (!FieldCodec<int64_t>::Read(v, n, ctx)) return false;
+        if (n < t.minInt || (n > 0 && uint64_t(n) > t.maxInt) || n < INT32_MIN || n > INT32_MAX)
+            return ctx.Fail("the integer is out of the field's range");
+        ec.value = int(n);
+        break;
+    }
+    case FieldKind::Float: {
+        float f = 0.f;
+        if (!FieldCodec<float>::Read(v, f, ctx)) return false;
+        ec.value = f;
+        break;
+    }
+    case FieldKind::Text: {
+        std::string s;
+        if (!FieldCodec<std::string>::Read(v, s, ctx)) return false;
+        ec.value = std::move(s);
+        break;
+    }
+    case FieldKind::Vector:
+    case FieldKind::Rotation: {
+        const int width = t.kind == FieldKind::Rotation ? 3 : t.width;
+        float f[4] = {0, 0, 0, 0};
+        if (!ReadNumbers(v, width, f, ctx)) return false;
+        if (width == 2) ec.value = Vec2(f[0], f[1]);
+        else if (width == 3) ec.value = Vec3(f[0], f[1], f[2]);
+        else ec.value = Vec4(f[0], f[1], f[2], f[3]);
+        break;
+    }
+    default: return ctx.Fail(ec.className + "." + name + " is " + FieldKindName(t.kind) + "; events set only plain fields");
+    }
+    ec.field = field;
+    return true;
+}
+} // namespace
+
 bool ReadEventList(const Json& v, EventList& out, LoadContext& ctx) {
     if (!ExpectKind(v, v.is_array(), "an array of calls", ctx)) return false;
     out.Clear();
@@ -197,11 +269,24 @@ bool ReadEventList(const Json& v, EventList& out, LoadContext& ctx) {
         LoadContext::Scope s(ctx, i);
         const Json& call = v[i];
         if (!ExpectKind(call, call.is_object(), "a call {target, component, operation, arg}", ctx)) return false;
-        for (auto it = call.begin(); it != call.end(); ++it)
-            if (it.key() != "target" && it.key() != "component" && it.key() != "operation" && it.key() != "arg") {
-                LoadContext::Scope k(ctx, it.key());
-                return ctx.Fail("unknown key '" + it.key() + "' in a call (target, component, operation, arg)");
+        const bool setsField = call.contains("field");
+        for (auto it = call.begin(); it != call.end(); ++it) {
+            const std::string& key = it.key();
+            const bool known = key == "target" || key == "component" ||
+                               (setsField ? key == "field" || key == "value" : key == "operation" || key == "arg");
+            if (!known) {
+                LoadContext::Scope k(ctx, key);
+                return ctx.Fail("unknown key '" + key + "' in a call (target, component, and operation with arg, or " +
+                                "field with value)");
             }
+        }
+        if (setsField) {
+            EventCall ec;
+            std::string target;
+            if (!ReadFieldCall(call, ec, target, ctx)) return false;
+            calls->push_back({target, std::move(ec)});
+            continue;
+        }
         for (const char* key : {"target", "component", "operation"}) {
             if (!call.contains(key)) return ctx.Fail(std::string("the call has no \"") + key + "\"");
             LoadContext::Scope k(ctx, key);

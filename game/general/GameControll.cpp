@@ -16,6 +16,9 @@
 #include "game/enemy/Enemy.h"
 #include "engine/core/Utf16.h"
 #include "game/interact/videcam/Videcam.h"
+#include "game/items/Inventory.h"
+#include "game/items/ItemsDatabase.h"
+#include "game/items/ItemsSpawner.h"
 #include "game/player/PlayerController.h"
 
 namespace dr {
@@ -102,7 +105,9 @@ void GameControll::OnCreate() {
     enemy = RefsTo(scene.FindAll<Enemy>());
     player = scene.FindFirst<PlayerController>();
     m_videcams = RefsTo(scene.FindAll<Videcam>());
-    // 3: the spawner and the inventory on this object arrive with the items.
+    // 3
+    m_spawner = GetComponent<ItemsSpawner>();
+    inventory = GetComponent<Inventory>();
     // 4
     m_cutsceneUnits = Utf8ToUtf16(m_cutsceneText);
     m_cutsceneLength = static_cast<int>(m_cutsceneUnits.size());
@@ -181,7 +186,11 @@ int GameControll::FindDifficultyModeIndex(int id) const {
 }
 
 void GameControll::OnStart() {
-    // 1: the spawner places pictures and pills (arrives with the items).
+    // 1
+    if (m_spawner) {
+        m_spawner->SpawnPictures(m_needPicturesCount);
+        m_spawner->SpawnPills();
+    }
     GetEngine().GetTime().timeScale = 1.f;
     Show(pausePanel, false);
     Show(enemyEyesControllPanel, false);
@@ -391,6 +400,53 @@ void GameControll::MainMenuExit(int kind) {
     prefs.SetString("GameLevel", m_mainMenuSceneName);
     handOver.Commit();
     GetEngine().Scenes().LoadScene(m_loadingSceneName);
+}
+
+} // namespace dr
+
+namespace dr {
+
+namespace {
+// The name of the catalogue record at position `itemId`; empty when there is none, so a tip for
+// an unknown item still reads as a sentence fragment rather than failing.
+std::string ItemName(const Inventory* inventory, int itemId) {
+    if (!inventory || !inventory->m_itemsDatabase || itemId < 0) return {};
+    const auto& items = inventory->m_itemsDatabase->Items;
+    if (static_cast<size_t>(itemId) >= items.size()) return {};
+    return items[static_cast<size_t>(itemId)].name;
+}
+} // namespace
+
+void GameControll::ShowTip(int itemId, int kind) {
+    std::string text;
+    switch (kind) {
+    case 0: text = "You need a " + ItemName(inventory, itemId); break;
+    case 1: text = "Door is jammed!"; break;
+    case 3: text = "I need to find all pictures before leave this place!"; break;
+    case 4: text = "Used a " + ItemName(inventory, itemId); break;
+    case 5: text = "No Power!"; break;
+    case 6: text = "You take a " + ItemName(inventory, itemId); break;
+    default: return;
+    }
+    StopSequence(m_hideTip);
+    if (m_TipText) {
+        Show(&m_TipText->GetObject(), true);
+        m_TipText->text = text;
+    }
+    m_hideTip = StartSequence(HideTipSequence());
+}
+
+Sequence GameControll::HideTipSequence() {
+    co_await WaitSeconds(m_TipShowTime);
+    if (m_TipText) {
+        m_TipText->text.clear();
+        Show(&m_TipText->GetObject(), false);
+    }
+}
+
+void GameControll::AddEyePills(int count) {
+    m_eyesCount += count;
+    if (m_eyesPillsAnimationUI) m_eyesPillsAnimationUI->Play(m_addEyesPillsAnimation);
 }
 
 } // namespace dr

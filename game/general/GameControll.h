@@ -25,6 +25,8 @@ class ClipPlayer;
 class Text;
 class Image;
 class Slider;
+class ItemsSpawner;
+class Inventory;
 template <class T> class RecordFields;
 
 struct DifficultyModes {
@@ -51,6 +53,8 @@ public:
 
     bool m_mobileTouchInput = false;
     PlayerController* player = nullptr;
+    ItemsSpawner* m_spawner = nullptr;
+    Inventory* inventory = nullptr;
     std::string m_loadingSceneName;
     std::string m_mainMenuSceneName;
     std::vector<DifficultyModes> m_difficultyModes;
@@ -103,6 +107,8 @@ public:
     void GameWin();
     void ResetPlayerStates();
     void MainMenuExit(int kind);
+    void ShowTip(int itemId, int kind);
+    void AddEyePills(int count);
 
     // How the run stands, for the summary and tests.
     bool IsPaused() const { return m_paused; }
@@ -124,6 +130,7 @@ private:
     Sequence DeathFadeSequence(float killTime);
     Sequence GameOverSequence(std::string name);
     Sequence PrintDelaySequence(float speed);
+    Sequence HideTipSequence();
 
     bool m_paused = false;
     float m_watchTime = 0.f;
@@ -139,6 +146,7 @@ private:
     std::u16string m_printedUnits;
     bool m_won = false;
     bool m_dying = false;
+    SequenceHandle m_hideTip;
 };
 
 } // namespace dr

@@ -24,7 +24,8 @@ class InstallTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_folder = std::make_unique<TempFolder>("darkroom-install");
-        s_prefix = s_folder->Path();
+        s_base = s_folder->Path();
+        s_prefix = s_base / "prefix";
         s_install = RunCommand(std::string("'") + DR_CMAKE_COMMAND + "' --install '" + DR_BUILD_DIR + "' --prefix " +
                         Quote(s_prefix));
     }
@@ -49,11 +50,12 @@ protected:
 
     static Output Play(const fs::path& program, const std::string& env = "env -u DARKROOM_ASSETS") {
         return RunCommand(env + " " + Quote(program) + " --headless --frames 20 --summary --prefs " +
-                   Quote(s_prefix / "prefs.db"));
+                   Quote(s_base / "prefs.db"));
     }
 
-    static inline std::unique_ptr<TempFolder> s_folder;
-    static inline fs::path s_prefix;
+    static inline std::unique_ptr<TempFolder> s_folder; // removed at the end
+    static inline fs::path s_base;
+    static inline fs::path s_prefix; // the installed game, as installed
     static inline Output s_install;
 };
 
@@ -80,8 +82,8 @@ TEST_F(InstallTest, InstalledProgramRunsTheMenu) {
 // Where the assets are when the folder built into the program is gone.
 struct Layout {
     const char* name;
-    const char* program; // relative to the prefix
-    const char* assets;  // where the installed assets are moved to, relative to the prefix; "" none
+    const char* program; // where the program is copied, relative to a folder of the layout's own
+    const char* assets;  // where the installed assets are copied there; "" none
     int status;
     const char* output; // part of the output
 };
@@ -93,7 +95,7 @@ class InstallLayouts : public InstallTest, public ::testing::WithParamInterface<
 TEST_P(InstallLayouts, FindAssetsBesideTheProgramOrSaySo) {
     ASSERT_EQ(s_install.status, 0) << s_install.out;
     const Layout& l = GetParam();
-    const fs::path root = s_prefix / l.name;
+    const fs::path root = s_base / l.name;
     const fs::path program = root / l.program;
     ASSERT_GE(UnbuiltCopy(program), 1) << "the built-in assets folder is in the program";
     if (*l.assets) {
@@ -115,12 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InstallTest, AssetsOverrideIsKeptOrRefusedNeverReplaced) {
     ASSERT_EQ(s_install.status, 0) << s_install.out;
-    const fs::path program = s_prefix / "override/bin/darkroom";
+    const fs::path program = s_base / "override/bin/darkroom";
     ASSERT_GE(UnbuiltCopy(program), 1);
-    fs::create_directories(s_prefix / "override/empty");
-    Output r = Play(program, "DARKROOM_ASSETS=" + Quote(s_prefix / "override/empty"));
+    fs::create_directories(s_base / "override/empty");
+    Output r = Play(program, "DARKROOM_ASSETS=" + Quote(s_base / "override/empty"));
     EXPECT_EQ(r.status, 2) << r.out;
-    EXPECT_NE(r.out.find("DARKROOM_ASSETS is '" + (s_prefix / "override/empty").string() + "', which holds no assets"),
+    EXPECT_NE(r.out.find("DARKROOM_ASSETS is '" + (s_base / "override/empty").string() + "', which holds no assets"),
               std::string::npos)
         << r.out;
     r = Play(program, "DARKROOM_ASSETS=" + Quote(s_prefix / "share/darkroom/assets"));

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Table, IntroScreen,
                                            ScreenSize{"Small640x360", 640, 360}),
                          RowName());
 
-// The HUD's stamina bar (top centre, 320x20 with a green fill) and the run indicator (a ring lit
+// The HUD's stamina bar (top centre, 320x14 with a green fill) and the run indicator (a ring lit
 // around the Run button while running) at 1280x720.
 class HudScreen : public ::testing::Test {
 protected:
@@ -101,7 +101,7 @@ protected:
     static int FilledColumns(const Bitmap& img) {
         int n = 0;
         for (int x = 640 - 170; x < 640 + 170; ++x) {
-            const auto p = img.AtBottomLeft(x, 720 - 40);
+            const auto p = img.AtBottomLeft(x, 720 - 16);
             n += p.y > 150 && p.x < 100;
         }
         return n;

@@ -23,7 +23,7 @@ class AssetNameTest : public EngineFixture {
 protected:
     void SetUp() override {
         const fs::path a = m_dir / "assets";
-        for (const char* d : {"scenes", "shaders", "sprites", "levels", "clips", "sounds", "fonts", "models"})
+        for (const char* d : {"scenes", "shaders", "sprites", "levels", "clips", "sounds", "fonts", "models", "templates"})
             fs::create_directories(a / d);
         fs::create_directories(m_dir / "secret");
         for (const char* f : {"secret/x.frag", "secret/x.png", "secret/x.plan", "secret/x.json", "secret/x.wav",
@@ -37,8 +37,9 @@ protected:
         std::ofstream(a / "sounds/a.wav") << "";
         std::ofstream(a / "fonts/a.ttf") << "";
         std::ofstream(a / "models/a.gltf") << "";
+        std::ofstream(a / "templates/a.json") << R"({"object": {"name": "A"}})";
         for (const char* d : {"shaders/dir.frag", "sprites/dir.png", "levels/dir", "clips/dir", "sounds/dir",
-                              "fonts/dir", "models/dir"})
+                              "fonts/dir", "models/dir", "templates/dir"})
             fs::create_directories(a / d);
         // Out of the assets folder, through a link inside it.
         fs::create_directory_symlink(m_dir / "secret", a / "out");
@@ -179,6 +180,7 @@ TEST_F(AssetNameTest, ResolverCoversEveryKind) {
         {AssetKind::Sprite, "dot", "sprites/dot.png", "out"},
         {AssetKind::Plan, "levels/a.plan", "levels/a.plan", "out/x.plan"},
         {AssetKind::Model, "models/a.gltf", "models/a.gltf", "out/x.gltf"},
+        {AssetKind::Template, "templates/a.json", "templates/a.json", "out/x.json"},
     };
     ASSERT_EQ(std::size(rows), AssetKinds().size());
     for (const Row& r : rows) {

@@ -190,6 +190,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "fields/speed: the number is too large for this field"},
         BadCase{"VectorBeyondFloat", R"({"objects": [ {"name": "a", "scale": [1, -1e300, 1]} ]})",
                 "at /objects/0/scale/1: the number is too large for this field"},
+        BadCase{"SetUnknownField",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"onUse": [
+                    {"target": "a", "component": "Sample", "field": "sped", "value": 1} ]}} ]} ]})",
+                "onUse/0/field: Sample has no field 'sped'"},
+        BadCase{"SetReferenceField",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"onUse": [
+                    {"target": "a", "component": "Sample", "field": "target", "value": "a"} ]}} ]} ]})",
+                "onUse/0/value: Sample.target is an object reference; events set only plain fields"},
+        BadCase{"SetFieldWithoutValue",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"onUse": [
+                    {"target": "a", "component": "Sample", "field": "speed"} ]}} ]} ]})",
+                "onUse/0: the call has no \"value\" for Sample.speed"},
+        BadCase{"SetFieldToWrongKind",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"onUse": [
+                    {"target": "a", "component": "Sample", "field": "offset", "value": [1, 2]} ]}} ]} ]})",
+                "onUse/0/value: expected an array of 3 numbers"},
+        BadCase{"SetFieldWithAnArg",
+                R"({"objects": [ {"name": "a", "components": [ {"class": "Sample", "fields": {"onUse": [
+                    {"target": "a", "component": "Sample", "field": "speed", "arg": 1} ]}} ]} ]})",
+                "onUse/0/arg: unknown key 'arg' in a call"},
         BadCase{"NestedTooDeeply", kDeepScene.c_str(),
                 "scenes/Bad.json:1:205: values are nested more than 128 levels deep"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -249,6 +269,24 @@ INSTANTIATE_TEST_SUITE_P(
             {"target": "A", "component": "Sample", "operation": "Fire"},
             {"target": "A", "component": "Sample", "operation": "Fire"} ]}} ]} ]})"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneFileTest, AnEventCanSetAPlainFieldOfAComponent) {
+    Scene& s = OpenJson(R"({"objects": [
+      {"name": "button", "components": [ {"class": "Sample", "fields": {"onUse": [
+        {"target": "lamp", "component": "Sample", "field": "speed", "value": 2.5},
+        {"target": "lamp", "component": "Sample", "field": "flag", "value": true},
+        {"target": "lamp", "component": "Sample", "field": "count", "value": -3},
+        {"target": "lamp", "component": "Sample", "field": "text", "value": "on"},
+        {"target": "lamp", "component": "Sample", "field": "offset", "value": [1, 2, 3]} ]}} ]},
+      {"name": "lamp", "components": [ {"class": "Sample"} ]} ]})");
+    Sample* lamp = s.FindPath("lamp")->GetComponent<Sample>();
+    s.FindPath("button")->GetComponent<Sample>()->onUse.Invoke();
+    EXPECT_FLOAT_EQ(lamp->speed, 2.5f);
+    EXPECT_TRUE(lamp->flag);
+    EXPECT_EQ(lamp->count, -3);
+    EXPECT_EQ(lamp->text, "on");
+    EXPECT_EQ(lamp->offset, Vec3(1.f, 2.f, 3.f));
+}
 
 TEST_F(SceneFileTest, EventListsNestBelowTheBound) {
     // A chain of 20 objects, each firing the next: deep, but not a cycle.

@@ -7,6 +7,7 @@
 
 #include "engine/input/InputScript.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 namespace {
@@ -56,9 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class InputScriptFiles : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dr-input-" + std::to_string(::getpid()));
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    TempFolder folder{"darkroom-input"};
+    const std::filesystem::path dir = folder.Path();
 };
 
 TEST_F(InputScriptFiles, OnlyRegularFilesWithinTheLimitAreRead) {

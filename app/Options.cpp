@@ -26,6 +26,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         };
         const char* v = nullptr;
         if (a == "--help" || a == "-h") out.help = true;
+        else if (a == "--version") out.version = true;
         else if (a == "--headless") out.headless = true;
         else if (a == "--summary") out.summary = true;
         else if (a == "--dump-prefs") out.dumpPrefs = true;

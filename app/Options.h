@@ -10,6 +10,7 @@ inline constexpr int64_t kMaxScreenPixels = int64_t(8192) * 4608;
 
 struct Options {
     bool help = false;
+    bool version = false;
     bool headless = false;
     bool summary = false;
     bool dumpPrefs = false;
@@ -38,6 +39,7 @@ inline constexpr const char* kUsage =
     "  --summary         print one JSON line at exit (scene, frames, game time, ...)\n"
     "  --dump-prefs      print every stored preference (key, type, value) and exit\n"
     "  --help            this text\n"
+    "  --version         the game's name and version\n"
     "Assets: $DARKROOM_ASSETS when set, else the built-in assets folder, else assets/ or\n"
     "../share/darkroom/assets beside the program.\n";
 

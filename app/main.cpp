@@ -120,6 +120,10 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    if (opt.version) {
+        std::cout << "Darkroom " << DR_VERSION << "\n";
+        return 0;
+    }
     if (opt.dumpPrefs) return DumpPrefs(opt);
     // The assets: DARKROOM_ASSETS, else the built-in folder, else beside the executable (a copied
     // or installed build).

@@ -1,12 +1,104 @@
 #!/usr/bin/env python3
-"""Synthesises the game's small sound effects into assets/sounds (16-bit mono WAV).
+"""Synthesises the game's sounds into assets/sounds (16-bit mono WAV, 22050 Hz).
 
-Run again after changing a recipe; the files are committed so a build needs no Python.
+Run again after changing a recipe; the files are committed so a build needs no Python. Each sound
+is built the way the real thing makes it: an impact is a short broadband excitation ringing a few
+damped resonances (the body) over a noise transient (the contact), a creak is a stick-slip pulse
+train driving a wooden body, breathing is shaped noise through a moving formant. Every file is
+normalised to the peak its kind is given (cues near -6 dBFS, the quiet ones lower, ambience far
+under them) and faded in and out over a few milliseconds so no start or end clicks; the test over
+assets/sounds holds the files to that. Prints peak and RMS of each file (dBFS).
 """
 import math, os, random, struct, wave
 
 RATE = 22050
-OUT = os.path.join(os.path.dirname(__file__), "..", "assets", "sounds")
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "sounds")
+TAU = 2 * math.pi
+
+
+def db(x):
+    return 20 * math.log10(max(x, 1e-9))
+
+
+def silence(seconds):
+    return [0.0] * int(RATE * seconds)
+
+
+def mix(*parts):
+    """Adds (offset seconds, samples) parts into one buffer."""
+    n = max(int(off * RATE) + len(s) for off, s in parts)
+    out = [0.0] * n
+    for off, s in parts:
+        o = int(off * RATE)
+        for i, v in enumerate(s):
+            out[o + i] += v
+    return out
+
+
+def noise(n, rnd):
+    return [rnd.uniform(-1, 1) for _ in range(n)]
+
+
+def lowpass(x, cutoff):
+    a = 1 - math.exp(-TAU * cutoff / RATE)
+    y, out = 0.0, []
+    for v in x:
+        y += a * (v - y)
+        out.append(y)
+    return out
+
+
+def highpass(x, cutoff):
+    low = lowpass(x, cutoff)
+    return [a - b for a, b in zip(x, low)]
+
+
+def resonator(x, freq, q):
+    """Two-pole band-pass (constant peak gain): a mode of a struck body."""
+    w = TAU * freq / RATE
+    alpha = math.sin(w) / (2 * q)
+    b0, a0 = alpha, 1 + alpha
+    a1, a2 = -2 * math.cos(w), 1 - alpha
+    x1 = x2 = y1 = y2 = 0.0
+    out = []
+    for v in x:
+        y = (b0 * v - b0 * x2 - a1 * y1 - a2 * y2) / a0
+        x2, x1, y2, y1 = x1, v, y1, y
+        out.append(y)
+    return out
+
+
+def decay(x, tau, attack=0.0015):
+    na = max(1, int(attack * RATE))
+    return [v * min(1.0, i / na) * math.exp(-i / (tau * RATE)) for i, v in enumerate(x)]
+
+
+def impact(length, modes, seed, contact=0.004, grit=0.3, grit_cut=4000):
+    """A strike: a noise burst `contact` s long rings `modes` (freq, q, gain, tau), plus grit."""
+    rnd = random.Random(seed)
+    n = int(RATE * length)
+    burst = [v * math.exp(-i / (contact * RATE)) for i, v in enumerate(noise(n, rnd))]
+    out = [0.0] * n
+    for freq, q, gain, tau in modes:
+        ring = decay(resonator(burst, freq * rnd.uniform(0.97, 1.03), q), tau)
+        for i in range(n):
+            out[i] += gain * ring[i]
+    g = decay(lowpass(highpass(noise(n, rnd), 800), grit_cut), contact * 3)
+    return [o + grit * v for o, v in zip(out, g)]
+
+
+def finish(x, peak, fade=0.004, tail=0.01):
+    """Normalises to `peak` dBFS and fades both ends so the first and last samples are zero."""
+    x = x + silence(tail)
+    m = max(abs(v) for v in x) or 1.0
+    g = 10 ** (peak / 20) / m
+    nf = max(1, int(fade * RATE))
+    n = len(x)
+    out = []
+    for i, v in enumerate(x):
+        e = min(1.0, i / nf, (n - 1 - i) / nf)
+        out.append(v * g * max(0.0, e))
+    return out
 
 
 def write(name, samples):
@@ -14,47 +106,200 @@ def write(name, samples):
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(RATE)
-        w.writeframes(b"".join(struct.pack("<h", int(max(-1, min(1, s)) * 32000)) for s in samples))
+        w.writeframes(b"".join(struct.pack("<h", int(round(max(-1, min(1, s)) * 32767))) for s in samples))
+    peak = max(abs(s) for s in samples)
+    rms = math.sqrt(sum(s * s for s in samples) / len(samples))
+    print(f"{name:22s} {len(samples) / RATE:6.2f} s  peak {db(peak):6.1f} dBFS  RMS {db(rms):6.1f} dBFS")
 
 
-def click(freq, length, seed):
+# --- footsteps: a hard sole on concrete, heel then toe ---------------------------------------
+
+def step(seed):
+    rnd = random.Random(seed)
+    heel = impact(0.16, [(95, 2.0, 1.0, 0.03), (240, 3, 0.5, 0.02), (1400, 4, 0.25, 0.008)],
+                  seed, contact=0.003, grit=0.5, grit_cut=6000)
+    toe = impact(0.12, [(130, 2.0, 0.5, 0.02), (1900, 4, 0.2, 0.006)], seed + 100,
+                 contact=0.002, grit=0.6, grit_cut=7000)
+    # the scuff of the sole sliding as the weight rolls forward
+    n = int(0.07 * RATE)
+    scuff = lowpass(highpass(noise(n, rnd), 1500), 5000)
+    scuff = [v * 0.12 * math.sin(math.pi * i / n) for i, v in enumerate(scuff)]
+    gap = rnd.uniform(0.05, 0.075)
+    return mix((0, heel), (0.02, scuff), (gap, [v * 0.6 for v in toe]))
+
+
+# --- doors -------------------------------------------------------------------------------------
+
+def creak(length, seed, f0=45, f1=110):
+    """Stick-slip of a dry hinge: pulses at a wandering rate exciting the door's wooden modes."""
     rnd = random.Random(seed)
     n = int(RATE * length)
-    return [(0.6 * math.sin(2 * math.pi * freq * i / RATE) + 0.4 * rnd.uniform(-1, 1)) * math.exp(-i / (RATE * 0.012))
-            for i in range(n)]
-
-
-def thud(freq, length, seed):
-    rnd = random.Random(seed)
-    n = int(RATE * length)
-    return [(0.8 * math.sin(2 * math.pi * freq * i / RATE * (1 - i / n * 0.5)) + 0.2 * rnd.uniform(-1, 1))
-            * math.exp(-i / (RATE * length * 0.25)) for i in range(n)]
-
-
-def whoosh(length, seed, rising=True):
-    rnd = random.Random(seed)
-    n = int(RATE * length)
-    out, low = [], 0.0
+    exc = [0.0] * n
+    phase = 0.0
     for i in range(n):
         t = i / n
-        env = math.sin(math.pi * t) ** 2
-        low += (rnd.uniform(-1, 1) - low) * (0.05 + 0.2 * (t if rising else 1 - t))
-        out.append(low * env * 2.5)
+        rate = f0 + (f1 - f0) * math.sin(math.pi * t) + 8 * math.sin(TAU * 3.1 * t + seed)
+        phase += rate * rnd.uniform(0.85, 1.15) / RATE
+        if phase >= 1:
+            phase -= 1
+            exc[i] = rnd.uniform(0.6, 1.0)
+    env = [math.sin(math.pi * i / n) ** 0.7 for i in range(n)]
+    exc = [e * v for e, v in zip(exc, env)]
+    body = [0.0] * n
+    for freq, q, g in [(420, 14, 1.0), (870, 18, 0.8), (1530, 20, 0.5), (2600, 25, 0.25)]:
+        r = resonator(exc, freq, q)
+        body = [b + g * v for b, v in zip(body, r)]
+    return body
+
+
+def latch(seed, weight=1.0):
+    """A metal latch snapping into its strike plate."""
+    return impact(0.12, [(2300, 25, 0.6, 0.02), (3700, 30, 0.4, 0.015), (650, 6, 0.5 * weight, 0.02)],
+                  seed, contact=0.0015, grit=0.4, grit_cut=9000)
+
+
+def door_open():
+    return mix((0, latch(51, 0.6)), (0.08, creak(1.0, 52, 40, 95)))
+
+
+def door_close():
+    slam = impact(0.45, [(70, 2.5, 1.0, 0.09), (160, 4, 0.6, 0.06), (430, 6, 0.3, 0.03)],
+                  61, contact=0.006, grit=0.3, grit_cut=3000)
+    return mix((0, [v * 0.5 for v in creak(0.45, 62, 70, 120)]), (0.4, slam), (0.41, latch(63)))
+
+
+# --- keys, switch, typewriter, camera ----------------------------------------------------------
+
+def jingle(seed, count=5, length=0.5):
+    """Keys on a ring knocking together: short, bright, inharmonic rings at random moments."""
+    rnd = random.Random(seed)
+    parts = []
+    for k in range(count):
+        base = rnd.uniform(2800, 4200)
+        ring = impact(0.18, [(base, 40, 0.6, 0.05), (base * 2.76, 50, 0.4, 0.03), (base * 5.4, 60, 0.2, 0.02)],
+                      seed * 10 + k, contact=0.0008, grit=0.1, grit_cut=10000)
+        parts.append((rnd.uniform(0, length - 0.18), [v * rnd.uniform(0.4, 1.0) for v in ring]))
+    return mix(*parts)
+
+
+def unlock():
+    turn = impact(0.1, [(1200, 10, 0.4, 0.02), (2600, 20, 0.3, 0.015)], 71, contact=0.002, grit=0.4)
+    bolt = impact(0.2, [(380, 5, 1.0, 0.04), (1900, 20, 0.5, 0.03)], 72, contact=0.002, grit=0.5)
+    return mix((0, jingle(7, 4, 0.35)), (0.32, turn), (0.5, bolt))
+
+
+def switch():
+    """A heavy wall switch: the lever's click and the clunk of the box it sits in."""
+    click = impact(0.05, [(3100, 20, 0.4, 0.006), (5200, 25, 0.2, 0.004)], 91, contact=0.0008, grit=0.6)
+    clunk = impact(0.22, [(110, 3, 1.0, 0.04), (290, 5, 0.6, 0.03), (900, 8, 0.25, 0.015)], 92,
+                   contact=0.003, grit=0.2)
+    return mix((0, click), (0.012, clunk))
+
+
+def type_key(seed):
+    """A typebar striking the platen through the ribbon, and the key bottoming out."""
+    strike = impact(0.09, [(1100, 6, 0.6, 0.012), (2500, 10, 0.4, 0.008), (220, 3, 0.5, 0.02)],
+                    seed, contact=0.0012, grit=0.5, grit_cut=8000)
+    bottom = impact(0.06, [(600, 5, 0.5, 0.01)], seed + 1, contact=0.002, grit=0.2)
+    return mix((0, bottom), (0.018, strike))
+
+
+def carriage_space():
+    """The space bar: a duller thud and the escapement's ratchet stepping the carriage."""
+    thud = impact(0.16, [(170, 3, 1.0, 0.03), (480, 5, 0.4, 0.02)], 41, contact=0.003, grit=0.2)
+    ratchet = impact(0.05, [(3300, 25, 0.5, 0.008), (4800, 30, 0.3, 0.005)], 42, contact=0.0006, grit=0.3)
+    return mix((0, thud), (0.03, [v * 0.5 for v in ratchet]))
+
+
+def camera():
+    """A shutter: the blades opening and closing, then a short film-advance whirr."""
+    blade = lambda s: impact(0.05, [(2400, 15, 0.5, 0.006), (5600, 25, 0.3, 0.004)], s, contact=0.0008, grit=0.4)
+    rnd = random.Random(143)
+    n = int(0.16 * RATE)
+    whirr = [0.0] * n
+    for i in range(0, n, int(RATE / 140)):
+        whirr[i] = rnd.uniform(0.5, 1)
+    whirr = resonator(resonator(whirr, 1800, 8), 1800, 8)
+    whirr = [v * 0.3 * math.sin(math.pi * i / n) for i, v in enumerate(whirr)]
+    return mix((0, blade(141)), (0.06, blade(142)), (0.12, whirr))
+
+
+# --- breathing, ambience ----------------------------------------------------------------------
+
+def breath(length=2.6, seed=13):
+    """Frightened breathing, one inhale and one exhale per loop: noise through a mouth formant."""
+    rnd = random.Random(seed)
+    n = int(RATE * length)
+    src = noise(n, rnd)
+    out = [0.0] * n
+    half = n // 2
+    for lo, hi, f, gain in [(0, half, 1300, 0.7), (half, n, 900, 1.0)]:
+        seg = src[lo:hi]
+        m = len(seg)
+        shaped = resonator(lowpass(seg, 3000), f, 2.5)
+        for i, v in enumerate(shaped):
+            t = i / m
+            env = math.sin(math.pi * min(1.0, t * 1.25)) ** 2 if t < 0.8 else 0.0
+            out[lo + i] = gain * env * (v + 0.15 * seg[i])
+    return out
+
+
+def periodic_noise(n, rnd, cutoff, passes=2):
+    """Low-passed noise whose end runs into its start, for a seamless loop."""
+    x = noise(n, rnd)
+    a = 1 - math.exp(-TAU * cutoff / RATE)
+    for _ in range(passes):
+        y = 0.0
+        for i in range(-n // 8, n):  # warmed up on the end, so the wrap has no seam
+            y += a * (x[i % n] - y)
+            if i >= 0:
+                x[i] = y
+    return x
+
+
+def ambience(night, seconds=8.0):
+    """The building's bed: air in the ducts, a far rumble, and by day the mains hum of the lights.
+
+    A loop: tones are whole cycles over its length and the noise wraps; the ends dip to zero over
+    a few milliseconds only, so the loop point is not heard.
+    """
+    rnd = random.Random(200 + night)
+    n = int(RATE * seconds)
+    air = periodic_noise(n, rnd, 400 if night else 700)
+    rumble = periodic_noise(n, rnd, 60)
+    m_air = max(abs(v) for v in air)
+    m_rumble = max(abs(v) for v in rumble)
+    out = []
+    swell_cycles = 1 if night else 2  # slow gusts through the ducts
+    for i in range(n):
+        t = i / n
+        swell = 0.75 + 0.25 * math.sin(TAU * swell_cycles * t)
+        v = 0.45 * swell * air[i] / m_air + 0.6 * rumble[i] / m_rumble
+        if not night:
+            c = round(50 * seconds) / seconds  # whole cycles of the mains hum
+            v += 0.08 * math.sin(TAU * c * i / RATE) + 0.04 * math.sin(TAU * 2 * c * i / RATE)
+        else:
+            # the wind outside, lower and slower
+            v += 0.05 * math.sin(TAU * round(31 * seconds) / seconds * i / RATE) * (0.5 + 0.5 * math.sin(TAU * t))
+        out.append(v)
     return out
 
 
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
-    write("key1.wav", click(1800, 0.06, 1))
-    write("key2.wav", click(2100, 0.06, 2))
-    write("key3.wav", click(1600, 0.07, 3))
-    write("space.wav", thud(180, 0.12, 4))
-    write("door_open.wav", whoosh(0.9, 5, True))
-    write("door_close.wav", thud(90, 0.5, 6))
-    write("unlock.wav", click(900, 0.15, 7) + click(1200, 0.1, 8))
-    write("switch.wav", click(700, 0.08, 9))
-    write("step1.wav", thud(120, 0.15, 10))
-    write("step2.wav", thud(140, 0.15, 11))
-    write("step3.wav", thud(110, 0.15, 12))
-    write("breath.wav", whoosh(2.5, 13, False))
-    write("camera.wav", click(2600, 0.05, 14))
+    CUE, SOFT, BED = -6.0, -12.0, -30.0  # peak dBFS by kind
+    write("step1.wav", finish(step(10), -8.0))
+    write("step2.wav", finish(step(11), -8.0))
+    write("step3.wav", finish(step(12), -8.0))
+    write("door_open.wav", finish(door_open(), CUE))
+    write("door_close.wav", finish(door_close(), CUE))
+    write("unlock.wav", finish(unlock(), CUE))
+    write("switch.wav", finish(switch(), CUE))
+    write("key1.wav", finish(type_key(1), -9.0))
+    write("key2.wav", finish(type_key(2), -9.0))
+    write("key3.wav", finish(type_key(3), -9.0))
+    write("space.wav", finish(carriage_space(), -9.0))
+    write("camera.wav", finish(camera(), SOFT + 3))
+    write("breath.wav", finish(breath(), SOFT, fade=0.02, tail=0.0))
+    write("ambience_day.wav", finish(ambience(False), BED, fade=0.005, tail=0.0))
+    write("ambience_night.wav", finish(ambience(True), BED - 3, fade=0.005, tail=0.0))

@@ -28,6 +28,22 @@ struct VoiceParams {
     Vec3 position{0.f};       // world, scene units
 };
 
+// How far sounds carry, the same for every output: full level up to kReferenceDistance scene
+// units, then falling as 1 / distance (OpenAL's inverse distance, clamped) until kMaxDistance.
+inline constexpr float kReferenceDistance = 1.f;
+inline constexpr float kMaxDistance = 500.f;
+
+// What a listener hears of a voice: its gain after distance, and how it splits between the ears.
+struct Heard {
+    float gain = 0.f;  // volume x distance attenuation
+    float pan = 0.f;   // -1 fully left .. 0 centre .. +1 fully right
+    float left = 0.f;  // equal-power split of `gain` (left^2 + right^2 = gain^2)
+    float right = 0.f;
+};
+// The model both outputs follow: the voice placed in the listener's frame (+Z forward, +Y up,
+// +X right), drawn toward the listener by 1 - spatialBlend, attenuated and panned.
+Heard HearVoice(const VoiceParams& params, const Vec3& listenerPosition, const Quat& listenerRotation);
+
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
@@ -63,6 +79,7 @@ public:
         std::string source; // object path of the source, "" for a sound at a point
         float volume = 0.f; // final gain sent, master volume applied
         Vec3 position{0.f};
+        Heard heard;        // as the listener of that moment hears it (HearVoice)
         bool oneShot = false;
         double time = 0.0; // the device clock when it started
         VoiceId voice = 0;
@@ -85,6 +102,8 @@ public:
     bool IsPaused(VoiceId voice) const;
     size_t VoiceCount() const { return m_voices.size(); }
     Vec3 ListenerPosition() const { return m_listenerPosition; }
+    // How the listener hears a live voice now (zero gain when it is not alive).
+    Heard HeardNow(VoiceId voice) const;
 
 private:
     struct Voice {
@@ -97,6 +116,7 @@ private:
     std::vector<Record> m_records;
     VoiceId m_next = 1;
     Vec3 m_listenerPosition{0.f};
+    Quat m_listenerRotation = glm::identity<Quat>();
 };
 
 class OpenAlAudioDevice : public AudioDevice {

@@ -98,7 +98,8 @@ VoiceId OpenAlAudioDevice::Start(const AudioClipPtr& clip, const VoiceParams& pa
     alGenSources(1, &source);
     if (alGetError() != AL_NO_ERROR) return 0; // out of voices: this sound is skipped
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSourcef(source, AL_MAX_DISTANCE, 500.f);
+    alSourcef(source, AL_REFERENCE_DISTANCE, kReferenceDistance);
+    alSourcef(source, AL_MAX_DISTANCE, kMaxDistance);
     alSourcei(source, AL_BUFFER, ALint(buffer));
     Impl::Voice v{source, params};
     m_impl->Apply(v);

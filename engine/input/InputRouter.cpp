@@ -1,5 +1,8 @@
 #include "engine/input/InputRouter.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/input/VirtualInput.h"
 
 namespace dr {
@@ -15,6 +18,18 @@ const char* ButtonForKey(const std::string& key) {
 }
 // Mouse look: axis units per pixel of motion in one frame.
 constexpr float kMouseAxisPerPixel = 0.5f;
+// Game controller buttons that press virtual buttons.
+const char* ButtonForPad(const std::string& control) {
+    if (control == "A") return "Interact";
+    if (control == "B") return "Crouch";
+    if (control == "LeftStick" || control == "LeftShoulder") return "Run";
+    if (control == "Start") return "Pause";
+    return nullptr;
+}
+// A stick at rest drifts a little off centre: below this tilt it reads 0.
+constexpr float kStickDeadZone = 0.2f;
+// The right stick at full tilt turns as fast as a brisk mouse flick (the look axes are rates).
+constexpr float kPadLookAxis = 12.f;
 } // namespace
 
 void InputRouter::Pointer(int id, PointerPhase phase, Vec2 pos) {
@@ -63,8 +78,51 @@ void InputRouter::ApplyPlatform(const PlatformEvent& e) {
         Pointer(static_cast<int>(e.fingerId), phase, pos);
         break;
     }
+    case PlatformEventType::PadAxis:
+    case PlatformEventType::PadButtonDown:
+    case PlatformEventType::PadButtonUp:
+    case PlatformEventType::PadRemoved: ApplyPad(e); break;
     default: break;
     }
+}
+
+void InputRouter::ApplyPad(const PlatformEvent& e) {
+    if (e.type == PlatformEventType::PadRemoved) {
+        auto it = m_pads.find(e.padId);
+        if (it == m_pads.end()) return;
+        for (const auto& [button, held] : it->second.buttons)
+            if (held) m_input.ReleaseButton(button);
+        m_pads.erase(it);
+        return;
+    }
+    PadState& pad = m_pads[e.padId];
+    if (e.type == PlatformEventType::PadAxis) {
+        // A value that is no number (a broken driver) would steer the player nowhere.
+        pad.axes[e.padControl] = std::isfinite(e.value) ? std::clamp(e.value, -1.f, 1.f) : 0.f;
+        return;
+    }
+    const char* button = ButtonForPad(e.padControl);
+    if (!button) return;
+    const bool down = e.type == PlatformEventType::PadButtonDown;
+    bool& held = pad.buttons[button];
+    if (held == down) return; // a second down of a held button is no new press
+    held = down;
+    if (down) m_input.PressButton(button);
+    else m_input.ReleaseButton(button);
+}
+
+Vec2 InputRouter::Stick(const char* xName, const char* yName) const {
+    Vec2 sum{0.f};
+    for (const auto& [id, pad] : m_pads) {
+        auto x = pad.axes.find(xName), y = pad.axes.find(yName);
+        Vec2 v{x != pad.axes.end() ? x->second : 0.f, y != pad.axes.end() ? y->second : 0.f};
+        const float tilt = glm::length(v);
+        // A radial dead zone, then rescaled so the stick still reaches 1 at full tilt.
+        if (tilt <= kStickDeadZone) continue;
+        const float scaled = std::min(1.f, (tilt - kStickDeadZone) / (1.f - kStickDeadZone));
+        sum += v / tilt * scaled;
+    }
+    return glm::clamp(sum, Vec2{-1.f}, Vec2{1.f});
 }
 
 void InputRouter::ApplyScript(const InputEvent& e, Vec2 screen) {
@@ -99,15 +157,22 @@ void InputRouter::UpdateKeyAxes() {
     const char* names[2] = {"Horizontal", "Vertical"};
     float values[2] = {float(held("D", "Right")) - float(held("A", "Left")),
                        float(held("W", "Up")) - float(held("S", "Down"))};
+    const Vec2 move = Stick("LeftX", "LeftY");
+    if (values[0] == 0.f) values[0] = move.x;
+    if (values[1] == 0.f) values[1] = move.y;
     for (int i = 0; i < 2; ++i) {
         bool active = values[i] != 0.f;
-        // Keys only write while held and once on release, so a touch joystick keeps its axis.
+        // Keys and sticks only write while held and once on release, so a touch joystick keeps
+        // its axis.
         if (active || m_keyAxesActive[i]) m_input.SetFallbackAxis(names[i], values[i]);
         m_keyAxesActive[i] = active;
     }
-    bool look = m_mouseLook || m_rightHeld;
+    const Vec2 padLook = Stick("RightX", "RightY") * kPadLookAxis;
+    const bool padLooking = padLook != Vec2{0.f};
+    bool look = m_mouseLook || m_rightHeld || padLooking;
     if (look || m_lookWasActive) {
-        Vec2 v = look ? m_mouseDelta * kMouseAxisPerPixel : Vec2{0.f};
+        Vec2 v = (m_mouseLook || m_rightHeld) ? m_mouseDelta * kMouseAxisPerPixel : Vec2{0.f};
+        v += padLook;
         m_input.SetFallbackAxis("Mouse X", v.x);
         m_input.SetFallbackAxis("Mouse Y", v.y);
     }

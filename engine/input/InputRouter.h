@@ -8,6 +8,10 @@
 //   mouse motion while the right button is held, or in mouse-look mode: "Mouse X" / "Mouse Y"
 //   Left Shift  "Run"      C / Left Ctrl  "Crouch"      E / Space  "Interact"      Escape / P  "Pause"
 //   left mouse button: a pointer (id -1) that goes through the user interface like a finger.
+// Game controllers (any number, the sum of their sticks):
+//   left stick  "Horizontal" / "Vertical"        right stick  "Mouse X" / "Mouse Y"
+//   A  "Interact"   B  "Crouch"   left stick pressed / left shoulder  "Run"   Start  "Pause"
+// A stick reads 0 inside its dead zone and reaches 1 at full tilt; keys held win over a stick.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -55,6 +59,8 @@ private:
     void ApplyScript(const InputEvent& e, Vec2 screen);
     void Pointer(int id, PointerPhase phase, Vec2 pos);
     void UpdateKeyAxes();
+    void ApplyPad(const PlatformEvent& e);
+    Vec2 Stick(const char* xName, const char* yName) const; // summed over pads, dead zone applied
 
     VirtualInput& m_input;
     std::vector<PlatformEvent> m_platform;
@@ -64,6 +70,11 @@ private:
     std::vector<PointerAction> m_nextFrame; // taps release one frame after they press
     std::unordered_map<int, Vec2> m_down;
     std::unordered_map<std::string, bool> m_keys;
+    struct PadState {
+        std::unordered_map<std::string, float> axes;
+        std::unordered_map<std::string, bool> buttons; // virtual buttons this pad holds
+    };
+    std::unordered_map<int, PadState> m_pads;
     Vec2 m_mouse{0.f};
     Vec2 m_mouseDelta{0.f};
     bool m_rightHeld = false;

@@ -23,6 +23,10 @@ enum class PlatformEventType {
     FingerMove,      // fingerId, x, y, dx, dy
     FingerUp,        // fingerId, x, y
     WindowResized,   // width, height (drawable pixels)
+    PadAxis,         // padId, padControl (axis name), value
+    PadButtonDown,   // padId, padControl (button name)
+    PadButtonUp,     // padId, padControl
+    PadRemoved,      // padId: its sticks and buttons let go
 };
 
 enum class MouseButton { None, Left, Middle, Right, Extra1, Extra2 };
@@ -46,6 +50,15 @@ struct PlatformEvent {
     int64_t fingerId = 0;
     int width = 0;
     int height = 0;
+    // A game controller (SDL's layout, whatever the make): which one, and the stick, trigger or
+    // button. Axes "LeftX", "LeftY", "RightX", "RightY" are -1..1 with +x right and +y UP (pushed
+    // away from the player); "TriggerLeft", "TriggerRight" are 0..1. Buttons: "A", "B", "X", "Y"
+    // (the bottom, right, left and top face buttons), "Back", "Guide", "Start", "LeftStick",
+    // "RightStick" (the sticks pressed in), "LeftShoulder", "RightShoulder", "DpadUp",
+    // "DpadDown", "DpadLeft", "DpadRight".
+    int padId = 0;
+    std::string padControl;
+    float value = 0.0f;
 };
 
 // Converts the platform's pointer coordinates (window units, origin top-left, y down; fingers as

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/render/detail/Gl.h"
@@ -14,9 +15,13 @@ struct RenderContext::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool offscreen = false;
+    bool pads = false; // the game-controller subsystem is up
+    std::unordered_map<SDL_JoystickID, SDL_GameController*> controllers; // open, by instance id
 
     ~Impl()
     {
+        for (auto& [id, pad] : controllers) SDL_GameControllerClose(pad);
+        if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         if (window || context) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -50,6 +55,44 @@ MouseButton ToButton(Uint8 button)
     case SDL_BUTTON_X1: return MouseButton::Extra1;
     case SDL_BUTTON_X2: return MouseButton::Extra2;
     default: return MouseButton::None;
+    }
+}
+
+// SDL's controller layout names, as the input layer spells them.
+const char* PadButtonName(Uint8 button)
+{
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return "A";
+    case SDL_CONTROLLER_BUTTON_B: return "B";
+    case SDL_CONTROLLER_BUTTON_X: return "X";
+    case SDL_CONTROLLER_BUTTON_Y: return "Y";
+    case SDL_CONTROLLER_BUTTON_BACK: return "Back";
+    case SDL_CONTROLLER_BUTTON_GUIDE: return "Guide";
+    case SDL_CONTROLLER_BUTTON_START: return "Start";
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "LeftStick";
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "RightStick";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "LeftShoulder";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "RightShoulder";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return "DpadUp";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "DpadDown";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "DpadLeft";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "DpadRight";
+    default: return nullptr;
+    }
+}
+
+// Axis name and value in the input layer's frame: sticks -1..1 with +y up, triggers 0..1.
+const char* PadAxis(Uint8 axis, Sint16 raw, float& value)
+{
+    const float v = std::max(-1.0f, float(raw) / 32767.0f);
+    switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: value = v; return "LeftX";
+    case SDL_CONTROLLER_AXIS_LEFTY: value = -v; return "LeftY"; // SDL counts down
+    case SDL_CONTROLLER_AXIS_RIGHTX: value = v; return "RightX";
+    case SDL_CONTROLLER_AXIS_RIGHTY: value = -v; return "RightY";
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: value = std::max(0.0f, v); return "TriggerLeft";
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: value = std::max(0.0f, v); return "TriggerRight";
+    default: return nullptr;
     }
 }
 
@@ -137,6 +180,12 @@ std::unique_ptr<RenderContext> RenderContext::Create(const RenderOptions& option
     }
     if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync && !impl->offscreen)
         Log::Warning("RenderContext: vsync is not available");
+    // Pads plugged in now arrive as "device added" events, later ones the same way. Without the
+    // subsystem the game still plays on keyboard, mouse and touch.
+    if (!impl->offscreen) {
+        impl->pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        if (!impl->pads) Log::Warning(std::string("RenderContext: no game controller support: ") + SDL_GetError());
+    }
     return std::unique_ptr<RenderContext>(new RenderContext(std::move(impl)));
 }
 
@@ -198,6 +247,43 @@ void RenderContext::PollEvents(std::vector<PlatformEvent>& out)
             map.FromNormalised(e.tfinger.x, e.tfinger.y, ev.x, ev.y);
             map.MotionFromNormalised(e.tfinger.dx, e.tfinger.dy, ev.dx, ev.dy);
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+            // `which` is a device index here; the pad's events name its instance id.
+            if (m_impl->pads && SDL_IsGameController(e.cdevice.which)) {
+                if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+                    if (!m_impl->controllers.emplace(id, pad).second) SDL_GameControllerClose(pad);
+                }
+            }
+            continue;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto it = m_impl->controllers.find(e.cdevice.which);
+            if (it != m_impl->controllers.end()) {
+                SDL_GameControllerClose(it->second);
+                m_impl->controllers.erase(it);
+            }
+            ev.type = PlatformEventType::PadRemoved;
+            ev.padId = int(e.cdevice.which);
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const char* name = PadAxis(e.caxis.axis, e.caxis.value, ev.value);
+            if (!name) continue;
+            ev.type = PlatformEventType::PadAxis;
+            ev.padId = int(e.caxis.which);
+            ev.padControl = name;
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const char* name = PadButtonName(e.cbutton.button);
+            if (!name) continue;
+            ev.type = e.type == SDL_CONTROLLERBUTTONDOWN ? PlatformEventType::PadButtonDown
+                                                         : PlatformEventType::PadButtonUp;
+            ev.padId = int(e.cbutton.which);
+            ev.padControl = name;
+            break;
+        }
         case SDL_WINDOWEVENT:
             if (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) continue;
             ev.type = PlatformEventType::WindowResized;

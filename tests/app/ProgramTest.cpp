@@ -148,8 +148,19 @@ TEST_F(ProgramTest, UnknownSceneExitsWithAMessage) {
 TEST_F(ProgramTest, HelpListsTheOptions) {
     Output r = Darkroom("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* opt : {"--headless", "--scene", "--frames", "--seed", "--prefs", "--dt", "--input", "--size", "--summary"})
+    for (const char* opt : {"--headless", "--scene", "--frames", "--seed", "--prefs", "--dt", "--input", "--size", "--summary",
+                            "--version"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+TEST_F(ProgramTest, VersionPrintsTheNameAndVersionAndRunsNothing) {
+    // Before any other option is looked at, and without touching the preference store.
+    for (const char* args : {"--version", "--version --headless --frames 5 --scene NoSuchScene"}) {
+        Output r = Darkroom(std::string(args) + " " + Prefs());
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_EQ(r.out, std::string("Darkroom ") + DR_VERSION + "\n") << args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "prefs.db")) << "a version query created the store";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +204,53 @@ TEST_F(AudioTest, MissingOrBadClipIsLoggedOnceAndPlaysNothing) {
     EXPECT_FALSE(AudioClip::Load("../outside.wav"));
     EXPECT_TRUE(Log::Contains("'../outside.wav' is not a path inside the assets folder"));
 }
+
+struct HeardCase {
+    const char* name;
+    float listenerYaw; // degrees about +Y; 0 faces +Z with +X on the right
+    Vec3 at;           // the speaker
+    float blend;
+    float left, right; // what each ear gets at master volume 1
+};
+void PrintTo(const HeardCase& c, std::ostream* os) { *os << c.name; }
+
+class HeardFrom : public AudioTest, public ::testing::WithParamInterface<HeardCase> {};
+
+// Hum (looping) at full volume from the row's place, an AudioListener at the origin.
+TEST_P(HeardFrom, PansWithDirectionAndFallsWithDistanceAndMasterVolumeScalesIt) {
+    const HeardCase& c = GetParam();
+    std::ostringstream speaker;
+    speaker << R"({"objects": [{"name": "Ears", "rotation": [0, )" << c.listenerYaw
+            << R"(, 0], "components": [{"class": "AudioListener"}]}, {"name": "Speaker", "position": [)" << c.at.x
+            << ", " << c.at.y << ", " << c.at.z
+            << R"(], "components": [{"class": "AudioSource", "fields": {"clip": "sounds/Hum.wav", "loop": true,
+                "spatialBlend": )" << c.blend << "}}]}]}";
+    OpenJson(speaker.str());
+    Frames(1);
+    const VoiceId voice = Last().voice;
+    Heard h = Device().HeardNow(voice);
+    EXPECT_NEAR(h.left, c.left, 1e-4f);
+    EXPECT_NEAR(h.right, c.right, 1e-4f);
+    EXPECT_NEAR(h.left * h.left + h.right * h.right, h.gain * h.gain, 1e-5f) << "equal power";
+
+    Audio::SetMasterVolume(0.5f);
+    Frames(1);
+    h = Device().HeardNow(voice);
+    EXPECT_NEAR(h.left, c.left * 0.5f, 1e-4f);
+    EXPECT_NEAR(h.right, c.right * 0.5f, 1e-4f);
+}
+
+constexpr float kHalf = 0.70710678f; // an equal-power centre
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeardFrom,
+    ::testing::Values(HeardCase{"on the left", 0.f, {-4.f, 0.f, 0.f}, 1.f, 0.25f, 0.f},
+                      HeardCase{"on the right", 0.f, {4.f, 0.f, 0.f}, 1.f, 0.f, 0.25f},
+                      HeardCase{"ahead, centred", 0.f, {0.f, 0.f, 4.f}, 1.f, 0.25f * kHalf, 0.25f * kHalf},
+                      HeardCase{"far left, quieter", 0.f, {-20.f, 0.f, 0.f}, 1.f, 0.05f, 0.f},
+                      HeardCase{"within a unit, full level", 0.f, {0.f, 0.f, 0.5f}, 1.f, kHalf, kHalf},
+                      HeardCase{"listener turned to face +X has +Z on its left", 90.f, {0.f, 0.f, 4.f}, 1.f, 0.25f, 0.f},
+                      HeardCase{"flat sound ignores its place", 0.f, {-4.f, 0.f, 0.f}, 0.f, kHalf, kHalf}),
+    RowName());
 
 TEST_F(AudioTest, ListenerIsTheAudioListenerElseTheMainCamera) {
     OpenSpeaker(R"("playOnAwake": false)", R"(, {"name": "Camera", "tag": "MainCamera", "position": [0, 1.6, 0]})");

@@ -1,6 +1,6 @@
 // The shipped level scenes are built from shared templates and a base scene with overrides; they
 // must give the same scene as the single flat file each one used to be. The flat form of Level1
-// is kept in fixtures/Level1.flat.json; the night version was that file with three values changed.
+// is kept in fixtures/Level1.flat.json; the night version is that file with a few values changed.
 //
 // Two checks per scene: the engine builds the same object tree from both forms (paths, tags,
 // layers, active flags, transforms, component classes and their enabled flags), and the field
@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "engine/data/Assets.h"
+#include "engine/audio/Audio.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/scene/Light.h"
 #include "game/general/GameControll.h"
@@ -197,6 +198,11 @@ TEST_P(ShippedScenes, GiveTheSameSceneAsTheFlatFile) {
         else if (f == "range") EXPECT_FLOAT_EQ(light->range, value.get<float>());
         else if (f == "spotAngle") EXPECT_FLOAT_EQ(light->spotAngle, value.get<float>());
         else if (f == "intensity") EXPECT_FLOAT_EQ(light->intensity, value.get<float>());
+        else if (f == "clip") {
+            auto* source = scene().FindPath(path)->GetComponent<AudioSource>();
+            ASSERT_TRUE(source && source->Clip()) << path;
+            EXPECT_EQ(source->Clip()->Path(), value.get<std::string>());
+        }
         else ADD_FAILURE() << "no check for " << f;
     }
 }
@@ -213,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "There are more of them now. There are more pictures too."},
                     {"Player/Camera", "Light", "range", 11},
                     {"Player/Camera", "Light", "spotAngle", 45},
-                    {"Player/Camera", "Light", "intensity", 2.2}}}),
+                    {"Player/Camera", "Light", "intensity", 2.2},
+                    {"Ambience", "AudioSource", "clip", "sounds/ambience_night.wav"}}}),
     RowName());
 
 } // namespace

@@ -38,6 +38,52 @@ TEST_F(EventTest, KeysArriveByPhysicalName)
     }
 }
 
+TEST_F(EventTest, PadSticksAndButtonsArriveByLayoutName)
+{
+    struct Row {
+        const char* name;
+        Uint8 axis;
+        Sint16 raw;
+        const char* control;
+        float value;
+    };
+    for (const Row& r : {Row{"left stick right", SDL_CONTROLLER_AXIS_LEFTX, 32767, "LeftX", 1.0f},
+                         Row{"left stick pushed away reads up", SDL_CONTROLLER_AXIS_LEFTY, -32768, "LeftY", 1.0f},
+                         Row{"right stick pulled back reads down", SDL_CONTROLLER_AXIS_RIGHTY, 32767, "RightY", -1.0f},
+                         Row{"trigger", SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 16384, "TriggerRight", 0.5f}}) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.which = 4;
+        e.caxis.axis = r.axis;
+        e.caxis.value = r.raw;
+        const auto events = Deliver(e);
+        ASSERT_EQ(events.size(), 1u) << r.name;
+        EXPECT_EQ(events[0].type, PlatformEventType::PadAxis) << r.name;
+        EXPECT_EQ(events[0].padId, 4) << r.name;
+        EXPECT_EQ(events[0].padControl, r.control) << r.name;
+        EXPECT_NEAR(events[0].value, r.value, 1e-3f) << r.name;
+    }
+    for (auto [button, name] : {std::pair{SDL_CONTROLLER_BUTTON_A, "A"}, {SDL_CONTROLLER_BUTTON_START, "Start"},
+                                {SDL_CONTROLLER_BUTTON_LEFTSTICK, "LeftStick"}}) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERBUTTONUP;
+        e.cbutton.which = 2;
+        e.cbutton.button = Uint8(button);
+        const auto events = Deliver(e);
+        ASSERT_EQ(events.size(), 1u) << name;
+        EXPECT_EQ(events[0].type, PlatformEventType::PadButtonUp) << name;
+        EXPECT_EQ(events[0].padControl, name);
+        EXPECT_EQ(events[0].padId, 2);
+    }
+    SDL_Event gone{};
+    gone.type = SDL_CONTROLLERDEVICEREMOVED;
+    gone.cdevice.which = 2;
+    const auto events = Deliver(gone);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, PlatformEventType::PadRemoved);
+    EXPECT_EQ(events[0].padId, 2);
+}
+
 TEST_F(EventTest, MouseAndFingerPositionsAreBottomLeftPixels)
 {
     SDL_Event move{};

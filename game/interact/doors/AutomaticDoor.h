@@ -6,6 +6,10 @@
 // those holds at creation its triggers' parent is switched off, so it does not even notice
 // actors; a locked door ignores its triggers even when they are on.
 //
+// Scene content: the two volumes must meet at the doorway plane (Level1's reach from the plane
+// 2.1 units out on each side). Any gap between them is a place where an actor stands in neither
+// volume, and the door swings shut on it halfway through.
+//
 // Navigation: a NavDoor on the same object is kept passable exactly while an enemy could open
 // the door: not locked, not jammed and not needing power.
 #include <string>

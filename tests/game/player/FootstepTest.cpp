@@ -1,0 +1,100 @@
+// Footsteps in the shipped level: the camera bob clip's events call FootStepPlay, so the steps
+// heard on the (silent, recording) audio device follow the walk and the run, and stop with them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/anim/ClipPlayer.h"
+#include "engine/audio/Audio.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "game/general/GameControll.h"
+#include "game/player/PlayerController.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/Rows.h"
+
+namespace dr::test {
+namespace {
+
+constexpr float kDt = 1.f / 60.f;
+
+struct GaitCase {
+    const char* name;
+    bool run;
+    float speed;       // the controller's speed for this gait (the level's walk and run speeds)
+    int minimumSteps;  // in kSeconds of moving straight on
+};
+void PrintTo(const GaitCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr float kSeconds = 3.f;
+
+class Footsteps : public EngineFixture, public ::testing::WithParamInterface<GaitCase> {
+protected:
+    void SetUp() override {
+        Audio::UseDevice(std::make_unique<SilentAudioDevice>());
+        ASSERT_TRUE(engine.Scenes().OpenNow("Level1")) << testing::PrintToString(Log::History());
+        // Nobody to catch the player while it walks.
+        if (Object* enemies = scene().FindPath("Enemies")) enemies->SetActive(false);
+        scene().FindPath("GameController")->GetComponent<GameControll>()->SkipCutscene();
+        Frames(61);
+        player = scene().FindPath("Player")->GetComponent<PlayerController>();
+        cc = scene().FindPath("Player")->GetComponent<CharacterController>();
+        ASSERT_TRUE(player && cc);
+        ASSERT_FALSE(player->locked) << "the intro still holds the player";
+        ASSERT_TRUE(player->cameraAnimation) << "no bob clip player bound";
+    }
+    std::vector<SilentAudioDevice::Record> Steps() const {
+        std::vector<SilentAudioDevice::Record> out;
+        for (const auto& r : Audio::Silent()->Records())
+            if (r.clip.rfind("sounds/step", 0) == 0) out.push_back(r);
+        return out;
+    }
+    void Axis(float v) { engine.Input().SetFallbackAxis("Vertical", v); }
+
+    PlayerController* player = nullptr;
+    CharacterController* cc = nullptr;
+};
+
+TEST_P(Footsteps, FollowTheBobAndStopWhenStanding) {
+    const GaitCase& c = GetParam();
+    if (c.run) {
+        engine.Input().PressButton("Run");
+        Frames(1);
+        engine.Input().ReleaseButton("Run");
+        Frames(1);
+        ASSERT_TRUE(player->m_running);
+    }
+    Audio::Silent()->ClearRecords();
+
+    // The bob clip runs at speed/3 of its one-second cycle with two steps in it, so the steps due
+    // are twice the cycles played: the sum of speed/3 x dt over the frames the player moved.
+    float cycles = 0.f;
+    Axis(1.f);
+    for (int i = 0; i < int(kSeconds / kDt); ++i) {
+        Frames(1, kDt);
+        const float s = glm::length(cc->Velocity());
+        if (s > 0.5f) cycles += s / 3.f * kDt;
+    }
+    const auto walked = Steps();
+    EXPECT_NEAR(double(walked.size()), 2.0 * cycles, 1.0) << "cycles " << cycles;
+    EXPECT_GE(int(walked.size()), c.minimumSteps);
+    for (const auto& r : walked) {
+        EXPECT_EQ(r.source, "Player");
+        EXPECT_TRUE(r.oneShot);
+        EXPECT_NEAR(r.volume, c.speed / 6.f, 1e-4f) << "louder the faster";
+    }
+
+    // Standing still: the idle clip plays and no step is heard.
+    Axis(0.f);
+    Frames(30);
+    Audio::Silent()->ClearRecords();
+    Frames(int(kSeconds / kDt));
+    EXPECT_TRUE(player->cameraAnimation->IsPlaying("CameraIdle"));
+    EXPECT_TRUE(Steps().empty()) << Steps().size() << " steps while standing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Footsteps,
+                         ::testing::Values(GaitCase{"walk", false, 2.5f, 4}, GaitCase{"run", true, 5.f, 8}),
+                         RowName());
+
+} // namespace
+} // namespace dr::test

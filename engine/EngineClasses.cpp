@@ -13,6 +13,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/ScanlinesEffect.h"
 #include "engine/ui/Ui.h"
 
 namespace dr {
@@ -61,6 +62,9 @@ void RegisterEngineClasses() {
         c.Field("maxValue", &Slider::maxValue);
         c.Field("interactable", &Slider::interactable);
         c.Field("onValueChanged", &Slider::onValueChanged);
+        c.Field("fillRect", &Slider::fillRect);
+        c.Field("handleRect", &Slider::handleRect);
+        c.Field("valueText", &Slider::valueText);
     });
     reg((CanvasScaler*)nullptr, "CanvasScaler", [](ClassBuilder<CanvasScaler>& c) {
         c.Field("referenceResolution", &CanvasScaler::referenceResolution);
@@ -148,6 +152,12 @@ void RegisterEngineClasses() {
         c.Field("spotAngle", &Light::spotAngle);
         c.Field("intensity", &Light::intensity);
         c.Field("color", &Light::color);
+    });
+    reg((ScanlinesEffect*)nullptr, "ScanlinesEffect", [](ClassBuilder<ScanlinesEffect>& c) {
+        c.Field("shader", &ScanlinesEffect::shader, AssetName{AssetKind::Shader, true});
+        c.Field("lineWidth", &ScanlinesEffect::lineWidth);
+        c.Field("hardness", &ScanlinesEffect::hardness);
+        c.Field("displacementSpeed", &ScanlinesEffect::displacementSpeed);
     });
     reg((ClipPlayer*)nullptr, "ClipPlayer", &ClipPlayer::Describe);
     reg((Animator*)nullptr, "Animator", &Animator::Describe);

@@ -89,6 +89,17 @@ float Slider::NormalizedValue() const {
     return maxValue != minValue ? (value - minValue) / (maxValue - minValue) : 0.f;
 }
 
+void Slider::UpdateVisuals() {
+    float t = NormalizedValue();
+    t = std::isfinite(t) ? std::clamp(t, 0.f, 1.f) : 0.f;
+    if (fillRect) {
+        fillRect->anchorMin.x = 0.f;
+        fillRect->anchorMax.x = t;
+    }
+    if (handleRect) handleRect->anchorMin.x = handleRect->anchorMax.x = t;
+    if (valueText) valueText->text = std::to_string(int(std::lround(t * 100.f))) + "%";
+}
+
 void Slider::SetFromPointer(const PointerEvent& e) {
     if (!interactable) return;
     auto* rt = GetComponent<RectTransform>();

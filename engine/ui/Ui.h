@@ -100,6 +100,11 @@ private:
 
 // A horizontal slider: value between minValue and maxValue, set by pressing and dragging across
 // its rectangle. onValueChanged is called with nothing; readers take `value`.
+//
+// What it shows follows the value every frame (code may also write `value` directly): the fill's
+// rectangle spans from the left edge to the value (its horizontal anchors 0 .. the value's share
+// of the range), the handle's stands at the value (both horizontal anchors there), and the value
+// text reads the share as a whole percentage ("75%"). Each of the three is optional.
 class Slider : public Component {
 public:
     float value = 0.f;
@@ -107,12 +112,19 @@ public:
     float maxValue = 1.f;
     bool interactable = true;
     EventList onValueChanged;
+    RectTransform* fillRect = nullptr;
+    RectTransform* handleRect = nullptr;
+    Text* valueText = nullptr;
 
     void SetValue(float v);
     float NormalizedValue() const;
     bool WantsPointerEvents() const override { return true; }
     void OnPointerDown(const PointerEvent& e) override { SetFromPointer(e); }
     void OnDrag(const PointerEvent& e) override { SetFromPointer(e); }
+    void OnCreate() override { UpdateVisuals(); }
+    void OnFrame() override { UpdateVisuals(); }
+    // Lays out the fill and the handle and writes the value text for the current value.
+    void UpdateVisuals();
 
 private:
     void SetFromPointer(const PointerEvent& e);

@@ -1,0 +1,183 @@
+// What the player sees of the level's own screens: the intro's typed text and its Skip control
+// over the black that hides the level, and the game-over panel over the finished death fade.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "engine/render/Bitmap.h"
+#include "engine/ui/Ui.h"
+#include "game/general/GameControll.h"
+#include "tests/support/Darkroom.h"
+#include "tests/support/GlFixture.h"
+#include "tests/support/Luma.h"
+#include "tests/support/Rows.h"
+#include "tests/support/TempAssets.h"
+
+namespace dr::test {
+namespace {
+
+// The level canvas scales its 1280x720 layout by the geometric mean of the two ratios.
+float CanvasScale(int width, int height) { return std::sqrt(float(width) / 1280.f * float(height) / 720.f); }
+
+// Pixels of a box brighter than `luma` (x, y from the bottom-left, inclusive-exclusive).
+int BrightPixels(const Bitmap& img, int x0, int y0, int x1, int y1, float luma) {
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) n += Luma(img.AtBottomLeft(x, y)) > luma;
+    return n;
+}
+
+struct ScreenSize {
+    const char* name;
+    int width, height;
+};
+void PrintTo(const ScreenSize& c, std::ostream* os) { *os << c.name; }
+
+class IntroScreen : public ::testing::TestWithParam<ScreenSize> {
+protected:
+    TempFolder dir{"darkroom-intro"};
+};
+
+// Two seconds in, a few words of the intro are typed: they and the Skip button (grey with a
+// white label, bottom right) are on screen, and the rest of the screen is black.
+TEST_P(IntroScreen, ShowsTheTypedTextAndSkipOverBlack) {
+    const auto [name, w, h] = GetParam();
+    const std::string png = (dir / "intro.png").string();
+    const Output r = Darkroom("--headless --scene Level1 --frames 120 --prefs " + (dir / "p.db").string() +
+                              " --size " + std::to_string(w) + "x" + std::to_string(h) + " --screenshot " + png);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto img = Bitmap::Load(png);
+    ASSERT_TRUE(img) << r.out;
+    const float s = CanvasScale(w, h);
+
+    // The text box: 1000x400 layout units, 40 above the centre; typing starts at its top left.
+    const int tx0 = int(w / 2 - 500 * s), ty0 = int(h / 2 + (40 - 200) * s);
+    const int tx1 = int(w / 2 + 500 * s), ty1 = int(h / 2 + (40 + 200) * s);
+    EXPECT_GT(BrightPixels(*img, tx0, ty0, tx1, ty1, 120.f), int(20 * s * s)) << "typed text";
+
+    // Skip: 200x70 centred 140 in from the right edge and 80 up from the bottom.
+    const int cx = int(w - 140 * s), cy = int(80 * s);
+    const float grey = MeanLuma(*img, int(cx - 90 * s), int(cy - 25 * s), int(cx - 70 * s), int(cy + 25 * s));
+    EXPECT_GT(grey, 45.f) << "the button's face";
+    EXPECT_LT(grey, 90.f) << "the button's face";
+    EXPECT_GT(BrightPixels(*img, int(cx - 50 * s), int(cy - 20 * s), int(cx + 50 * s), int(cy + 20 * s), 200.f), 10)
+        << "the label";
+
+    // Nothing of the level shows through anywhere else: the corners are black.
+    EXPECT_LT(MeanLuma(*img, 0, 0, int(40 * s), int(40 * s)), 3.f);
+    EXPECT_LT(MeanLuma(*img, 0, h - int(40 * s), int(40 * s), h), 3.f);
+    EXPECT_LT(MeanLuma(*img, w - int(40 * s), h - int(40 * s), w, h), 3.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IntroScreen,
+                         ::testing::Values(ScreenSize{"Desktop1280x720", 1280, 720},
+                                           ScreenSize{"WidePhone2400x1080", 2400, 1080},
+                                           ScreenSize{"Small640x360", 640, 360}),
+                         RowName());
+
+// The HUD's stamina bar (top centre, 320x14 with a green fill) and the run indicator (a ring lit
+// around the Run button while running) at 1280x720.
+class HudScreen : public ::testing::Test {
+protected:
+    TempFolder dir{"darkroom-hud"};
+    // Skips the intro, walks north from frame 80 and from frame 140, once the fade has gone, runs
+    // (Run toggles running on).
+    std::optional<Bitmap> ShotAt(int frames) {
+        const std::string input = (dir / "run.input").string();
+        FILE* f = std::fopen(input.c_str(), "w");
+        if (!f) return std::nullopt;
+        std::fputs("5 tap 1140 80\n80 axis Vertical 1\n140 press Run\n141 release Run\n", f);
+        std::fclose(f);
+        const std::string png = (dir / "hud.png").string();
+        const Output r = Darkroom("--headless --scene Level1 --prefs " + (dir / "p.db").string() + " --input " +
+                                  input + " --frames " + std::to_string(frames) + " --screenshot " + png);
+        EXPECT_EQ(r.status, 0) << r.out;
+        return Bitmap::Load(png);
+    }
+    // Columns of the bar's middle row that show the green fill.
+    static int FilledColumns(const Bitmap& img) {
+        int n = 0;
+        for (int x = 640 - 170; x < 640 + 170; ++x) {
+            const auto p = img.AtBottomLeft(x, 720 - 16);
+            n += p.y > 150 && p.x < 100;
+        }
+        return n;
+    }
+    // Warm ring pixels around the Run button (centred 320 in from the right, 110 up).
+    static int RingPixels(const Bitmap& img) {
+        int n = 0;
+        for (int y = 110 - 66; y < 110 + 66; ++y)
+            for (int x = 960 - 66; x < 960 + 66; ++x) {
+                const auto p = img.AtBottomLeft(x, y);
+                n += p.x > 200 && p.y > 150 && p.z < 120;
+            }
+        return n;
+    }
+};
+
+TEST_F(HudScreen, StaminaBarEmptiesWhileRunningAndTheRunButtonLightsUp) {
+    auto walking = ShotAt(139);
+    auto running = ShotAt(260);
+    ASSERT_TRUE(walking && running);
+    const int full = FilledColumns(*walking), later = FilledColumns(*running);
+    EXPECT_GT(full, 300) << "a full bar before running";
+    // Two seconds at 12 a second from 100: about three quarters left.
+    EXPECT_LT(later, full * 85 / 100);
+    EXPECT_GT(later, full * 55 / 100);
+    EXPECT_EQ(RingPixels(*walking), 0);
+    EXPECT_GT(RingPixels(*running), 200);
+}
+
+// Level1 opened in the engine and drawn at the layout's own size.
+class LevelPanels : public ViewFixture {
+protected:
+    static void SetUpTestSuite() { OpenContext(1280, 720); }
+
+    GameControll* OpenLevel() {
+        EXPECT_TRUE(engine.Scenes().OpenNow("Level1")) << testing::PrintToString(Log::History());
+        Object* gc = scene().FindPath("GameController");
+        return gc ? gc->GetComponent<GameControll>() : nullptr;
+    }
+};
+
+// The death fade ends opaque and the game-over panel appears beneath it on time; the panel and its
+// Exit control must be drawn above the black and be what a finger on Exit hits.
+TEST_F(LevelPanels, GameOverPanelShowsAboveTheFinishedDeathFade) {
+    GameControll* game = OpenLevel();
+    ASSERT_NE(game, nullptr);
+    game->SkipCutscene();
+    Frames(150); // the intro's last second and the fade out
+    game->ScreenFade(2);
+    Object* panel = scene().FindPath("Canvas/GameOverPanel");
+    ASSERT_NE(panel, nullptr);
+    for (int i = 0; i < 600 && !panel->ActiveSelf(); ++i) Frames(1);
+    ASSERT_TRUE(panel->ActiveSelf());
+    const Bitmap img = Shot(2);
+
+    // Title "You were caught": white text 160 above the centre.
+    EXPECT_GT(BrightPixels(img, 240, 360 + 120, 1040, 360 + 200, 200.f), 200) << "the title";
+    // Exit: a grey 320x70 button 40 below the centre with its white label.
+    const float grey = MeanLuma(img, 640 - 150, 320 - 25, 640 - 120, 320 + 25);
+    EXPECT_GT(grey, 45.f);
+    EXPECT_LT(grey, 90.f);
+    EXPECT_GT(BrightPixels(img, 640 - 100, 320 - 20, 640 + 100, 320 + 20, 200.f), 50) << "the label";
+    // Around it the fade is black.
+    EXPECT_LT(MeanLuma(img, 0, 0, 60, 60), 3.f);
+
+    EXPECT_EQ(scene().System<UiSystem>().HitTest(Vec2(640, 320)), scene().FindPath("Canvas/GameOverPanel/Exit"));
+}
+
+// The intro's Skip is what a finger on it hits, and nothing of the HUD beneath is reachable.
+TEST_F(LevelPanels, IntroControlsAreOnTopForThePointer) {
+    ASSERT_NE(OpenLevel(), nullptr);
+    Frames(2);
+    const auto& ui = scene().System<UiSystem>();
+    EXPECT_EQ(ui.HitTest(Vec2(1140, 80)), scene().FindPath("Canvas/CutscenePanel/Skip"));
+    EXPECT_EQ(ui.HitTest(Vec2(1210, 650)), scene().FindPath("Canvas/CutscenePanel")) << "the HUD's Pause is covered";
+}
+
+} // namespace
+} // namespace dr::test

@@ -1,0 +1,64 @@
+// What the player sees of the main menu's settings: each slider shows its fill, its handle and
+// its value.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/render/Bitmap.h"
+#include "tests/support/Darkroom.h"
+#include "tests/support/Luma.h"
+#include "tests/support/TempAssets.h"
+
+namespace dr::test {
+namespace {
+
+bool IsFill(const glm::u8vec4& p) { return p.x > 150 && p.y > 110 && p.z < 130 && p.x > p.z + 60; }
+
+// Fill-coloured pixels of a row between two columns.
+int FillPixels(const Bitmap& img, int x0, int x1, int y) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) n += IsFill(img.AtBottomLeft(x, y));
+    return n;
+}
+
+int BrightPixels(const Bitmap& img, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += Luma(img.AtBottomLeft(x, y)) > 200.f;
+    return n;
+}
+
+// Settings opened from the start window on a fresh store: volume at its full 1, sensitivity at half
+// its range's top (5 of 0.1 .. 10). The tracks run from x 510 to 930 at 1280x720; volume's row is
+// at y 450, sensitivity's at 370.
+TEST(MenuScreen, SettingsSlidersShowFillHandleAndValue) {
+    TempFolder dir{"darkroom-menu"};
+    const std::string input = (dir / "settings.input").string();
+    FILE* f = std::fopen(input.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("5 tap 640 300\n", f); // StartWindow/Settings
+    std::fclose(f);
+    const std::string png = (dir / "menu.png").string();
+    const Output r = Darkroom("--headless --scene MainMenu --frames 20 --prefs " + (dir / "p.db").string() +
+                              " --input " + input + " --screenshot " + png);
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto img = Bitmap::Load(png);
+    ASSERT_TRUE(img) << r.out;
+
+    // Volume: filled across the track up to the handle at its right end.
+    EXPECT_GT(FillPixels(*img, 515, 895, 450), 370);
+    // Sensitivity: filled up to about the middle (x 718), the rest of the track bare.
+    EXPECT_GT(FillPixels(*img, 515, 690, 370), 170);
+    EXPECT_EQ(FillPixels(*img, 750, 925, 370), 0);
+    // The handles: white discs on the value.
+    EXPECT_GT(Luma(img->AtBottomLeft(930, 450)), 240.f);
+    EXPECT_GT(Luma(img->AtBottomLeft(718, 370)), 240.f);
+    EXPECT_LT(Luma(img->AtBottomLeft(850, 370)), 120.f) << "no handle on the bare track";
+    // The values, as white text right of the tracks.
+    EXPECT_GT(BrightPixels(*img, 965, 440, 1070, 460), 40) << "100%";
+    EXPECT_GT(BrightPixels(*img, 965, 360, 1070, 380), 30) << "49%";
+}
+
+} // namespace
+} // namespace dr::test

@@ -159,7 +159,7 @@ struct FieldTypeOf<bool> {
 
 template <class T>
 struct FieldTypeOf<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>>> {
-    using Raw = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+    using Raw = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
     static FieldType Make() {
         FieldType t;
         t.kind = FieldKind::Int;

@@ -235,6 +235,14 @@ ValidateResult Validate(sqlite3* db, bool& fresh, std::string& reason, int& code
 
 // An in-memory copy of the file at path, read without creating or changing anything next to
 // it. Null, with reason, when it cannot be read.
+// Settings every connection to a store gets: full error codes, and a crafted file must not be
+// able to run anything through triggers or views.
+void Harden(sqlite3* db) {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
 sqlite3* OpenCopy(const std::string& path, std::string& reason) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
@@ -277,9 +285,7 @@ sqlite3* OpenCopy(const std::string& path, std::string& reason) {
             return nullptr;
         }
     }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    Harden(db);
     return db;
 }
 
@@ -468,11 +474,8 @@ Prefs::OpenResult Prefs::OpenFile(const std::string& path, std::string& reason) 
         return existed && IsFileFault(code) ? OpenResult::Unusable : OpenResult::Unavailable;
     };
     if (rc != SQLITE_OK) return fail("cannot open", rc);
-    sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyWaitMs);
-    // A crafted file must not be able to run anything through triggers or views.
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    Harden(m_db);
     // Until the file is accepted, closing must not fold its log into it or delete the log:
     // a refused file goes aside together with its -wal exactly as found.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -665,10 +668,8 @@ bool Prefs::ReadOnly(const std::string& path, std::vector<Entry>& entries, std::
             sqlite3_close_v2(db);
             db = nullptr;
         } else {
-            sqlite3_extended_result_codes(db, 1);
             sqlite3_busy_timeout(db, kBusyWaitMs);
-            sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-            sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+            Harden(db);
             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         }
     }

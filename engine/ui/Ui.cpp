@@ -97,7 +97,13 @@ void Slider::UpdateVisuals() {
         fillRect->anchorMax.x = t;
     }
     if (handleRect) handleRect->anchorMin.x = handleRect->anchorMax.x = t;
-    if (valueText) valueText->text = std::to_string(int(std::lround(t * 100.f))) + "%";
+    // The text is rebuilt only when the shown percentage changes: this runs every frame.
+    const int percent = int(std::lround(t * 100.f));
+    if (valueText && (percent != m_shownPercent || valueText != m_shownIn)) {
+        valueText->text = std::to_string(percent) + "%";
+        m_shownPercent = percent;
+        m_shownIn = valueText;
+    }
 }
 
 void Slider::SetFromPointer(const PointerEvent& e) {

@@ -128,6 +128,8 @@ public:
 
 private:
     void SetFromPointer(const PointerEvent& e);
+    int m_shownPercent = -1;     // what valueText reads now
+    const Text* m_shownIn = nullptr;
 };
 
 // Lets event lists show and hide its object (panels and windows open and close that way).

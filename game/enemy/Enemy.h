@@ -91,6 +91,8 @@ public:
 
     void OnCreate() override;
     void OnFrame() override;
+    // The designer overlay (EnemyDebugDraw.cpp).
+    void OnDebugDraw(DebugDraw& dd) override;
 
 private:
     void MoveTo(const Vec3& position);

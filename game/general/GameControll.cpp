@@ -376,6 +376,8 @@ void GameControll::MainMenuExit(int kind) {
     if (kind == 1 || kind == 2) {
         prefs.SetInt("ReturnFromGame", 1);
         prefs.SetInt("CollectedPictures", m_currenPicturestCount);
+        // Our own key beside the booked result, so the menu can tell an escape from a death.
+        prefs.SetInt("RunEnding", kind);
         // A 32-bit product, as float, times the multiplier in float; halves go to the even side.
         int32_t product = static_cast<int32_t>(static_cast<uint32_t>(m_currenPicturestCount) *
                                                static_cast<uint32_t>(kind == 1 ? 100 : 250));

@@ -15,6 +15,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "game/items/PicturePaper.h" // PictureEffectType
 
 namespace dr {
 
@@ -109,6 +110,12 @@ public:
     void MainMenuExit(int kind);
     void ShowTip(int itemId, int kind);
     void AddEyePills(int count);
+    // A picture was read: ends the lasting effect of the one before, then applies `effect`.
+    void SetEffect(PictureEffectType effect);
+    // A read picture reached the screen: one more found, the counter shows it.
+    void AddPaperPicture();
+    // The counter's icon becomes the last picture found (called from the counter's clip).
+    void ChangePaperPictureIcon();
 
     // How the run stands, for the summary and tests.
     bool IsPaused() const { return m_paused; }
@@ -116,6 +123,8 @@ public:
     float XpMultiplier() const { return m_xpMultiplier; }
     bool HasWon() const { return m_won; }
     bool IsDead() const { return m_dying; }
+    // The effect applied last; after a random picture, the outcome drawn.
+    PictureEffectType CurrentEffect() const { return m_currentEffect; }
 
 private:
     void LoadGameSettings();
@@ -131,6 +140,7 @@ private:
     Sequence GameOverSequence(std::string name);
     Sequence PrintDelaySequence(float speed);
     Sequence HideTipSequence();
+    void RemoveEffect(PictureEffectType effect);
 
     bool m_paused = false;
     float m_watchTime = 0.f;
@@ -147,6 +157,7 @@ private:
     bool m_won = false;
     bool m_dying = false;
     SequenceHandle m_hideTip;
+    PictureEffectType m_currentEffect = PictureEffectType::Null;
 };
 
 } // namespace dr

@@ -38,9 +38,10 @@ constexpr float kReplanSeconds = 0.75f;
 constexpr float kSightRange = 16.f;     // the torch and the dark: farther it sees nothing
 constexpr float kHearRange = 4.f;       // this close it notices an enemy behind it too
 constexpr float kViewHalfAngle = 60.f;  // degrees either side of where it looks
-constexpr float kFleeDistance = 9.f;    // a seen enemy closer than this sends it away
+constexpr float kFleeDistance = 11.f;   // a seen enemy closer than this sends it away
 constexpr float kFleeMemory = 4.f;      // seconds it keeps away after last seeing the enemy
-constexpr float kAvoidRadius = 4.f;     // paths that pass this close to a remembered enemy cost more
+constexpr float kAvoidRadius = 4.f;     // it does not walk this close by where it last saw an enemy...
+constexpr float kAvoidMemory = 15.f;    // ...for this many seconds; with no other way it hides
 // Stuck: no progress for this long while walking.
 constexpr float kStuckSeconds = 2.f;
 constexpr float kStuckMove = 0.25f;
@@ -123,6 +124,7 @@ struct AutoPlayer::Level {
 
     // Enemies.
     bool fleeing = false;
+    bool hiding = false;
     Vec3 enemySeenAt{0.f};
     double enemySeenTime = -100.0;
 
@@ -335,19 +337,27 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
     // What the eyes see of the enemies.
     bool threat = false;
     for (Enemy* e : scene.FindAll<Enemy>()) {
-        const Vec3 at = e->head ? e->head->Position() : e->GetObject().Position();
-        const float d = glm::length(at - eye);
-        if (d > kSightRange) continue;
-        const Vec3 dir = SafeNormalize(at - eye);
-        const float angle = glm::degrees(std::acos(std::clamp(glm::dot(dir, SafeNormalize(look)), -1.f, 1.f)));
-        if (angle > kViewHalfAngle && d > kHearRange) continue;
-        RaycastHit hit;
-        if (Raycast(scene, eye, at - eye, hit, d) && !IsUnder(hit.object, &e->GetObject())) continue;
+        // Its head or its body: from a crawl space only the body shows under the low ceiling.
+        bool seen = false;
+        float d = 0.f;
+        for (const Vec3& at : {e->GetObject().Position(), e->head ? e->head->Position() : e->GetObject().Position()}) {
+            d = glm::length(at - eye);
+            if (d > kSightRange) continue;
+            const Vec3 dir = SafeNormalize(at - eye);
+            const float angle = glm::degrees(std::acos(std::clamp(glm::dot(dir, SafeNormalize(look)), -1.f, 1.f)));
+            if (angle > kViewHalfAngle && d > kHearRange) continue;
+            RaycastHit hit;
+            if (Raycast(scene, eye, at - eye, hit, d) && !IsUnder(hit.object, &e->GetObject())) continue;
+            seen = true;
+            break;
+        }
+        if (!seen) continue;
         L.enemySeenAt = e->GetObject().Position();
         L.enemySeenTime = now;
         if (d < kFleeDistance) threat = true;
     }
     const bool rememberEnemy = now - L.enemySeenTime < kFleeMemory;
+    const bool avoidEnemy = now - L.enemySeenTime < kAvoidMemory;
 
     // Door states on its own map: what it can get through. An automatic door opens as it comes
     // near unless it is jammed, locked (it may have the key) or without power; a plain door
@@ -387,13 +397,13 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
         return false;
     };
     auto cost = [&](const std::vector<Vec3>& path) {
-        float c = PathLength(path);
-        if (rememberEnemy && PathClearance(path, L.enemySeenAt) < kAvoidRadius) c += 40.f;
-        return c;
+        if (avoidEnemy && PathClearance(path, L.enemySeenAt) < kAvoidRadius) return std::numeric_limits<float>::max();
+        return PathLength(path);
     };
     if (threat || (L.fleeing && rememberEnemy)) {
         if (!L.fleeing || now >= L.nextPlan || L.corner >= L.path.size()) {
-            // Somewhere away from the enemy that it can reach without passing it.
+            // Somewhere it gets to well before the enemy could, without passing it: on its own
+            // map, the enemy's way there against its own (crawl spaces count slow for itself).
             std::vector<Vec3> best;
             float bestScore = -std::numeric_limits<float>::max();
             for (int row = 0; row < plan.rows; ++row)
@@ -401,11 +411,14 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                     if (plan.CellAt(col, row) != CellKind::Floor) continue;
                     const Vec3 c = plan.CellCentre(col, row);
                     const float fromMe = Flat(c, pos);
-                    if (fromMe < 4.f || fromMe > 20.f) continue;
+                    if (fromMe < 4.f || fromMe > 24.f) continue;
                     std::vector<Vec3> p = L.mesh.FindPath(pos, c);
-                    if (p.size() < 2) continue;
+                    if (p.size() < 2 || Flat(p.back(), c) > 0.5f) continue;
                     const float clearance = PathClearance(p, L.enemySeenAt);
-                    const float score = Flat(c, L.enemySeenAt) + std::min(clearance, 6.f) * 2.f - PathLength(p) * 0.3f;
+                    if (clearance < 2.5f) continue;
+                    const std::vector<Vec3> theirs = L.mesh.FindPath(L.enemySeenAt, c);
+                    const float theirLength = theirs.size() >= 2 ? PathLength(theirs) : 60.f;
+                    const float score = theirLength - PathLength(p) * 0.5f + std::min(clearance, 8.f);
                     if (score > bestScore) {
                         bestScore = score;
                         best = std::move(p);
@@ -431,11 +444,16 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             float bestCost = std::numeric_limits<float>::max();
             Object* bestGoal = nullptr;
             bool bestExit = false;
+            bool blockedByEnemy = false;
             auto consider = [&](Object* o, const Vec3& at, bool exit) {
                 if (o && ignored(o)) return;
                 std::vector<Vec3> p = L.mesh.FindPath(pos, at);
                 if (p.size() < 2 || Flat(p.back(), at) > kReach) return;
                 const float c = cost(p);
+                if (c == std::numeric_limits<float>::max()) {
+                    blockedByEnemy = true;
+                    return;
+                }
                 if (c < bestCost) {
                     bestCost = c;
                     best = std::move(p);
@@ -453,7 +471,12 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                 Vec3 exitAt;
                 if (L.geometry->MarkerPosition("exit", exitAt)) consider(nullptr, exitAt, true);
             }
-            if (best.empty()) {
+            L.hiding = best.empty() && blockedByEnemy;
+            if (L.hiding) {
+                // Every way it wants passes the enemy: stay put, watching where it was.
+                L.path.clear();
+                L.goal = nullptr;
+            } else if (best.empty()) {
                 // Nothing reachable: walk as near as it gets to the nearest thing it wants (in
                 // front of a door that may open when it comes close).
                 Vec3 want{0.f};
@@ -481,13 +504,14 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                 L.corner = 1;
             }
         }
-        m_activity = L.goalIsExit ? "exit" : L.goal ? "collect" : "explore";
+        m_activity = L.hiding ? "hide" : L.goalIsExit ? "exit" : L.goal ? "collect" : "explore";
     }
 
-    // Walk the path; near the goal, stop and use it.
+    // Walk the path; near the goal, stop and use it. The feet follow the path whichever way the
+    // eyes look: fleeing, it walks backwards or sideways with the enemy in view.
     float wantYaw = Yaw(body.Forward());
     float wantPitch = 0.f;
-    float forward = 0.f, side = 0.f;
+    Vec3 moveDir(0.f); // on the floor, length 0..1
     bool wantRun = L.fleeing;
     bool useGoal = false;
     while (L.corner < L.path.size() && Flat(L.path[L.corner], pos) < kCornerReached && L.corner + 1 < L.path.size()) ++L.corner;
@@ -509,18 +533,28 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
         const Vec3 c = L.path[L.corner];
         const float d = Flat(c, pos);
         if (d > 0.1f) {
-            wantYaw = Yaw(c - pos);
-            forward = 1.f;
+            moveDir = SafeNormalize(Vec3(c.x - pos.x, 0.f, c.z - pos.z));
+            wantYaw = Yaw(moveDir);
         }
-        if (L.corner + 1 >= L.path.size() && d < kCornerReached) forward = 0.f;
+        if (L.corner + 1 >= L.path.size() && d < kCornerReached) moveDir = Vec3(0.f);
     }
+    if ((L.fleeing && rememberEnemy) || (L.hiding && !useTarget)) {
+        // Keep the enemy in sight while getting away from it, or where it was while hiding.
+        wantYaw = Yaw(L.enemySeenAt - pos);
+    }
+    const float yawError = WrapAngle(wantYaw - Yaw(body.Forward()));
+    if (!L.fleeing) {
+        // Walking ahead: turn first at a sharp corner, as a person does.
+        if (std::abs(yawError) > 50.f) moveDir = Vec3(0.f);
+        else if (std::abs(yawError) > 20.f) moveDir *= 0.5f;
+    }
+    const Vec3 f = SafeNormalize(Vec3(body.Forward().x, 0.f, body.Forward().z));
+    const Vec3 r(f.z, 0.f, -f.x); // the body's right on the floor
+    float forward = glm::dot(moveDir, f), side = glm::dot(moveDir, r);
     if (now < L.unstickUntil) {
         forward = -0.6f;
         side = L.unstickSide;
     }
-    const float yawError = WrapAngle(wantYaw - Yaw(body.Forward()));
-    if (std::abs(yawError) > 50.f) forward = std::min(forward, 0.f);
-    else if (std::abs(yawError) > 20.f) forward *= 0.5f;
 
     // Crawl spaces: down before going in, up once out.
     int col = 0, row = 0;
@@ -586,7 +620,7 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
         m_status = line;
     }
     // Stuck against something: back off to one side, try again; give up on the goal in the end.
-    const bool walking = forward > 0.f && !useGoal;
+    const bool walking = glm::length(moveDir) > 0.f && !useGoal;
     if (!walking || Flat(pos, L.lastProgressPos) > kStuckMove) {
         L.lastProgressPos = pos;
         L.lastProgressTime = now;

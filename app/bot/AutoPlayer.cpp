@@ -8,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/level/LevelGeometry.h"
@@ -109,7 +110,7 @@ struct AutoPlayer::Level {
     std::vector<std::string> doorNames; // by the door ids of its mesh
     bool canUse = false;                // the game reacts to "Interact" (it has the view ray)
 
-    Object* goal = nullptr;      // the picture, item or door it is after (null: a place)
+    Ref<Object> goal;            // the picture or item it is after (none: a place); a taken one is gone
     Vec3 goalPoint{0.f};
     bool goalIsExit = false;
     std::vector<Vec3> path;
@@ -117,10 +118,15 @@ struct AutoPlayer::Level {
     double nextPlan = 0.0;
 
     // Using things: when it last pressed "Interact" at which object, and how often in a row.
-    Object* pressedAt = nullptr;
+    Ref<Object> pressedAt;
     int presses = 0;
     double lastPress = -10.0;
-    std::vector<std::pair<const Object*, double>> ignoreUntil; // things it gave up on, for a while
+    std::vector<std::pair<Ref<Object>, double>> ignoreUntil; // things it gave up on, for a while
+
+    // What the level holds that it keeps an eye on (inactive ones too: enemies wake up later).
+    std::vector<Ref<Enemy>> enemies;
+    std::vector<Ref<AutomaticDoor>> automaticDoors;
+    std::vector<Ref<Door>> plainDoors;
 
     // Enemies.
     bool fleeing = false;
@@ -318,6 +324,9 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             m_level->meshBuilt = m_level->mesh.Build(input, config);
         }
         m_level->canUse = Registry::Instance().Find("Interact") != nullptr;
+        for (Enemy* e : scene.FindAllIncludingInactive<Enemy>()) m_level->enemies.emplace_back(e);
+        for (AutomaticDoor* d : scene.FindAllIncludingInactive<AutomaticDoor>()) m_level->automaticDoors.emplace_back(d);
+        for (Door* d : scene.FindAllIncludingInactive<Door>()) m_level->plainDoors.emplace_back(d);
         m_level->lastProgressPos = player->GetObject().Position();
         m_level->lastProgressTime = m_engine.GetTime().time;
     }
@@ -336,7 +345,9 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
 
     // What the eyes see of the enemies.
     bool threat = false;
-    for (Enemy* e : scene.FindAll<Enemy>()) {
+    for (const Ref<Enemy>& ref : L.enemies) {
+        Enemy* e = ref.Get();
+        if (!e || !e->Enabled() || !e->GetObject().ActiveInHierarchy()) continue;
         // Its head or its body: from a crawl space only the body shows under the low ceiling.
         bool seen = false;
         float d = 0.f;
@@ -366,13 +377,17 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
     for (size_t id = 0; id < L.doorNames.size(); ++id) {
         const std::string& name = L.doorNames[id];
         bool passable = true;
-        for (AutomaticDoor* d : scene.FindAll<AutomaticDoor>()) {
+        for (const Ref<AutomaticDoor>& ref : L.automaticDoors) {
+            AutomaticDoor* d = ref.Get();
+            if (!d) continue;
             auto* nav = d->GetComponent<NavDoor>();
             if (!nav || nav->Key() != name) continue;
             const bool haveKey = game.inventory && game.inventory->GetSlotWithSameItem(d->m_keyId) >= 0;
             passable = !d->m_jamned && (!d->m_locked || (haveKey && L.canUse)) && !d->m_needPower;
         }
-        for (Door* d : scene.FindAll<Door>()) {
+        for (const Ref<Door>& ref : L.plainDoors) {
+            Door* d = ref.Get();
+            if (!d) continue;
             auto* nav = d->GetComponent<NavDoor>();
             if (!nav || nav->Key() != name) continue;
             passable = d->IsOpen() || L.canUse;
@@ -393,7 +408,7 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
     // Choose what to go for.
     auto ignored = [&](const Object* o) {
         for (const auto& [obj, until] : L.ignoreUntil)
-            if (obj == o && until > now) return true;
+            if (obj.Get() == o && until > now) return true;
         return false;
     };
     auto cost = [&](const std::vector<Vec3>& path) {
@@ -406,8 +421,10 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             // map, the enemy's way there against its own (crawl spaces count slow for itself).
             std::vector<Vec3> best;
             float bestScore = -std::numeric_limits<float>::max();
+            // Every other cell (a chequerboard, so one-cell corridors keep every other cell) is
+            // choice enough, at half the path searches.
             for (int row = 0; row < plan.rows; ++row)
-                for (int col = 0; col < plan.columns; ++col) {
+                for (int col = row % 2; col < plan.columns; col += 2) {
                     if (plan.CellAt(col, row) != CellKind::Floor) continue;
                     const Vec3 c = plan.CellCentre(col, row);
                     const float fromMe = Flat(c, pos);
@@ -493,7 +510,7 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                 if (allPictures && L.geometry->MarkerPosition("exit", exitAt)) wish(exitAt);
                 if (any) best = L.mesh.FindPath(pos, want, true);
             }
-            if (best.size() >= 2 && (best.size() != L.path.size() || bestGoal != L.goal || Flat(best.back(), L.goalPoint) > 0.2f)) {
+            if (best.size() >= 2 && (best.size() != L.path.size() || bestGoal != L.goal.Get() || Flat(best.back(), L.goalPoint) > 0.2f)) {
                 L.path = std::move(best);
                 L.corner = 1;
                 L.goal = bestGoal;
@@ -521,7 +538,7 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
         useTarget = &shutDoorAhead->GetObject();
         useAt = useTarget->Position() + Vec3(0.f, 1.1f, 0.f);
     } else if (L.goal && !L.fleeing && Flat(L.goal->Position(), pos) < kReach) {
-        useTarget = L.goal;
+        useTarget = L.goal.Get();
         useAt = L.goal->Position();
     }
     if (useTarget) {
@@ -599,9 +616,9 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
         if (!blocked) {
             Press("Interact");
             L.lastPress = now;
-            L.presses = L.pressedAt == useTarget ? L.presses + 1 : 1;
+            L.presses = L.pressedAt.Get() == useTarget ? L.presses + 1 : 1;
             L.pressedAt = useTarget;
-            if (L.presses >= 4 && useTarget == L.goal) {
+            if (L.presses >= 4 && useTarget == L.goal.Get()) {
                 // It does not react: leave it and look for something else for a while.
                 L.ignoreUntil.emplace_back(L.goal, now + 30.0);
                 L.goal = nullptr;

@@ -123,7 +123,7 @@ struct NavCrowd::Impl {
         cp.height = p.height;
         cp.maxAcceleration = p.acceleration;
         cp.maxSpeed = p.speed;
-        cp.collisionQueryRange = p.radius * 12.f;
+        cp.collisionQueryRange = p.radius * 8.f; // neighbours within this are steered around
         cp.pathOptimizationRange = p.radius * 30.f;
         cp.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
         // No separation push: with it, agents near each other hold one another off their
@@ -165,9 +165,9 @@ struct NavCrowd::Impl {
         f->setExcludeFlags(kNavFlagClosed);
         dtObstacleAvoidanceParams oa = *c->getObstacleAvoidanceParams(0);
         oa.velBias = 0.5f;
-        oa.adaptiveDivs = 7;
+        oa.adaptiveDivs = 5;
         oa.adaptiveRings = 2;
-        oa.adaptiveDepth = 3;
+        oa.adaptiveDepth = 2;
         c->setObstacleAvoidanceParams(0, &oa);
         crowd = std::move(c);
         query = std::move(q);
@@ -615,6 +615,13 @@ void NavCrowd::Update(float dt) {
             speed = std::min(speed, std::sqrt(2.f * a.params.acceleration * left));
         }
         ag->params.maxSpeed = speed;
+        // Steering around others samples dozens of velocities against every neighbour and wall
+        // nearby: the crowd's largest cost. An agent with no other agent near it (as of the last
+        // step) walks its corridor, which already keeps it off the walls, without sampling.
+        if (a.params.avoidOthers) {
+            if (ag->nneis > 0) ag->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+            else ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+        }
     }
 
     d.crowd->update(dt, nullptr);

@@ -46,6 +46,18 @@ FillMethod ToFill(Image::FillMethod m) {
     }
 }
 
+// A button that cannot be pressed, and everything drawn on it, is shown greyed out, so a player
+// sees before tapping that it will do nothing.
+bool OnDisabledButton(const Object& o) {
+    for (const Object* p = &o; p; p = p->Parent())
+        if (auto* b = p->GetComponent<Button>(); b && b->IsLive()) return !b->interactable;
+    return false;
+}
+Color Greyed(const Color& c) {
+    const float grey = (c.x + c.y + c.z) / 3.f;
+    return Color(glm::mix(Vec3(c), Vec3(grey), 0.7f) * 0.55f, c.w * 0.8f);
+}
+
 TextAlign ToAlign(Text::Align a) {
     switch (a) {
     case Text::Align::Centre: return TextAlign::Centre;
@@ -246,7 +258,8 @@ void RenderSystem::Draw(Renderer& renderer) {
         if (!rt) return true;
         const Rect px = rt->ScreenRect();
         if (img) {
-            UiRect ui = UiRect::Solid(px, img->color);
+            const bool greyed = OnDisabledButton(o);
+            UiRect ui = UiRect::Solid(px, greyed ? Greyed(img->color) : img->color);
             if (!img->sprite.empty()) ui.texture = Sprite(img->sprite);
             ui.fill = ToFill(img->fillMethod);
             ui.fillAmount = img->fillAmount;
@@ -257,7 +270,7 @@ void RenderSystem::Draw(Renderer& renderer) {
             if (!text->text.empty()) {
                 TextStyle style;
                 style.size = std::clamp(text->fontSize * UiScale(*text), 4.f, 256.f);
-                style.color = text->color;
+                style.color = OnDisabledButton(o) ? Greyed(text->color) : text->color;
                 style.align = ToAlign(text->alignment);
                 style.vAlign = TextVAlign::Middle;
                 style.font = text->font;

@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
     config.screenHeight = opt.height;
     config.cacheDir = CacheFolder::DefaultPath();
     Engine engine(config);
+    engine.SetSafeInsets(Vec4(opt.safeInsets[0], opt.safeInsets[1], opt.safeInsets[2], opt.safeInsets[3]));
     engine.Router().SetScript(std::move(script));
     engine.GetDebugDraw().SetEnabled(opt.debugDraw);
     std::unique_ptr<AutoPlayer> bot;

@@ -72,6 +72,7 @@ void RegisterEngineClasses() {
         c.Field("referenceResolution", &CanvasScaler::referenceResolution);
         c.Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
     });
+    reg((SafeArea*)nullptr, "SafeArea", [](ClassBuilder<SafeArea>&) {});
     reg((ShowHide*)nullptr, "ShowHide", [](ClassBuilder<ShowHide>& c) {
         c.Operation("Show", &ShowHide::Show);
         c.Operation("Hide", &ShowHide::Hide);

@@ -103,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramRefuses,
                                            BadArgs{"EmptyInputPath", "--input ''", "--input needs a file path"},
                                            BadArgs{"InputIsAFolder", "--input /tmp", "/tmp: cannot read the input file: it is a folder"},
                                            BadArgs{"RecordWithoutAutoplay", "--record-input /tmp/x.input", "--record-input needs --autoplay"},
-                                           BadArgs{"EmptyRecordPath", "--autoplay --record-input ''", "--record-input needs a file path"}),
+                                           BadArgs{"EmptyRecordPath", "--autoplay --record-input ''", "--record-input needs a file path"},
+                                           BadArgs{"SafeAreaThreeEdges", "--safe-area 10,0,10", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
+                                           BadArgs{"SafeAreaFiveEdges", "--safe-area 1,2,3,4,5", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
+                                           BadArgs{"SafeAreaNegative", "--safe-area 0,-5,0,0", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"}),
                          RowName());
 
 TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {

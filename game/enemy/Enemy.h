@@ -23,6 +23,7 @@
 // load with one message naming the file, the object and what is missing. An enemy put together
 // by code without them logs that message at its creation instead, then stands still and never
 // catches.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -88,16 +89,29 @@ public:
     Vec3 SearchPosition() const { return m_searchPosition; }
     float SearchTimer() const { return m_searchTimer; }
     float LostTimer() const { return m_lostTimer; }
-    // The claimed point (nullptr when none) and the radius of the interact-point sweep now.
+    // The claimed point (nullptr when none).
     const EnemyInteractPoint* InteractPoint() const { return m_interactPoint.Get(); }
-    float InteractSearchRadius() const { return m_interactSearchRadius; }
 
     // The scene content the enemy needs (see the top of this file): "" when it is all there,
     // else "needs " and what is missing.
     static std::string CheckContent(const Enemy& enemy);
+    // The last sight ray: from the enemy's position toward the player, cast only while the
+    // player is inside the view angles and within seeDistance. `end` is the hit point (the player's position when the
+    // ray hit nothing); `frame` the frame it was cast in (-1: never).
+    struct SightRay {
+        Vec3 from{0.f}, end{0.f};
+        bool hitPlayer = false; // the first thing hit was the player
+        int64_t frame = -1;
+    };
+    const SightRay& LastSightRay() const { return m_sightRay; }
+    // The radius swept for interact points this frame (it swings between 0 and
+    // m_radiusToFindInteractObjects).
+    float InteractSearchRadius() const { return m_interactSearchRadius; }
 
     void OnCreate() override;
     void OnFrame() override;
+    // The designer overlay (EnemyDebugDraw.cpp).
+    void OnDebugDraw(DebugDraw& dd) override;
 
 private:
     void MoveTo(const Vec3& position);
@@ -127,6 +141,7 @@ private:
     SequenceHandle m_wait{};
     bool m_waiting = false;
     bool m_ready = false;
+    mutable SightRay m_sightRay; // written by the (const) sight test, for the overlay
 };
 
 } // namespace dr

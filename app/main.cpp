@@ -209,13 +209,10 @@ int main(int argc, char** argv) {
     config.cacheDir = CacheFolder::DefaultPath();
     Engine engine(config);
     engine.Router().SetScript(std::move(script));
-<<<<<<< HEAD
     engine.GetDebugDraw().SetEnabled(opt.debugDraw);
-=======
     std::unique_ptr<AutoPlayer> bot;
     if (opt.autoplay) bot = std::make_unique<AutoPlayer>(engine);
     RunRecord record;
->>>>>>> bot
 
     // A window for a normal run; a hidden offscreen one when a headless run wants a screenshot.
     // The renderer goes before the context and after the scenes (closed below).

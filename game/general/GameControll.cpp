@@ -552,6 +552,8 @@ void GameControll::SetSecurityCamerasChange(int step) {
     }
     if (Videcam* cam = CurrentVidecamComponent())
         PlayClipAtPoint(GetScene(), m_videcamChangeSound, cam->GetObject().Position());
+}
+
 void GameControll::SetEffect(PictureEffectType effect) {
     if (m_currentEffect != PictureEffectType::Null) RemoveEffect(m_currentEffect);
     m_currentEffect = effect;

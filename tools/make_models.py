@@ -17,6 +17,9 @@ to Foot.L / Foot.R) and these clips:
     LookAround                 standing and turning the head and chest to both sides (loop)
 Hand props (unskinned): Torch.glb, Folder.glb, modelled around their grip at the origin so an
 object under an enemy's "Hand" holds them.
+Furniture (unskinned, standing on its origin, its front toward the figures' front): Desk,
+Chair, Shelf, Box, FilingCabinet, KitchenCounter, Monitor. One primitive per material, few
+materials each, so every piece costs a draw call or two and all copies of it share one mesh.
 
 Blender's frame: Z up, a figure faces -Y; its left side is +X (".L"). The exporter turns this into
 glTF's Y up, +Z forward.
@@ -445,6 +448,110 @@ def folder_parts():
     ]
 
 
+# ---------------------------------------------------------------------------------------------
+# Furniture: sizes in metres, the front toward -Y, standing on z = 0.
+
+def wood():
+    return material("Wood", (0.34, 0.24, 0.15), roughness=0.7)
+
+
+def metal():
+    return material("Metal", (0.28, 0.29, 0.29), roughness=0.4)
+
+
+def dark():
+    return material("DarkPlastic", (0.05, 0.05, 0.055), roughness=0.5)
+
+
+def desk_parts():
+    w, m = wood(), metal()
+    parts = [("box", (0, 0, 0.735), (1.4, 0.7, 0.04), None, "Wood"),
+             ("box", (0, 0.3, 0.4), (1.3, 0.02, 0.5), None, "Wood")]
+    for x in (-0.65, 0.65):
+        for y in (-0.3, 0.3):
+            parts.append(("box", (x, y, 0.36), (0.05, 0.05, 0.72), None, "Metal"))
+    # A drawer block under the right side.
+    parts.append(("box", (0.45, 0, 0.45), (0.4, 0.6, 0.5), None, "Wood"))
+    parts.append(("box", (0.45, -0.305, 0.55), (0.12, 0.01, 0.02), None, "Metal"))
+    parts.append(("box", (0.45, -0.305, 0.35), (0.12, 0.01, 0.02), None, "Metal"))
+    return [w, m], parts
+
+
+def chair_parts():
+    m = metal()
+    f = material("Fabric", (0.13, 0.14, 0.17), roughness=0.9)
+    parts = [("box", (0, 0, 0.46), (0.46, 0.46, 0.06), None, "Fabric"),
+             ("box", (0, 0.22, 0.75), (0.44, 0.05, 0.45), None, "Fabric")]
+    for x in (-0.2, 0.2):
+        for y in (-0.2, 0.2):
+            parts.append(("box", (x, y, 0.22), (0.03, 0.03, 0.44), None, "Metal"))
+        parts.append(("box", (x, 0.22, 0.5), (0.03, 0.03, 0.2), None, "Metal"))
+    return [m, f], parts
+
+
+def shelf_parts():
+    w = wood()
+    c = material("Cardboard", (0.45, 0.33, 0.2))
+    parts = [("box", (-0.44, 0, 0.9), (0.03, 0.36, 1.8), None, "Wood"),
+             ("box", (0.44, 0, 0.9), (0.03, 0.36, 1.8), None, "Wood"),
+             ("box", (0, 0.17, 0.9), (0.86, 0.02, 1.8), None, "Wood")]
+    for i, z in enumerate((0.05, 0.45, 0.85, 1.25, 1.65)):
+        parts.append(("box", (0, 0, z), (0.86, 0.34, 0.03), None, "Wood"))
+        if i < 4:
+            # Archive boxes on every board but the top one, a gap here and there.
+            for k, x in enumerate((-0.28, 0.0, 0.28)):
+                if (i + k) % 4 != 3:
+                    parts.append(("box", (x, 0, z + 0.15), (0.25, 0.3, 0.27), None, "Cardboard"))
+    return [w, c], parts
+
+
+def box_parts():
+    c = material("Cardboard", (0.45, 0.33, 0.2))
+    t = material("Tape", (0.6, 0.55, 0.4), roughness=0.3)
+    return [c, t], [("box", (0, 0, 0.18), (0.55, 0.4, 0.36), None, "Cardboard"),
+                    ("box", (0, 0, 0.361), (0.56, 0.06, 0.004), None, "Tape")]
+
+
+def cabinet_parts():
+    m = material("CabinetMetal", (0.3, 0.33, 0.31), roughness=0.4)
+    d = dark()
+    parts = [("box", (0, 0, 0.66), (0.46, 0.62, 1.32), None, "CabinetMetal")]
+    for z in (0.18, 0.5, 0.82, 1.14):
+        parts.append(("box", (0, -0.315, z), (0.42, 0.01, 0.28), None, "CabinetMetal"))
+        parts.append(("box", (0, -0.325, z + 0.06), (0.14, 0.02, 0.025), None, "DarkPlastic"))
+        parts.append(("box", (0, -0.322, z + 0.11), (0.08, 0.01, 0.03), None, "DarkPlastic"))
+    return [m, d], parts
+
+
+def counter_parts():
+    w = wood()
+    top = material("CounterTop", (0.5, 0.5, 0.47), roughness=0.3)
+    m = metal()
+    parts = [("box", (0, 0, 0.43), (1.8, 0.58, 0.86), None, "Wood"),
+             ("box", (0, -0.01, 0.88), (1.84, 0.64, 0.04), None, "CounterTop"),
+             ("box", (0.45, -0.02, 0.895), (0.5, 0.38, 0.01), None, "Metal"),
+             ("box", (0.45, 0.2, 1.0), (0.03, 0.03, 0.22), None, "Metal")]
+    for x in (-0.6, 0.0, 0.6):
+        parts.append(("box", (x, -0.295, 0.44), (0.56, 0.01, 0.76), None, "Wood"))
+        parts.append(("box", (x + 0.2, -0.305, 0.7), (0.1, 0.015, 0.02), None, "Metal"))
+    return [w, top, m], parts
+
+
+def monitor_parts():
+    d = dark()
+    screen = material("Screen", (0.02, 0.03, 0.035), emission=(0.01, 0.015, 0.02), roughness=0.1)
+    return [d, screen], [("box", (0, 0, 0.01), (0.22, 0.16, 0.02), None, "DarkPlastic"),
+                         ("box", (0, 0.02, 0.12), (0.04, 0.03, 0.2), None, "DarkPlastic"),
+                         ("box", (0, 0, 0.33), (0.52, 0.05, 0.34), None, "DarkPlastic"),
+                         ("box", (0, -0.026, 0.335), (0.48, 0.002, 0.3), None, "Screen")]
+
+
+FURNITURE = [
+    ("Desk", desk_parts), ("Chair", chair_parts), ("Shelf", shelf_parts), ("Box", box_parts),
+    ("FilingCabinet", cabinet_parts), ("KitchenCounter", counter_parts), ("Monitor", monitor_parts),
+]
+
+
 folder_global = out_folder()
 
 
@@ -454,6 +561,8 @@ def main():
         make_enemy(look, folder_global)
     make_prop("Torch", torch_parts)
     make_prop("Folder", folder_parts)
+    for name, parts in FURNITURE:
+        make_prop(name, parts)
     print("make_models: wrote", ", ".join(sorted(os.listdir(folder_global))), "to", folder_global)
 
 

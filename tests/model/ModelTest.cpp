@@ -268,5 +268,31 @@ TEST(ShippedModels, EnemiesRestInTheirBindPoseAndHaveTheirClips) {
     }
 }
 
+// The furniture: unskinned, standing on its origin, and cheap to draw (one primitive per
+// material, at most three).
+TEST(ShippedModels, FurnitureStandsOnItsOriginAndDrawsInAFewCalls) {
+    for (const char* name : {"Desk", "Chair", "Shelf", "Box", "FilingCabinet", "KitchenCounter", "Monitor", "Torch", "Folder"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto model = Model::Load(std::string("models/") + name + ".glb", error);
+        ASSERT_TRUE(model) << error;
+        EXPECT_FALSE(model->Skinned());
+        EXPECT_TRUE(model->clips.empty());
+        EXPECT_LE(model->primitives.size(), 3u);
+        EXPECT_EQ(model->primitives.size(), model->materials.size());
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const ModelPrimitive& p : model->primitives)
+            for (const Vec3& v : p.mesh.positions) {
+                lo = glm::min(lo, v);
+                hi = glm::max(hi, v);
+            }
+        if (std::string(name) != "Torch" && std::string(name) != "Folder") {
+            EXPECT_NEAR(lo.y, 0.f, 1e-3f) << "on the floor";
+            EXPECT_GT(hi.y, 0.3f);
+            EXPECT_LT(hi.y, 2.f);
+        }
+    }
+}
+
 } // namespace
 } // namespace dr::test

@@ -13,6 +13,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/ModelRenderer.h"
 #include "engine/scene/ScanlinesEffect.h"
 #include "engine/scene/ViewEffects.h"
 #include "engine/ui/Ui.h"
@@ -177,6 +178,8 @@ void RegisterEngineClasses() {
         c.Field("pulse", &VignetteEffect::pulse);
     });
     reg((ClipPlayer*)nullptr, "ClipPlayer", &ClipPlayer::Describe);
+    reg((ModelRenderer*)nullptr, "ModelRenderer", &ModelRenderer::Describe);
+    reg((BoneAttachment*)nullptr, "BoneAttachment", &BoneAttachment::Describe);
     reg((Animator*)nullptr, "Animator", &Animator::Describe);
     reg((AudioSource*)nullptr, "AudioSource", &AudioSource::Describe);
     reg((AudioListener*)nullptr, "AudioListener", &AudioListener::Describe);

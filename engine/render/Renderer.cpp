@@ -56,6 +56,11 @@ std::shared_ptr<Material> Renderer::CreateMaterial(const std::string& shaderName
     return std::make_shared<Material>(m_impl->Load(shaderName, kind));
 }
 
+std::shared_ptr<Material> Renderer::CreateSkinnedMaterial(const std::string& shaderName)
+{
+    return std::make_shared<Material>(m_impl->Load(shaderName, ShaderKind::Surface, "skinned.vert"));
+}
+
 const std::shared_ptr<Texture>& Renderer::WhiteTexture() const { return m_impl->white; }
 
 void Renderer::BeginFrame(float timeSeconds)

@@ -44,7 +44,18 @@ struct DrawItem {
     const Material* material = nullptr; // null = the magenta fallback
     Mat4 model{1.0f};                   // local -> world
     int layer = 0;                      // 0..31, drawn by cameras whose culling mask has its bit
+    // A skinned mesh's joint matrices (model space of the item, at most kMaxSkinJoints), alive
+    // until the draw; null for a plain mesh. Drawn through the material's shader with the skinned
+    // vertex stage (CreateSkinnedMaterial).
+    const Mat4* joints = nullptr;
+    int jointCount = 0;
+    // Local bounds to cull with instead of the mesh's (a skinned mesh's posed extent).
+    bool ownBounds = false;
+    Vec3 boundsMin{0.0f}, boundsMax{0.0f};
 };
+
+// The skinned vertex stage's joint matrix array size.
+inline constexpr int kMaxSkinJoints = 64;
 
 struct RendererOptions {
     // Folder with NAME.vert / NAME.frag pairs (GLSL 330 core); empty: the assets folder's shaders/
@@ -86,6 +97,9 @@ public:
     // The kind must match how the material is used (DrawItem: Surface; ViewCamera::postMaterial: Post).
     std::shared_ptr<Material> CreateMaterial(const std::string& shaderName = "lit",
                                              ShaderKind kind = ShaderKind::Surface);
+    // A new material whose shader is NAME.frag with the skinned vertex stage
+    // (assets/shaders/skinned.vert), for DrawItems with joints. Cached per fragment shader.
+    std::shared_ptr<Material> CreateSkinnedMaterial(const std::string& shaderName = "lit");
     // A 1x1 white texture (what an empty texture slot samples).
     const std::shared_ptr<Texture>& WhiteTexture() const;
 

@@ -97,9 +97,11 @@ struct Renderer::Impl {
 
     glm::ivec2 Screen() const { return glm::max(context->Size(), glm::ivec2(1)); }
 
-    std::shared_ptr<Shader> Load(const std::string& name, ShaderKind kind)
+    // `vertexStage` (a file in the shader folder) replaces the shader's own or its kind's shared
+    // vertex stage when given.
+    std::shared_ptr<Shader> Load(const std::string& name, ShaderKind kind, const std::string& vertexStage = {})
     {
-        const auto key = std::make_pair(int(kind), name);
+        const auto key = std::make_pair(int(kind), vertexStage.empty() ? name : name + "+" + vertexStage);
         if (auto it = shaders.find(key); it != shaders.end()) return it->second;
         namespace fs = std::filesystem;
         // Names come from data (a MeshRenderer's material): they stay inside the shader folder.
@@ -115,9 +117,10 @@ struct Renderer::Impl {
         } else {
             // A shader without its own vertex stage uses its kind's shared one.
             std::string ignored;
-            if (!Assets::ResolveIn(dir, name + ".vert", vert, ignored) || !fs::is_regular_file(vert))
+            if (!vertexStage.empty()) vert = (fs::path(dir) / vertexStage).string();
+            else if (!Assets::ResolveIn(dir, name + ".vert", vert, ignored) || !fs::is_regular_file(vert))
                 vert = (fs::path(dir) / KindFolderVertex(kind)).string();
-            shader = Shader::FromFiles(name, vert, frag, kind);
+            shader = Shader::FromFiles(vertexStage.empty() ? name : name + "+" + vertexStage, vert, frag, kind);
         }
         shaders.emplace(key, shader);
         return shader;

@@ -83,7 +83,8 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
     const auto fallback = Shader::Fallback(ShaderKind::Surface);
     for (const DrawItem& item : items) {
         if (!item.mesh || !(LayerBit(item.layer) & camera.cullingMask) ||
-            !BoxVisible(planes, item.model, item.mesh->BoundsMin(), item.mesh->BoundsMax())) {
+            !BoxVisible(planes, item.model, item.ownBounds ? item.boundsMin : item.mesh->BoundsMin(),
+                        item.ownBounds ? item.boundsMax : item.mesh->BoundsMax())) {
             ++m.stats.culled;
             continue;
         }
@@ -127,6 +128,10 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
             const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(v.item->model)));
             glUniformMatrix3fv(loc, 1, GL_FALSE, glm::value_ptr(nm));
         }
+        if (v.item->joints && v.item->jointCount > 0)
+            if (int loc = s.Location("u_Joints[0]"); loc >= 0)
+                glUniformMatrix4fv(loc, std::min(v.item->jointCount, kMaxSkinJoints), GL_FALSE,
+                                   glm::value_ptr(v.item->joints[0]));
         glBindVertexArray(v.item->mesh->VertexArray());
         glDrawElements(GL_TRIANGLES, v.item->mesh->IndexCount(), GL_UNSIGNED_INT, nullptr);
         ++m.stats.drawCalls;

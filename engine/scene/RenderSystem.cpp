@@ -13,6 +13,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/ModelRenderer.h"
 #include "engine/ui/Ui.h"
 
 namespace dr {
@@ -99,6 +100,49 @@ void RenderSystem::OnClose() {
     m_geometry.clear();
     m_materials.clear();
     m_sprites.clear();
+    m_models.clear();
+}
+
+void RenderSystem::AppendModel(Renderer& renderer, const ModelRenderer& r, int layer, std::vector<DrawItem>& items) {
+    const std::shared_ptr<const Model>& model = r.model.model;
+    if (!model) return;
+    ModelEntry& e = m_models[model.get()];
+    if (e.model.lock() != model) {
+        // New, or another model at a freed address: upload it.
+        e = ModelEntry();
+        e.model = model;
+        for (const ModelPrimitive& p : model->primitives) {
+            const std::string name = model->path + "#" + std::to_string(e.meshes.size());
+            const bool skinned = !p.joints.empty();
+            e.meshes.push_back(skinned ? Mesh::CreateSkinned(p.mesh, p.joints, p.weights, name) : Mesh::Create(p.mesh, name));
+            auto mat = skinned ? renderer.CreateSkinnedMaterial("lit") : renderer.CreateMaterial("lit");
+            if (p.material >= 0 && size_t(p.material) < model->materials.size()) {
+                const ModelMaterial& mm = model->materials[size_t(p.material)];
+                mat->SetColor("_Color", mm.baseColor);
+                mat->SetVector("_Emission", Vec4(mm.emission, 0.f));
+                if (mm.baseColor.w < 1.f) {
+                    mat->blend = BlendMode::Alpha;
+                    mat->depthWrite = false;
+                }
+            }
+            e.materials.push_back(std::move(mat));
+        }
+    }
+    e.lastUse = m_frame;
+    const Mat4 world = r.ModelToWorld();
+    const bool skinned = model->Skinned() && !r.Joints().empty();
+    for (size_t i = 0; i < e.meshes.size(); ++i) {
+        if (!e.meshes[i]) continue;
+        DrawItem item{e.meshes[i].get(), e.materials[i].get(), world, layer};
+        if (skinned && !model->primitives[i].joints.empty()) {
+            item.joints = r.Joints().data();
+            item.jointCount = int(r.Joints().size());
+            item.ownBounds = true;
+            item.boundsMin = r.PoseMin();
+            item.boundsMax = r.PoseMax();
+        }
+        items.push_back(item);
+    }
 }
 
 const Mesh* RenderSystem::MeshFor(const MeshRenderer& r) {
@@ -182,6 +226,8 @@ void RenderSystem::Draw(Renderer& renderer) {
             if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
                 if (const Mesh* mesh = MeshFor(*mr))
                     items.push_back({mesh, MaterialFor(renderer, *mr), o.LocalToWorld(), o.Layer()});
+            } else if (auto* model = dynamic_cast<ModelRenderer*>(c.get())) {
+                AppendModel(renderer, *model, o.Layer(), items);
             } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
                 cameras.push_back(cam);
             } else if (auto* light = dynamic_cast<Light*>(c.get())) {
@@ -286,6 +332,7 @@ void RenderSystem::Draw(Renderer& renderer) {
     // Forget GPU data of renderers and geometry that are gone.
     std::erase_if(m_materials, [this](const auto& kv) { return kv.second.lastUse != m_frame; });
     std::erase_if(m_geometry, [](const auto& kv) { return kv.second.data.expired(); });
+    std::erase_if(m_models, [](const auto& kv) { return kv.second.model.expired(); });
 }
 
 void AttachRenderer(EngineServices& engine, Renderer& renderer) {

@@ -12,7 +12,8 @@
 //      object). Run-time geometry (meshData) is uploaded once per MeshData and its triangles are
 //      turned to face along their normals, whichever way round they were listed. Materials:
 //      MeshRenderer::material names the shader ("lit" when empty), color is _Color; a color
-//      with alpha below 1 is drawn blended.
+//      with alpha below 1 is drawn blended. Every enabled ModelRenderer adds its model's
+//      primitives (base colour and emission from the file; skinned ones posed by its joints).
 //   2. Cameras: every live Camera by depth (then scene order) renders what its culling mask
 //      lets through, lit by its flashlight (see Light.h), the scene's point lights and the
 //      environment below. Then each live component on the camera's object, in order, gets
@@ -28,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Scene.h"
 #include "engine/render/Lighting.h"
@@ -40,7 +42,10 @@ class Mesh;
 class Material;
 class Texture;
 class MeshRenderer;
+class ModelRenderer;
+class Model;
 struct MeshData;
+struct DrawItem;
 
 // Draw counts of the last frame, for tests and debug overlays.
 struct RenderCounts {
@@ -70,6 +75,8 @@ private:
     const Mesh* MeshFor(const MeshRenderer& r);
     const Material* MaterialFor(Renderer& renderer, const MeshRenderer& r);
     std::shared_ptr<Texture> Sprite(const std::string& name);
+    // A ModelRenderer's draw items: its model's primitives, uploaded once per model.
+    void AppendModel(Renderer& renderer, const ModelRenderer& r, int layer, std::vector<DrawItem>& items);
 
     Scene& m_scene;
     Lighting m_environment;
@@ -89,6 +96,13 @@ private:
     std::unordered_map<const MeshData*, GeometryEntry> m_geometry;
     std::unordered_map<const MeshRenderer*, MaterialEntry> m_materials;
     std::unordered_map<std::string, std::shared_ptr<Texture>> m_sprites;
+    struct ModelEntry {
+        std::weak_ptr<const Model> model;
+        std::vector<std::shared_ptr<Mesh>> meshes;        // per primitive; null when not uploadable
+        std::vector<std::shared_ptr<Material>> materials; // per primitive
+        uint64_t lastUse = 0;
+    };
+    std::unordered_map<const Model*, ModelEntry> m_models;
 };
 
 // From now on each engine frame ends step 6 by drawing the open scene with `renderer` (through

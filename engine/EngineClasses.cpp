@@ -89,6 +89,7 @@ void RegisterEngineClasses() {
         c.Field("mesh", &MeshRenderer::mesh);
         c.Field("material", &MeshRenderer::material, AssetName{AssetKind::Material, true});
         c.Field("color", &MeshRenderer::color);
+        c.Field("isStatic", &MeshRenderer::isStatic);
     });
     reg((BoxCollider*)nullptr, "BoxCollider", [](ClassBuilder<BoxCollider>& c) {
         c.Field("center", &BoxCollider::centre);

@@ -127,6 +127,8 @@ bool Renderer::SaveScreenshot(const std::string& path) { return ReadPixels().Wri
 
 void Renderer::RequestScreenshot(const std::string& path) { m_impl->pendingScreenshot = path; }
 
+void Renderer::Finish() { glFinish(); }
+
 glm::ivec2 Renderer::ScreenSize() const { return m_impl->Screen(); }
 
 const FrameStats& Renderer::Stats() const { return m_impl->stats; }

@@ -73,7 +73,12 @@ struct FrameStats {
     int drawCalls = 0;  // 3D items drawn
     int culled = 0;     // 3D items outside the view or its culling mask
     int uiBatches = 0;  // UI draw calls
+    int postPasses = 0; // full-screen passes: presenting views, after-render blits
+    int64_t triangles = 0; // triangles of the 3D items drawn
     int debugLines = 0; // overlay lines drawn (DrawDebug), after cutting at the near plane
+
+    // Every draw call the GPU was given this frame.
+    int TotalDrawCalls() const { return drawCalls + uiBatches + postPasses; }
 };
 
 class Renderer {
@@ -150,6 +155,9 @@ public:
     bool SaveScreenshot(const std::string& path);
     // Asks EndFrame() to save the frame to `path` (the last request of a frame wins).
     void RequestScreenshot(const std::string& path);
+
+    // Waits until the GPU has carried out everything asked of it so far (timing a drawn frame).
+    void Finish();
 
     glm::ivec2 ScreenSize() const;
     const FrameStats& Stats() const;

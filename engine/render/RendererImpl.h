@@ -159,6 +159,7 @@ struct Renderer::Impl {
         if (int loc = shader.Location("_ScreenSize"); loc >= 0) glUniform2f(loc, float(w), float(h));
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.postPasses;
         glBindVertexArray(0);
         glUseProgram(0);
         glDepthMask(GL_TRUE);

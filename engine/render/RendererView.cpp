@@ -135,6 +135,7 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
         glBindVertexArray(v.item->mesh->VertexArray());
         glDrawElements(GL_TRIANGLES, v.item->mesh->IndexCount(), GL_UNSIGNED_INT, nullptr);
         ++m.stats.drawCalls;
+        m.stats.triangles += v.item->mesh->IndexCount() / 3;
     };
     for (const Visible& v : opaque) draw(v);
     for (const Visible& v : blended) draw(v);

@@ -25,6 +25,7 @@ void LevelRenderer::OnCreate() {
         r->meshData = std::move(data);
         r->material = material;
         r->color = color;
+        r->isStatic = true;
     };
     add("Floor", level->FloorMesh(), floorColor);
     add("Walls", level->WallMesh(), wallColor);

@@ -1,6 +1,7 @@
 #include "engine/scene/RenderSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Camera.h"
@@ -89,6 +91,36 @@ const Light* SpotUnder(const Object& o) {
     return nullptr;
 }
 
+// Everything a material holds that shows in the picture, as text: materials with equal looks
+// draw the same, so their renderers may share a batch.
+std::string MaterialLook(const Material& m) {
+    std::string look;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%p|%d|%d|%d", static_cast<const void*>(m.GetShader().get()), int(m.cull),
+                  int(m.blend), int(m.depthWrite));
+    look += buf;
+    for (const auto& [name, v] : m.Values()) {
+        std::snprintf(buf, sizeof buf, "|%.9g,%.9g,%.9g,%.9g", v.x, v.y, v.z, v.w);
+        look += "|" + name + buf;
+    }
+    for (const auto& [slot, tex] : m.Textures()) {
+        std::snprintf(buf, sizeof buf, "=%p", static_cast<const void*>(tex.get()));
+        look += "|" + slot + buf;
+    }
+    return look;
+}
+
+// The CPU data of a renderer's geometry, oriented as MeshFor uploads it; false for none.
+bool GeometryOf(const MeshRenderer& r, MeshData& out) {
+    if (r.meshData) out = Oriented(*r.meshData);
+    else if (r.mesh == "cube") out = MeshData::Box(Vec3(1.f));
+    else if (r.mesh == "quad") out = MeshData::Quad(Vec2(1.f));
+    else if (r.mesh == "plane") out = MeshData::Plane(Vec2(10.f));
+    else return false;
+    if (out.normals.size() != out.positions.size()) out.ComputeNormals();
+    return out.Problem().empty();
+}
+
 } // namespace
 
 RenderSystem::RenderSystem(Scene& scene) : m_scene(scene) {}
@@ -96,6 +128,8 @@ RenderSystem::RenderSystem(Scene& scene) : m_scene(scene) {}
 RenderSystem::~RenderSystem() = default;
 
 void RenderSystem::OnClose() {
+    m_staticBatches.clear();
+    m_staticMembers.clear();
     m_shapes.clear();
     m_geometry.clear();
     m_materials.clear();
@@ -192,6 +226,41 @@ const Material* RenderSystem::MaterialFor(Renderer& renderer, const MeshRenderer
     return e.material.get();
 }
 
+void RenderSystem::DrawStatic(std::vector<StaticMember>& members, std::vector<DrawItem>& items) {
+    if (members != m_staticMembers) {
+        // Something changed: merge again. Members keep scene order inside a batch.
+        m_staticBatches.clear();
+        std::vector<std::pair<std::string, MeshData>> merged; // (layer + look, data)
+        for (size_t i = 0; i < members.size(); ++i) {
+            const StaticMember& m = members[i];
+            const std::string key = std::to_string(m.layer) + "#" + m.look;
+            size_t b = 0;
+            while (b < merged.size() && merged[b].first != key) ++b;
+            if (b == merged.size()) {
+                merged.emplace_back(key, MeshData{});
+                m_staticBatches.push_back({nullptr, m.material, m.layer, {}});
+            }
+            MeshData data;
+            if (!GeometryOf(*m.renderer, data)) continue;
+            merged[b].second.Append(data, m.model);
+            m_staticBatches[b].members.push_back(m.renderer);
+        }
+        for (size_t b = 0; b < merged.size(); ++b)
+            if (!merged[b].second.indices.empty())
+                m_staticBatches[b].mesh = Mesh::Create(merged[b].second, "static batch " + std::to_string(b));
+        m_staticMembers = members;
+    }
+    // The materials are the renderers' own of this frame (equal in look to the merged ones').
+    for (size_t b = 0; b < m_staticBatches.size(); ++b) {
+        const StaticBatch& batch = m_staticBatches[b];
+        if (!batch.mesh) continue;
+        const Material* material = batch.material;
+        for (const StaticMember& m : members)
+            if (!batch.members.empty() && m.renderer == batch.members.front()) material = m.material;
+        items.push_back({batch.mesh.get(), material, Mat4(1.f), batch.layer});
+    }
+}
+
 std::shared_ptr<Texture> RenderSystem::Sprite(const std::string& name) {
     if (auto it = m_sprites.find(name); it != m_sprites.end()) return it->second;
     std::shared_ptr<Texture> tex;
@@ -215,6 +284,7 @@ void RenderSystem::Draw(Renderer& renderer) {
 
     // 1. What there is to see, and the lights.
     std::vector<DrawItem> items;
+    std::vector<StaticMember> statics;
     std::vector<Camera*> cameras;
     std::vector<const Light*> spots;
     Lighting base = m_environment;
@@ -224,8 +294,17 @@ void RenderSystem::Draw(Renderer& renderer) {
         for (const auto& c : o.Components()) {
             if (!c->IsLive()) continue;
             if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
-                if (const Mesh* mesh = MeshFor(*mr))
-                    items.push_back({mesh, MaterialFor(renderer, *mr), o.LocalToWorld(), o.Layer()});
+                if (const Mesh* mesh = MeshFor(*mr)) {
+                    const Material* material = MaterialFor(renderer, *mr);
+                    const Mat4 model = o.LocalToWorld();
+                    // Mirrored and see-through renderers draw alone (winding, far-to-near order).
+                    if (m_batchStatic && mr->isStatic && material->blend == BlendMode::Opaque &&
+                        glm::determinant(glm::mat3(model)) > 0.f) {
+                        statics.push_back({mr, mesh, material, MaterialLook(*material), model, o.Layer()});
+                    } else {
+                        items.push_back({mesh, material, model, o.Layer()});
+                    }
+                }
             } else if (auto* model = dynamic_cast<ModelRenderer*>(c.get())) {
                 AppendModel(renderer, *model, o.Layer(), items);
             } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
@@ -241,7 +320,8 @@ void RenderSystem::Draw(Renderer& renderer) {
         }
         return true;
     });
-    m_counts.meshes = int(items.size());
+    m_counts.meshes = int(items.size() + statics.size());
+    if (!statics.empty() || !m_staticMembers.empty()) DrawStatic(statics, items);
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 
     // 2. Cameras and their after-render hooks. A camera without a spot light of its own sees

@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
     config.cacheDir = CacheFolder::DefaultPath();
     Engine engine(config);
     engine.Router().SetScript(std::move(script));
+    engine.GetDebugDraw().SetEnabled(opt.debugDraw);
 
     // A window for a normal run; a hidden offscreen one when a headless run wants a screenshot.
     // The renderer goes before the context and after the scenes (closed below).

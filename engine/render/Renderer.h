@@ -37,6 +37,7 @@
 namespace dr {
 
 class RenderContext;
+class DebugDraw;
 
 struct DrawItem {
     const Mesh* mesh = nullptr;         // null items are skipped
@@ -59,6 +60,7 @@ struct FrameStats {
     int drawCalls = 0;  // 3D items drawn
     int culled = 0;     // 3D items outside the view or its culling mask
     int uiBatches = 0;  // UI draw calls
+    int debugLines = 0; // overlay lines drawn (DrawDebug), after cutting at the near plane
 };
 
 class Renderer {
@@ -116,6 +118,13 @@ public:
     // that width. 0 x 0 without a font.
     Vec2 MeasureText(std::string_view utf8, float size, float maxWidth = 0.0f, float lineSpacing = 1.0f);
     bool HasFont() const;
+
+    // --- designer overlay ---------------------------------------------------------------------
+    // The overlay's lines (screen-space strips `lineWidth` pixels wide) and labels (text of
+    // `labelSize` pixels on a dark plate, centred on their point) as seen by `camera`, queued
+    // with the user interface: over what is on the screen, under UI drawn after this call. Lines
+    // are cut at the camera's near plane; labels behind the camera are skipped. No depth test.
+    void DrawDebug(const ViewCamera& camera, const DebugDraw& overlay, float lineWidth = 2.0f, float labelSize = 14.0f);
 
     // --- read-back ----------------------------------------------------------------------------
     // The screen as drawn so far (UI flushed first), upright (row 0 = top).

@@ -116,6 +116,15 @@ public:
     void AddPaperPicture();
     // The counter's icon becomes the last picture found (called from the counter's clip).
     void ChangePaperPictureIcon();
+    // The enemy-eyes view: opens through the nearest enemy's head camera for m_maxWatchTime
+    // seconds of game time at the cost of one pill, or closes it (also whenever the player is
+    // locked for another reason, which frees the player).
+    void SetEnemyEyes();
+    // The security-camera viewer: opens on the first camera, or closes it.
+    void SetSecurityCameras();
+    // Steps the open viewer: above 0 to the next camera, 0 or below to the previous one, wrapping
+    // around at both ends.
+    void SetSecurityCamerasChange(int step);
 
     // How the run stands, for the summary and tests.
     bool IsPaused() const { return m_paused; }
@@ -125,6 +134,10 @@ public:
     bool IsDead() const { return m_dying; }
     // The effect applied last; after a random picture, the outcome drawn.
     PictureEffectType CurrentEffect() const { return m_currentEffect; }
+    bool IsWatchingEnemyEyes() const { return m_watchingEnemyEyes; }
+    float WatchTime() const { return m_watchTime; }
+    bool IsWatchingVidecams() const { return m_watchingVidecams; }
+    int CurrentVidecam() const { return m_currentVidecam; }
 
 private:
     void LoadGameSettings();
@@ -133,6 +146,9 @@ private:
     void UpdateInput();
     void UpdateHud();
     bool AnyEnemySeesPlayer() const;
+    int GetNearestEnemyIndex() const;
+    Videcam* CurrentVidecamComponent() const;
+    void ShowVidecamName();
     void PrintCutscene();
     void PlayOnPlayer(const AudioClipPtr& clip);
     Sequence CutsceneEndSequence();

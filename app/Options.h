@@ -24,6 +24,8 @@ struct Options {
     int width = 1280;
     int height = 720;
     std::string screenshotPath; // empty: no screenshot
+    bool autoplay = false;
+    std::string recordInputPath; // empty: nothing recorded
 };
 
 inline constexpr const char* kUsage =
@@ -39,7 +41,9 @@ inline constexpr const char* kUsage =
     "  --screenshot PATH write the last frame as a PNG (with --headless too: drawn offscreen)\n"
     "  --debug-draw      start with the designer overlay on (enemy view cones, sight rays, paths,\n"
     "                    states; waypoints); F3 switches it in a window\n"
-    "  --summary         print one JSON line at exit (scene, frames, game time, ...)\n"
+    "  --summary         print one JSON line at exit (scene, frames, game time, the run, ...)\n"
+    "  --autoplay        the game plays itself, through the input a player gives, then quits\n"
+    "  --record-input FILE  with --autoplay: write the input it gave as an --input file\n"
     "  --dump-prefs      print every stored preference (key, type, value) and exit\n"
     "  --help            this text\n"
     "  --version         the game's name and version\n"

@@ -188,6 +188,8 @@ void InputRouter::BeginFrame(int64_t frame, Vec2 screen) {
     m_nextFrame.clear();
     while (m_scriptCursor < m_script.events.size() && m_script.events[m_scriptCursor].frame <= frame)
         ApplyScript(m_script.events[m_scriptCursor++], screen);
+    for (const InputEvent& e : m_fed) ApplyScript(e, screen);
+    m_fed.clear();
     for (const PlatformEvent& e : m_platform) ApplyPlatform(e);
     m_platform.clear();
     UpdateKeyAxes();

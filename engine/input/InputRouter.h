@@ -43,6 +43,10 @@ public:
     void Push(const PlatformEvent& e) { m_platform.push_back(e); }
     // Recorded input to replay, by frame number.
     void SetScript(InputScript script) { m_script = std::move(script); }
+    // One event for the next frame, applied after that frame's recorded events and before the
+    // window's, as if it stood in the script (its frame number is not looked at). A program that
+    // plays by itself feeds its input here.
+    void Feed(const InputEvent& e) { m_fed.push_back(e); }
     // Mouse look: mouse motion always feeds "Mouse X"/"Mouse Y" (no button needed).
     void SetMouseLook(bool on) { m_mouseLook = on; }
 
@@ -74,6 +78,7 @@ private:
     std::vector<PlatformEvent> m_platform;
     InputScript m_script;
     size_t m_scriptCursor = 0;
+    std::vector<InputEvent> m_fed;
     std::vector<PointerAction> m_actions;
     std::vector<PointerAction> m_nextFrame; // taps release one frame after they press
     std::unordered_map<int, Vec2> m_down;

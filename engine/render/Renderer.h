@@ -50,7 +50,9 @@ struct RendererOptions {
     // Folder with NAME.vert / NAME.frag pairs (GLSL 330 core); empty: the assets folder's shaders/
     // (Assets::Root()). Shader names are refused when they lead out of it.
     std::string shaderDir;
-    // The UI font; if missing, assets/fonts/DejaVuSans.ttf is tried, then text is not drawn.
+    // The UI face, a font asset; if it cannot be read, the system font at fontPath, then text is
+    // not drawn. Texts may name other faces (TextStyle::font).
+    std::string uiFont = "fonts/Cantarell-Regular.otf";
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 };
 
@@ -116,7 +118,8 @@ public:
     void DrawText(std::string_view utf8, const Rect& rect, const TextStyle& style);
     // Width/height the text takes at a size; maxWidth > 0 wraps like DrawText does in a rect of
     // that width. 0 x 0 without a font.
-    Vec2 MeasureText(std::string_view utf8, float size, float maxWidth = 0.0f, float lineSpacing = 1.0f);
+    Vec2 MeasureText(std::string_view utf8, float size, float maxWidth = 0.0f, float lineSpacing = 1.0f,
+                     std::string_view font = {});
     bool HasFont() const;
 
     // --- designer overlay ---------------------------------------------------------------------

@@ -260,6 +260,7 @@ void RenderSystem::Draw(Renderer& renderer) {
                 style.color = text->color;
                 style.align = ToAlign(text->alignment);
                 style.vAlign = TextVAlign::Middle;
+                style.font = text->font;
                 renderer.DrawText(text->text, px, style);
                 ++m_counts.uiTexts;
             }

@@ -110,12 +110,6 @@ public:
     void MainMenuExit(int kind);
     void ShowTip(int itemId, int kind);
     void AddEyePills(int count);
-    // A picture was read: ends the lasting effect of the one before, then applies `effect`.
-    void SetEffect(PictureEffectType effect);
-    // A read picture reached the screen: one more found, the counter shows it.
-    void AddPaperPicture();
-    // The counter's icon becomes the last picture found (called from the counter's clip).
-    void ChangePaperPictureIcon();
     // The enemy-eyes view: opens through the nearest enemy's head camera for m_maxWatchTime
     // seconds of game time at the cost of one pill, or closes it (also whenever the player is
     // locked for another reason, which frees the player).
@@ -125,6 +119,12 @@ public:
     // Steps the open viewer: above 0 to the next camera, 0 or below to the previous one, wrapping
     // around at both ends.
     void SetSecurityCamerasChange(int step);
+    // A picture was read: ends the lasting effect of the one before, then applies `effect`.
+    void SetEffect(PictureEffectType effect);
+    // A read picture reached the screen: one more found, the counter shows it.
+    void AddPaperPicture();
+    // The counter's icon becomes the last picture found (called from the counter's clip).
+    void ChangePaperPictureIcon();
 
     // How the run stands, for the summary and tests.
     bool IsPaused() const { return m_paused; }
@@ -132,12 +132,12 @@ public:
     float XpMultiplier() const { return m_xpMultiplier; }
     bool HasWon() const { return m_won; }
     bool IsDead() const { return m_dying; }
-    // The effect applied last; after a random picture, the outcome drawn.
-    PictureEffectType CurrentEffect() const { return m_currentEffect; }
     bool IsWatchingEnemyEyes() const { return m_watchingEnemyEyes; }
     float WatchTime() const { return m_watchTime; }
     bool IsWatchingVidecams() const { return m_watchingVidecams; }
     int CurrentVidecam() const { return m_currentVidecam; }
+    // The effect applied last; after a random picture, the outcome drawn.
+    PictureEffectType CurrentEffect() const { return m_currentEffect; }
 
 private:
     void LoadGameSettings();

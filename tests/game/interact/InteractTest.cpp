@@ -249,7 +249,16 @@ TEST_F(Level1Interact, ThePowerSwitchPowersTheExitHallDoor) {
     Calm();
     auto* door = Find("Doors/door_power").GetComponent<AutomaticDoor>();
     ASSERT_TRUE(door->m_needPower);
-    PutInFront(Find("PowerSwitch"), 1.2f);
+    // Where the level puts it: on the generator room's east wall, 1.3 above the floor.
+    Object& sw = Find("PowerSwitch");
+    Object& p = player->GetObject();
+    Vec3 at = sw.Position() + sw.Forward() * 1.2f;
+    at.y = p.Position().y;
+    p.SetPosition(at);
+    p.SetRotation(sw.Rotation() * AngleAxis(180.f, kUp));
+    Frames(1);
+    Object& cam = CameraObject();
+    cam.SetRotation(LookRotation(glm::normalize(sw.Position() - cam.Position())));
     EXPECT_EQ(Aimed(), InteractAction::Use);
     Press();
     EXPECT_FALSE(door->m_needPower);

@@ -12,6 +12,7 @@
 #include "game/general/GameControll.h"
 #include "game/interact/Interact.h"
 #include "game/items/Inventory.h"
+#include "game/items/PicturePaper.h"
 #include "game/player/PlayerController.h"
 #include "tests/support/GlFixture.h"
 #include "tests/support/Luma.h"
@@ -140,6 +141,46 @@ TEST_F(InteractScreen, TheReticleLightsUpAndNamesTheActionOverSomethingUsable) {
     if (::testing::Test::HasFailure()) {
         idle.WritePng("/tmp/interact-reticle-idle.png");
         open.WritePng("/tmp/interact-reticle-open.png");
+    }
+}
+
+} // namespace
+} // namespace dr::test
+namespace dr::test {
+namespace {
+
+// A taken picture is held up filling the middle of the view, then the counter counts it and shows
+// its icon beside the count (40x52, centred 140 in from the left and 55 down from the top).
+TEST_F(InteractScreen, ATakenPictureIsHeldUpThenItsIconJoinsTheCounter) {
+    auto icon = [](const Bitmap& img) { return Count(img, 124, kH - 77, 156, kH - 33, Bright); };
+    auto middle = [](const Bitmap& img) { return MeanLuma(img, kW / 2 - 100, kH / 2 - 100, kW / 2 + 100, kH / 2 + 100); };
+    Bitmap before = Shot();
+    EXPECT_LT(icon(before), 10) << "no picture yet";
+
+    // Quick flights and a short hold: every frame here is drawn in software.
+    interact->m_moveSpeed = 20.f;
+    interact->m_paperShowTime = 0.3f;
+    Object& paper = scene().FindFirst<PicturePaper>()->GetObject();
+    Object& cam = Camera::Main(scene())->GetObject();
+    paper.SetRotation(kIdentity);
+    paper.SetPosition(cam.Position() + cam.Forward() * 1.2f);
+    Frames(1);
+    engine.Input().PressButton("Interact");
+    Frames(1);
+    engine.Input().ReleaseButton("Interact");
+    for (int i = 0; i < 300 && interact->PaperStage() != 1; ++i) Frames(1);
+    ASSERT_EQ(interact->PaperStage(), 1);
+    Bitmap held = Shot(10);
+    EXPECT_GT(middle(held), middle(before) + 60.f) << "the paper fills the middle of the view";
+
+    for (int i = 0; i < 600 && interact->IsShowingPaper(); ++i) Frames(1);
+    ASSERT_FALSE(interact->IsShowingPaper());
+    Bitmap counted = Shot(40); // the counter's clip swaps the icon in halfway
+    EXPECT_GT(icon(counted), 28 * 40 / 2) << "the last picture's icon";
+    EXPECT_LT(middle(counted), middle(held) - 60.f) << "the paper has left the view";
+    if (::testing::Test::HasFailure()) {
+        held.WritePng("/tmp/interact-held.png");
+        counted.WritePng("/tmp/interact-counted.png");
     }
 }
 

@@ -49,6 +49,7 @@ void RegisterEngineClasses() {
     reg((Text*)nullptr, "Text", [](ClassBuilder<Text>& c) {
         c.Field("text", &Text::text);
         c.Field("fontSize", &Text::fontSize);
+        c.Field("font", &Text::font);
         c.Field("color", &Text::color);
         c.Field("alignment", &Text::alignment);
         c.Field("raycastTarget", &Text::raycastTarget);

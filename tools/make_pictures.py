@@ -12,7 +12,8 @@ Writes, all RGBA PNGs:
     picture1.png .. picture8.png     the photographs (256 x 192), shown when a paper is examined
     picture1_icon.png .. _icon.png   the same photograph small (64 x 64), the HUD's last picture
     icon_picture.png                 the picture counter's icon (white, tinted by the HUD)
-    icon_eyepills.png, icon_key.png  inventory icons of the eye pills and the key (in colour)
+    icon_eyepills.png, icon_key.png, icon_smallkey.png
+                                     inventory icons of the eye pills and the two keys (in colour)
 
 Pure Python (zlib for the PNGs); every random draw is seeded, so a run writes the same bytes.
 Run again after changing a drawing; the files are committed.
@@ -466,22 +467,27 @@ def eye_pills_icon(x, y):
     return (0, 0, 0, 0.0)
 
 
-def key_icon(x, y):
-    """An old brass key: a ring bow, a long shank and a toothed bit."""
-    brass = (0.86, 0.66, 0.26)
-    dark = (0.55, 0.38, 0.12)
-    # Turned 35 degrees so the key fills the square.
-    a = math.radians(-35)
-    u = 0.5 + (x - 0.5) * math.cos(a) - (y - 0.5) * math.sin(a)
-    v = 0.5 + (x - 0.5) * math.sin(a) + (y - 0.5) * math.cos(a)
-    ring = math.hypot(u - 0.22, v - 0.5)
-    if 0.07 < ring < 0.16:
-        return (brass if ring < 0.13 else dark) + (1.0,)
-    if 0.36 <= u <= 0.92 and abs(v - 0.5) < 0.035:
-        return (brass if v < 0.51 else dark) + (1.0,)
-    if 0.74 <= u <= 0.9 and 0.5 <= v <= 0.68 and not (0.8 < u < 0.84 and v > 0.6):
-        return brass + (1.0,)
-    return (0, 0, 0, 0.0)
+def key_shape(metal, dark, turn, scale):
+    """An old key: a ring bow, a long shank and a toothed bit."""
+    def shade(x, y):
+        # Turned so the key fills the square diagonally.
+        a = math.radians(turn)
+        u = 0.5 + ((x - 0.5) * math.cos(a) - (y - 0.5) * math.sin(a)) / scale
+        v = 0.5 + ((x - 0.5) * math.sin(a) + (y - 0.5) * math.cos(a)) / scale
+        ring = math.hypot(u - 0.22, v - 0.5)
+        if 0.07 < ring < 0.16:
+            return (metal if ring < 0.13 else dark) + (1.0,)
+        if 0.36 <= u <= 0.92 and abs(v - 0.5) < 0.035:
+            return (metal if v < 0.51 else dark) + (1.0,)
+        if 0.74 <= u <= 0.9 and 0.5 <= v <= 0.68 and not (0.8 < u < 0.84 and v > 0.6):
+            return metal + (1.0,)
+        return (0, 0, 0, 0.0)
+    return shade
+
+
+# The generator room's key: big and brass. The cabinet's: small and steel, turned the other way.
+key_icon = key_shape((0.86, 0.66, 0.26), (0.55, 0.38, 0.12), -35, 1.0)
+small_key_icon = key_shape((0.78, 0.8, 0.84), (0.42, 0.44, 0.5), 35, 0.72)
 
 
 if __name__ == "__main__":
@@ -496,3 +502,4 @@ if __name__ == "__main__":
     write_png(os.path.join(OUT, "icon_picture.png"), 64, 64, icon(64, picture_counter_icon))
     write_png(os.path.join(OUT, "icon_eyepills.png"), 64, 64, icon(64, eye_pills_icon))
     write_png(os.path.join(OUT, "icon_key.png"), 64, 64, icon(64, key_icon))
+    write_png(os.path.join(OUT, "icon_smallkey.png"), 64, 64, icon(64, small_key_icon))

@@ -15,6 +15,7 @@
 #include "engine/ui/Ui.h"
 #include "game/enemy/Enemy.h"
 #include "game/general/GameControll.h"
+#include "game/interact/videcam/SecurityComputer.h"
 #include "game/interact/videcam/Videcam.h"
 #include "game/player/PlayerController.h"
 #include "tests/support/EngineFixture.h"
@@ -426,7 +427,10 @@ TEST_F(ViewsTest, Level1sCamerasEachNameTheRoomTheyFilmAndStepRoundInOrder) {
         EXPECT_FALSE(v->m_camera->ActiveInHierarchy()) << "off until watched";
         names.push_back("Camera " + v->m_cameraRoonName);
     }
-    EXPECT_NE(scene().FindPath("SecurityComputer"), nullptr);
+    Object* computer = scene().FindPath("SecurityComputer");
+    ASSERT_NE(computer, nullptr);
+    EXPECT_NE(computer->GetComponent<SecurityComputer>(), nullptr);
+    EXPECT_EQ(computer->Tag(), "Interact");
 
     game->SkipCutscene();
     Frames(70);

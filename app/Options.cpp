@@ -36,6 +36,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             out.recordInputPath = v;
             if (out.recordInputPath.empty()) return error = "--record-input needs a file path", false;
         }
+        else if (a == "--debug-draw") out.debugDraw = true;
         else if (a == "--scene") {
             if (!value(v)) return false;
             out.scene = v;

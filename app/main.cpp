@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
     config.cacheDir = CacheFolder::DefaultPath();
     Engine engine(config);
     engine.Router().SetScript(std::move(script));
+    engine.GetDebugDraw().SetEnabled(opt.debugDraw);
     std::unique_ptr<AutoPlayer> bot;
     if (opt.autoplay) bot = std::make_unique<AutoPlayer>(engine);
     RunRecord record;

@@ -47,6 +47,7 @@ void InputRouter::ApplyPlatform(const PlatformEvent& e) {
         bool down = e.type == PlatformEventType::KeyDown;
         if (down && e.repeat) break;
         m_keys[e.key] = down;
+        if (down) m_pressed.push_back(e.key);
         if (const char* button = ButtonForKey(e.key)) {
             if (down) m_input.PressButton(button);
             else m_input.ReleaseButton(button);
@@ -181,6 +182,7 @@ void InputRouter::UpdateKeyAxes() {
 
 void InputRouter::BeginFrame(int64_t frame, Vec2 screen) {
     m_actions.clear();
+    m_pressed.clear();
     m_mouseDelta = Vec2{0.f};
     for (const PointerAction& a : m_nextFrame) Pointer(a.pointerId, a.phase, a.position);
     m_nextFrame.clear();

@@ -14,6 +14,7 @@
 // A stick reads 0 inside its dead zone and reaches 1 at full tilt; keys held win over a stick.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +58,13 @@ public:
     const std::unordered_map<int, Vec2>& Touches() const { return m_down; }
     Vec2 MousePosition() const { return m_mouse; }
     bool QuitRequested() const { return m_quit; }
+    // True when `key` (a PlatformEvent key name, "F3") went down during this frame's step 1,
+    // from the window or from recorded input; held-key repeats do not count.
+    bool KeyPressed(std::string_view key) const {
+        for (const std::string& k : m_pressed)
+            if (k == key) return true;
+        return false;
+    }
 
 private:
     void ApplyPlatform(const PlatformEvent& e);
@@ -75,6 +83,7 @@ private:
     std::vector<PointerAction> m_nextFrame; // taps release one frame after they press
     std::unordered_map<int, Vec2> m_down;
     std::unordered_map<std::string, bool> m_keys;
+    std::vector<std::string> m_pressed; // keys that went down this frame
     struct PadState {
         std::unordered_map<std::string, float> axes;
         std::unordered_map<std::string, bool> buttons; // virtual buttons this pad holds

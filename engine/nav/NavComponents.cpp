@@ -321,6 +321,12 @@ bool NavAgent::IsPathPartial() const {
     return crowd && crowd->IsValid(m_handle) && crowd->IsPathPartial(m_handle);
 }
 
+std::vector<Vec3> NavAgent::PathCorners() const {
+    std::vector<Vec3> out;
+    if (NavCrowd* crowd = Crowd(); crowd && crowd->IsValid(m_handle)) crowd->PathCorners(m_handle, out);
+    return out;
+}
+
 bool NavAgent::IsOnNavMesh() const {
     NavCrowd* crowd = Crowd();
     return crowd && crowd->IsValid(m_handle);

@@ -538,6 +538,22 @@ bool NavCrowd::HasArrived(NavAgentHandle h) const {
     return a && a->hasDestination && a->arrived;
 }
 
+void NavCrowd::PathCorners(NavAgentHandle h, std::vector<Vec3>& out, int maxPoints) const {
+    out.clear();
+    if (!HasPath(h) || maxPoints < 2) return;
+    const Impl::Agent* a = m_impl->Find(h);
+    const dtCrowdAgent* ag = m_impl->CrowdAgent(*a);
+    if (!ag || !m_impl->query || ag->corridor.getPathCount() == 0) return;
+    std::vector<float> points(size_t(maxPoints) * 3);
+    int count = 0;
+    if (dtStatusFailed(m_impl->query->findStraightPath(ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(),
+                                                       ag->corridor.getPathCount(), points.data(), nullptr, nullptr,
+                                                       &count, maxPoints)))
+        return;
+    out.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) out.push_back(ToVec(&points[size_t(i) * 3]));
+}
+
 int NavCrowd::ReplanCount(NavAgentHandle h) const {
     const Impl::Agent* a = m_impl->Find(h);
     return a ? a->searches : 0;

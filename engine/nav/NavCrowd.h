@@ -40,6 +40,7 @@
 // The NavMesh must outlive the crowd. Not thread-safe.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/math/Math.h"
 
@@ -123,6 +124,10 @@ public:
     bool IsPathPartial(NavAgentHandle agent) const;
     // True when the agent stopped within its stopping distance of a reachable destination.
     bool HasArrived(NavAgentHandle agent) const;
+    // The path the agent follows from where it stands, as the corner points of the straight path
+    // along its corridor to the path's end (at most maxPoints, the agent's position first), into
+    // `out` (cleared first). Empty without a path. For the designer overlay; a search per call.
+    void PathCorners(NavAgentHandle agent, std::vector<Vec3>& out, int maxPoints = 64) const;
     // Path searches started for this agent (see the top of this file).
     int ReplanCount(NavAgentHandle agent) const;
 

@@ -253,7 +253,9 @@ bool Enemy::PlayerInSight() const {
     const Vec3 from = GetObject().Position();
     const Vec3 to = m_player->GetObject().Position();
     RaycastHit hit;
-    if (!Raycast(GetScene(), from, to - from, hit, kSightRayLength, searchLayers)) return false;
+    const bool any = Raycast(GetScene(), from, to - from, hit, kSightRayLength, searchLayers);
+    m_sightRay = {from, any ? hit.point : to, any && hit.object == &m_player->GetObject(), GetTime().frameCount};
+    if (!any) return false;
     if (hit.object != &m_player->GetObject()) return false;
     return Distance(from, to) <= seeDistance;
 }

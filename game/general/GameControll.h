@@ -109,6 +109,15 @@ public:
     void MainMenuExit(int kind);
     void ShowTip(int itemId, int kind);
     void AddEyePills(int count);
+    // The enemy-eyes view: opens through the nearest enemy's head camera for m_maxWatchTime
+    // seconds of game time at the cost of one pill, or closes it (also whenever the player is
+    // locked for another reason, which frees the player).
+    void SetEnemyEyes();
+    // The security-camera viewer: opens on the first camera, or closes it.
+    void SetSecurityCameras();
+    // Steps the open viewer: above 0 to the next camera, 0 or below to the previous one, wrapping
+    // around at both ends.
+    void SetSecurityCamerasChange(int step);
 
     // How the run stands, for the summary and tests.
     bool IsPaused() const { return m_paused; }
@@ -116,6 +125,10 @@ public:
     float XpMultiplier() const { return m_xpMultiplier; }
     bool HasWon() const { return m_won; }
     bool IsDead() const { return m_dying; }
+    bool IsWatchingEnemyEyes() const { return m_watchingEnemyEyes; }
+    float WatchTime() const { return m_watchTime; }
+    bool IsWatchingVidecams() const { return m_watchingVidecams; }
+    int CurrentVidecam() const { return m_currentVidecam; }
 
 private:
     void LoadGameSettings();
@@ -124,6 +137,9 @@ private:
     void UpdateInput();
     void UpdateHud();
     bool AnyEnemySeesPlayer() const;
+    int GetNearestEnemyIndex() const;
+    Videcam* CurrentVidecamComponent() const;
+    void ShowVidecamName();
     void PrintCutscene();
     void PlayOnPlayer(const AudioClipPtr& clip);
     Sequence CutsceneEndSequence();

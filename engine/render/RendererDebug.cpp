@@ -40,7 +40,7 @@ void Renderer::DrawDebug(const ViewCamera& camera, const DebugDraw& overlay, flo
         ++m.stats.debugLines;
     }
 
-    if (!m.font) return;
+    if (!m.uiFace.font) return;
     TextStyle style;
     style.size = std::clamp(labelSize, 4.0f, 256.0f);
     style.align = TextAlign::Centre;

@@ -77,7 +77,7 @@ public:
     float SearchTimer() const { return m_searchTimer; }
     float LostTimer() const { return m_lostTimer; }
     // The last sight ray: from the enemy's position toward the player, cast only while the
-    // player is inside the view angles. `end` is the hit point (the player's position when the
+    // player is inside the view angles and within seeDistance. `end` is the hit point (the player's position when the
     // ray hit nothing); `frame` the frame it was cast in (-1: never).
     struct SightRay {
         Vec3 from{0.f}, end{0.f};

@@ -94,6 +94,8 @@ DR_REGISTER(GameControll, c) {
     c.Operation("SetEnemyEyes", &GameControll::SetEnemyEyes);
     c.Operation("SetSecurityCameras", &GameControll::SetSecurityCameras);
     c.Operation("SetSecurityCamerasChange", &GameControll::SetSecurityCamerasChange);
+    c.Operation("AddPaperPicture", &GameControll::AddPaperPicture);
+    c.Operation("ChangePaperPictureIcon", &GameControll::ChangePaperPictureIcon);
 }
 
 namespace {
@@ -550,6 +552,83 @@ void GameControll::SetSecurityCamerasChange(int step) {
     }
     if (Videcam* cam = CurrentVidecamComponent())
         PlayClipAtPoint(GetScene(), m_videcamChangeSound, cam->GetObject().Position());
+}
+
+void GameControll::SetEffect(PictureEffectType effect) {
+    if (m_currentEffect != PictureEffectType::Null) RemoveEffect(m_currentEffect);
+    m_currentEffect = effect;
+    auto callEnemies = [this] {
+        if (!player) return;
+        const Vec3 at = player->GetObject().Position();
+        for (Enemy* e : Alive(enemy)) e->CallEnemy(at);
+    };
+    auto alwaysSee = [this] {
+        for (Enemy* e : Alive(enemy)) e->alwaysSeePlayer = true;
+    };
+    auto unlimitedStamina = [this] {
+        if (player) player->m_unlimitedStamina = true;
+    };
+    switch (effect) {
+    case PictureEffectType::EnemyCall: callEnemies(); break;
+    case PictureEffectType::EnemyAlwaysSeePlayer: alwaysSee(); break;
+    case PictureEffectType::UnlimitedStamina: unlimitedStamina(); break;
+    case PictureEffectType::AddEyePills: AddEyePills(1); break;
+    case PictureEffectType::Random:
+        // The outcome drawn is what stays in effect, so the next picture ends the right thing.
+        switch (GetRandom().Range(0, 4)) {
+        case 0:
+            AddEyePills(1);
+            m_currentEffect = PictureEffectType::AddEyePills;
+            break;
+        case 1:
+            alwaysSee();
+            m_currentEffect = PictureEffectType::EnemyAlwaysSeePlayer;
+            break;
+        case 2:
+            callEnemies();
+            m_currentEffect = PictureEffectType::EnemyCall;
+            break;
+        default:
+            unlimitedStamina();
+            m_currentEffect = PictureEffectType::UnlimitedStamina;
+            break;
+        }
+        break;
+    case PictureEffectType::RandomBad:
+        if (GetRandom().Range(0, 2) == 0) {
+            alwaysSee();
+            m_currentEffect = PictureEffectType::EnemyAlwaysSeePlayer;
+        } else {
+            callEnemies();
+            m_currentEffect = PictureEffectType::EnemyCall;
+        }
+        break;
+    case PictureEffectType::Null:
+    default: break;
+    }
+}
+
+void GameControll::RemoveEffect(PictureEffectType effect) {
+    if (effect == PictureEffectType::UnlimitedStamina) {
+        if (player) player->m_unlimitedStamina = false;
+    } else if (effect == PictureEffectType::EnemyAlwaysSeePlayer) {
+        for (Enemy* e : Alive(enemy)) {
+            e->alwaysSeePlayer = false;
+            e->ResetPatrol();
+        }
+    }
+}
+
+void GameControll::AddPaperPicture() {
+    m_currenPicturestCount += 1;
+    if (m_paperPicturesAnimationUI) m_paperPicturesAnimationUI->Play(m_addPaperPictureAnimation);
+    if (m_currentPapersCountText)
+        m_currentPapersCountText->text =
+            std::to_string(m_currenPicturestCount) + "/" + std::to_string(m_needPicturesCount);
+}
+
+void GameControll::ChangePaperPictureIcon() {
+    if (m_currentPicture) m_currentPicture->sprite = m_nextPicture;
 }
 
 } // namespace dr

@@ -15,6 +15,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "game/items/PicturePaper.h" // PictureEffectType
 
 namespace dr {
 
@@ -118,6 +119,12 @@ public:
     // Steps the open viewer: above 0 to the next camera, 0 or below to the previous one, wrapping
     // around at both ends.
     void SetSecurityCamerasChange(int step);
+    // A picture was read: ends the lasting effect of the one before, then applies `effect`.
+    void SetEffect(PictureEffectType effect);
+    // A read picture reached the screen: one more found, the counter shows it.
+    void AddPaperPicture();
+    // The counter's icon becomes the last picture found (called from the counter's clip).
+    void ChangePaperPictureIcon();
 
     // How the run stands, for the summary and tests.
     bool IsPaused() const { return m_paused; }
@@ -129,6 +136,8 @@ public:
     float WatchTime() const { return m_watchTime; }
     bool IsWatchingVidecams() const { return m_watchingVidecams; }
     int CurrentVidecam() const { return m_currentVidecam; }
+    // The effect applied last; after a random picture, the outcome drawn.
+    PictureEffectType CurrentEffect() const { return m_currentEffect; }
 
 private:
     void LoadGameSettings();
@@ -147,6 +156,7 @@ private:
     Sequence GameOverSequence(std::string name);
     Sequence PrintDelaySequence(float speed);
     Sequence HideTipSequence();
+    void RemoveEffect(PictureEffectType effect);
 
     bool m_paused = false;
     float m_watchTime = 0.f;
@@ -163,6 +173,7 @@ private:
     bool m_won = false;
     bool m_dying = false;
     SequenceHandle m_hideTip;
+    PictureEffectType m_currentEffect = PictureEffectType::Null;
 };
 
 } // namespace dr

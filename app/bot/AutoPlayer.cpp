@@ -505,7 +505,13 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                     if (clearance < 2.5f) continue;
                     const std::vector<Vec3> theirs = L.mesh.FindPath(L.enemySeenAt, c);
                     const float theirLength = theirs.size() >= 2 ? PathLength(theirs) : 60.f;
-                    const float score = theirLength - PathLength(p) * 0.5f + std::min(clearance, 8.f);
+                    // Out of the enemy's sight from where it was is worth a good deal more.
+                    RaycastHit hit;
+                    const Vec3 eyeThere = c + Vec3(0.f, 1.f, 0.f);
+                    const bool hidden = Raycast(scene, L.enemySeenAt, eyeThere - L.enemySeenAt, hit,
+                                                glm::length(eyeThere - L.enemySeenAt)) &&
+                                        !IsUnder(hit.object, &body);
+                    const float score = theirLength - PathLength(p) * 0.5f + std::min(clearance, 8.f) + (hidden ? 12.f : 0.f);
                     if (score > bestScore) {
                         bestScore = score;
                         best = std::move(p);
@@ -562,8 +568,9 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             if (allPictures && !bestGoal && hasExit) consider(nullptr, exitAt, true);
             L.hiding = best.empty() && blockedByEnemy;
             if (L.hiding) {
-                // Every way it wants passes the enemy: stay put, watching where it was.
-                L.path.clear();
+                // Every way it wants passes the enemy: it stays out of the way, finishing the way
+                // it fled by, watching where the enemy was.
+                if (L.goal) L.path.clear();
                 L.goal = nullptr;
             } else if (best.empty()) {
                 // Nothing reachable: walk as near as it gets to the nearest thing it wants (in
@@ -580,6 +587,12 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                         if (!IsUnder(&paper->GetObject(), &body) && !ignored(&paper->GetObject())) wish(paper->GetObject().Position());
                 if (allPictures && hasExit) wish(exitAt);
                 if (any) best = WayToTheDoor(L.mesh, L.doorNames, L.mayOpen, plan, pos, want);
+                if (best.size() >= 2 && avoidEnemy && PathClearance(best, L.enemySeenAt) < kAvoidRadius) {
+                    best.clear();
+                    L.hiding = true;
+                    if (L.goal) L.path.clear();
+                    L.goal = nullptr;
+                }
             }
             if (best.size() >= 2 && (best.size() != L.path.size() || bestGoal != L.goal.Get() || Flat(best.back(), L.goalPoint) > 0.2f)) {
                 L.path = std::move(best);

@@ -251,7 +251,8 @@ void AutoPlayer::Press(const char* button) {
 bool AutoPlayer::WriteScript(const std::string& path, std::string& error) const {
     std::ofstream out(path, std::ios::trunc);
     if (!out) return error = path + ": cannot write the input file", false;
-    out << "# Recorded by darkroom --autoplay: one run from the start scene, replayed by --input.\n";
+    out << "# Recorded by darkroom --autoplay --seed " << m_engine.Config().seed
+        << ": one run from the start scene; replay it with --input and the same --seed.\n";
     for (const InputEvent& e : m_script.events) out << InputScript::Format(e) << "\n";
     out.flush();
     if (!out) return error = path + ": cannot write the input file", false;

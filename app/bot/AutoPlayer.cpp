@@ -36,7 +36,8 @@ namespace {
 constexpr float kTurnRate = 270.f;      // degrees a second at most, like a brisk mouse
 constexpr float kAimTolerance = 2.5f;   // degrees off the thing it wants to use
 constexpr float kReach = 1.6f;          // horizontal distance from which it uses a thing
-constexpr float kCornerReached = 0.35f; // horizontal distance at which a path corner is passed
+constexpr float kCornerReached = 0.35f; // horizontal distance at which the path's end is reached
+constexpr float kCornerPassed = 0.6f;   // ...and a corner on the way is passed
 constexpr float kReplanSeconds = 0.75f;
 // Enemies: what it notices, and when it runs.
 constexpr float kSightRange = 16.f;     // the torch and the dark: farther it sees nothing
@@ -367,6 +368,7 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             // (it knows which ones it can pass; a shut one costs it a tap or a key).
             NavBuildConfig config = LevelGeometry::NavConfig();
             config.agentHeight = 0.9f;
+            config.agentRadius = 0.45f; // a little wider than the player: it keeps off the walls
             NavMeshInput input = LevelGeometry::NavInput(m_level->geometry->Plan(), m_level->doorNames);
             m_level->meshBuilt = m_level->mesh.Build(input, config);
         }
@@ -616,7 +618,9 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
     Vec3 moveDir(0.f); // on the floor, length 0..1
     bool wantRun = L.fleeing;
     bool useGoal = false;
-    while (L.corner < L.path.size() && Flat(L.path[L.corner], pos) < kCornerReached && L.corner + 1 < L.path.size()) ++L.corner;
+    // A corner on the way counts as passed a little sooner than the last one: the capsule cannot
+    // always stand on a corner that hugs a door jamb.
+    while (L.corner + 1 < L.path.size() && Flat(L.path[L.corner], pos) < kCornerPassed) ++L.corner;
     Object* useTarget = nullptr;
     Vec3 useAt{0.f};
     if (doorAhead) {

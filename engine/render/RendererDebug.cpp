@@ -40,7 +40,8 @@ void Renderer::DrawDebug(const ViewCamera& camera, const DebugDraw& overlay, flo
         ++m.stats.debugLines;
     }
 
-    if (!m.uiFace.font) return;
+    Impl::Face* face = m.FaceFor({});
+    if (!face) return;
     TextStyle style;
     style.size = std::clamp(labelSize, 4.0f, 256.0f);
     style.align = TextAlign::Centre;

@@ -310,6 +310,11 @@ void AutoPlayer::Menu(Scene& scene) {
         m_done = true;
         return;
     }
+    // A result left from an earlier launch's run: its window's Ok first.
+    if (Object* ok = FindActiveByName(scene, "Ok"); ok && ok->GetComponent<Button>()) {
+        TapObject(ok);
+        return;
+    }
     if (Object* start = FindActiveByName(scene, "Start"); start && start->GetComponent<Button>()) {
         if (start->GetComponent<Button>()->interactable) TapObject(start);
         return;

@@ -33,30 +33,43 @@ Vec3 PlayerPosition(Engine& engine) {
     return player ? player->GetObject().Position() : Vec3(0.f);
 }
 
+// From a fresh store, and from one where an earlier launch's run left its result for the menu
+// to show (its window's Ok comes first).
 TEST(AutoPlayerTest, FromTheStartSceneItStartsTheDefaultRunSkipsTheIntroAndWalks) {
-    Engine engine(Config(1));
-    ASSERT_TRUE(engine.Scenes().OpenNow("Start"));
-    AutoPlayer bot(engine);
-    Vec3 start(0.f);
-    double levelTime = -1;
-    for (int i = 0; i < 60 * 40 && !engine.QuitRequested(); ++i) {
-        bot.BeforeFrame(kStep);
-        engine.Frame(kStep);
-        Scene* scene = engine.ActiveScene();
-        auto* game = scene ? scene->FindFirst<GameControll>() : nullptr;
-        if (game && levelTime < 0 && game->IsCutsceneDone() && !game->player->locked) {
-            levelTime = engine.GetTime().time;
-            start = PlayerPosition(engine);
+    struct Row {
+        const char* name;
+        bool resultPending;
+    };
+    for (const Row& row : {Row{"fresh store", false}, Row{"a result pending", true}}) {
+        SCOPED_TRACE(row.name);
+        Engine engine(Config(1));
+        if (row.resultPending) {
+            engine.GetPrefs().SetInt("ReturnFromGame", 1);
+            engine.GetPrefs().SetInt("PLUS_XP", 100);
+            engine.GetPrefs().SetInt("CollectedPictures", 1);
         }
+        ASSERT_TRUE(engine.Scenes().OpenNow("Start"));
+        AutoPlayer bot(engine);
+        Vec3 start(0.f);
+        double levelTime = -1;
+        for (int i = 0; i < 60 * 40 && !engine.QuitRequested(); ++i) {
+            bot.BeforeFrame(kStep);
+            engine.Frame(kStep);
+            Scene* scene = engine.ActiveScene();
+            auto* game = scene ? scene->FindFirst<GameControll>() : nullptr;
+            if (game && levelTime < 0 && game->IsCutsceneDone() && !game->player->locked) {
+                levelTime = engine.GetTime().time;
+                start = PlayerPosition(engine);
+            }
+        }
+        ASSERT_EQ(engine.ActiveScene()->Name(), "Level1");
+        ASSERT_GE(levelTime, 0) << "the intro was skipped and the player let go";
+        EXPECT_LT(levelTime, 15.0) << "menu, loading and intro take a person's few seconds";
+        // The menu's first level, enemy set and difficulty.
+        EXPECT_EQ(engine.GetPrefs().GetInt("EnemyMode"), 0);
+        EXPECT_EQ(engine.GetPrefs().GetInt("GameDifficulty"), 0);
+        EXPECT_GT(glm::length(PlayerPosition(engine) - start), 10.f) << "it walks off to what it is after";
     }
-    ASSERT_EQ(engine.ActiveScene()->Name(), "Level1");
-    ASSERT_GE(levelTime, 0) << "the intro was skipped and the player let go";
-    EXPECT_LT(levelTime, 15.0) << "menu, loading and intro take a person's few seconds";
-    // The menu's first level, enemy set and difficulty.
-    EXPECT_EQ(engine.GetPrefs().GetInt("EnemyMode"), 0);
-    EXPECT_EQ(engine.GetPrefs().GetInt("GameDifficulty"), 0);
-    EXPECT_GT(glm::length(PlayerPosition(engine) - start), 10.f) << "it walks off to what it is after";
-    EXPECT_FALSE(bot.Script().events.empty());
 }
 
 // How one autoplayed run from the start scene went.

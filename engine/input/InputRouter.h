@@ -52,6 +52,9 @@ public:
     // Pointers currently down (id -> position), and the mouse position (pixels, bottom-left).
     const std::unordered_map<int, Vec2>& Touches() const { return m_down; }
     Vec2 MousePosition() const { return m_mouse; }
+    // A finger (not the mouse) has touched the screen since the program started: the on-screen
+    // controls are wanted even on a desktop.
+    bool TouchSeen() const { return m_touchSeen; }
     bool QuitRequested() const { return m_quit; }
 
 private:
@@ -82,6 +85,7 @@ private:
     bool m_lookWasActive = false;
     bool m_keyAxesActive[2] = {false, false};
     bool m_quit = false;
+    bool m_touchSeen = false;
 };
 
 } // namespace dr

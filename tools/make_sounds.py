@@ -443,6 +443,19 @@ def clatter(seed=37):
     return mix(*parts)
 
 
+# --- the enemy's steps: heavier than the player's, a bare foot dragged on concrete -------------
+
+def enemy_step(seed):
+    """A slow, heavy footfall (the low thud of a bare heel) and the drag of the foot after it."""
+    rnd = random.Random(seed)
+    thud = impact(0.22, [(70, 1.6, 1.0, 0.05), (180, 2.5, 0.6, 0.03), (900, 4, 0.2, 0.01)],
+                  seed, contact=0.005, grit=0.35, grit_cut=3500)
+    n = int(0.22 * RATE)
+    drag = lowpass(highpass(noise(n, rnd), 600), 3000)
+    drag = [v * 0.22 * math.sin(math.pi * i / n) ** 2 for i, v in enumerate(drag)]
+    return mix((0, thud), (rnd.uniform(0.06, 0.09), drag))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     CUE, SOFT, BED = -6.0, -12.0, -30.0  # peak dBFS by kind
@@ -470,3 +483,6 @@ if __name__ == "__main__":
     write("hiss.wav", finish(hiss(), SOFT - 3, fade=0.005, tail=0.0))
     write("paper.wav", finish(paper(), SOFT))
     write("clatter.wav", finish(clatter(), CUE))
+    write("enemy_step1.wav", finish(enemy_step(21), CUE))
+    write("enemy_step2.wav", finish(enemy_step(22), CUE))
+    write("enemy_step3.wav", finish(enemy_step(23), CUE))

@@ -3,7 +3,7 @@
 //
 // A scene file:        { "objects": [ <object>, ... ] }
 // A scene on a base:   { "base": "scenes/Level1.json",
-//                        "overrides": { "Player/Camera": { "Light": { "range": 11 } } },
+//                        "overrides": { "Player/Head/Camera": { "Light": { "range": 11 } } },
 //                        "objects": [ <object>, ... ] }
 //   The base scene is built first (it may have a base of its own), then each override sets
 //   fields of the one component of that class on the base's object at that path, then the

@@ -130,6 +130,12 @@ public:
     void Blit(const RenderImage& source, RenderImage& destination, const Material* material = nullptr);
     // Flushes the UI and takes a requested screenshot.
     void EndFrame();
+    // The final brightness curve PresentView puts on each view drawn through the copy shader
+    // (every view without a post material of its own): out = in^(1 / brightness), per channel.
+    // 1 (the default) leaves the image as drawn; held within 0.1..10. The user interface is
+    // drawn after it and keeps its colours.
+    void SetBrightness(float brightness);
+    float Brightness() const;
 
     // --- user interface (pixels, origin bottom-left) --------------------------------------------
     void DrawRect(const UiRect& rect);

@@ -77,6 +77,7 @@ struct Renderer::Impl {
     std::vector<UiVertex> uiBatch;
     std::shared_ptr<Texture> uiBatchTexture;
     float time = 0.0f;
+    float brightness = 1.0f; // the final curve of PresentView (SetBrightness)
     uint64_t viewStamp = 0;
     FrameStats stats;
     std::string pendingScreenshot;
@@ -147,7 +148,10 @@ struct Renderer::Impl {
     }
 
     // A full-viewport post pass: `sourceTexture` through the shader into the bound framebuffer.
-    void PostPass(const Shader& shader, const Material* material, GLuint sourceTexture, int w, int h)
+    // `brightness` feeds _Brightness where the shader has it (the copy shader's final curve);
+    // passes between images keep 1 so the curve is applied once, on the way to the screen.
+    void PostPass(const Shader& shader, const Material* material, GLuint sourceTexture, int w, int h,
+                  float brightness = 1.0f)
     {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
@@ -157,6 +161,7 @@ struct Renderer::Impl {
         ApplyParams(shader, material, sourceTexture);
         SetFloat(shader, "_Time", time);
         if (int loc = shader.Location("_ScreenSize"); loc >= 0) glUniform2f(loc, float(w), float(h));
+        SetFloat(shader, "_Brightness", brightness);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats.postPasses;

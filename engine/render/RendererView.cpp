@@ -3,6 +3,9 @@
 
 #include "engine/render/RendererImpl.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace dr {
 
 namespace {
@@ -173,10 +176,17 @@ void Renderer::PresentView(const ViewCamera& camera, const RenderImage& image)
     const std::shared_ptr<Shader> shader = m.PostShaderOf(post);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(px.x, px.y, px.z, px.w);
-    m.PostPass(*shader, post, image.ColorTexture(), px.z, px.w);
+    m.PostPass(*shader, post, image.ColorTexture(), px.z, px.w, m.brightness);
     const glm::ivec2 screen = m.Screen();
     glViewport(0, 0, screen.x, screen.y);
     detail::CheckGl("Renderer::PresentView");
 }
+
+void Renderer::SetBrightness(float brightness)
+{
+    m_impl->brightness = std::isfinite(brightness) ? std::clamp(brightness, 0.1f, 10.0f) : 1.0f;
+}
+
+float Renderer::Brightness() const { return m_impl->brightness; }
 
 } // namespace dr

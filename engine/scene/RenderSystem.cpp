@@ -281,6 +281,7 @@ void RenderSystem::Draw(Renderer& renderer) {
     m_counts = {};
     EngineServices& engine = m_scene.Services();
     renderer.BeginFrame(float(engine.GetTime().unscaledTime));
+    renderer.SetBrightness(engine.display.brightness);
 
     // 1. What there is to see, and the lights.
     std::vector<DrawItem> items;

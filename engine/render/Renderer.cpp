@@ -23,6 +23,8 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     m.lit = m.Load("lit", ShaderKind::Surface);
     m.copy = m.Load("copy", ShaderKind::Post);
     m.ui = m.Load("ui", ShaderKind::Ui);
+    m.depth = m.Load("depth", ShaderKind::Surface);
+    m.CreateShadowMap();
 
     m.font = Font::Load(options.fontPath);
     if (!m.font) {

@@ -59,6 +59,7 @@ struct FrameStats {
     int drawCalls = 0;  // 3D items drawn
     int culled = 0;     // 3D items outside the view or its culling mask
     int uiBatches = 0;  // UI draw calls
+    int shadowDrawCalls = 0; // items drawn into the flashlight's shadow map
 };
 
 class Renderer {
@@ -75,7 +76,9 @@ public:
     // that fails gives the kind's fallback (and logs why).
     std::shared_ptr<Shader> LoadShader(const std::string& name, ShaderKind kind = ShaderKind::Surface);
     // A new material on a cached shader. Shipped shaders and their parameters:
-    //   "lit" (Surface, the default): _Color, _Emission, _MainTex, _MainTex_ST (uv scale, offset)
+    //   "lit" (Surface, the default): _Color, _Emission, _MainTex (albedo), _NormalTex,
+    //       _RoughTex, _NormalStrength (0 without a normal map), _Roughness, _MainTex_ST (uv
+    //       scale and offset of all three maps)
     //   "unlit" (Surface): _Color, _MainTex, _MainTex_ST
     //   "scanlines" (Post): _LineWidth, _Hardness, _Speed, _Darkness (see scanlines.frag)
     //   "copy" (Post): none

@@ -11,8 +11,9 @@
 //      plane facing -Z, "plane" 10x10 in the XZ plane facing +Y (scene units, centred on the
 //      object). Run-time geometry (meshData) is uploaded once per MeshData and its triangles are
 //      turned to face along their normals, whichever way round they were listed. Materials:
-//      MeshRenderer::material names the shader ("lit" when empty), color is _Color; a color
-//      with alpha below 1 is drawn blended.
+//      MeshRenderer::material names the shader ("lit" when empty), color is _Color, textures
+//      the texture set (albedo, normal and roughness maps) and uvScale _MainTex_ST; a color
+//      with alpha below 1 is drawn blended. Renderers alike in all of these share a material.
 //   2. Cameras: every live Camera by depth (then scene order) renders what its culling mask
 //      lets through, lit by its flashlight (see Light.h), the scene's point lights and the
 //      environment below. Then each live component on the camera's object, in order, gets
@@ -59,8 +60,9 @@ public:
     // Releases the GPU meshes, materials and sprites (the scene is closing).
     void OnClose() override;
 
-    // Ambient light and fog of this scene's views; the flashlight and point lights come from
-    // Light components each frame. Defaults: very dark ambient, black fog (see Lighting.h).
+    // Ambient light and fog of this scene's views, unless a live SceneLighting says otherwise;
+    // the flashlight and point lights come from Light components each frame. Defaults: very
+    // dark ambient, black fog (see Lighting.h).
     Lighting& Environment() { return m_environment; }
     const RenderCounts& Counts() const { return m_counts; }
 
@@ -68,6 +70,10 @@ private:
     const Mesh* MeshFor(const MeshRenderer& r);
     const Material* MaterialFor(Renderer& renderer, const MeshRenderer& r);
     std::shared_ptr<Texture> Sprite(const std::string& name);
+    struct TextureSet {
+        std::shared_ptr<Texture> albedo, normal, rough; // null where the set has no such map
+    };
+    const TextureSet& Textures(const std::string& name);
 
     Scene& m_scene;
     Lighting m_environment;
@@ -85,7 +91,8 @@ private:
     };
     std::unordered_map<std::string, std::shared_ptr<Mesh>> m_shapes;
     std::unordered_map<const MeshData*, GeometryEntry> m_geometry;
-    std::unordered_map<const MeshRenderer*, MaterialEntry> m_materials;
+    std::unordered_map<std::string, MaterialEntry> m_materials; // by shader, color, uv scale and textures
+    std::unordered_map<std::string, TextureSet> m_textureSets;
     std::unordered_map<std::string, std::shared_ptr<Texture>> m_sprites;
 };
 

@@ -76,9 +76,10 @@ struct FrameStats {
     int postPasses = 0; // full-screen passes: presenting views, after-render blits
     int64_t triangles = 0; // triangles of the 3D items drawn
     int debugLines = 0; // overlay lines drawn (DrawDebug), after cutting at the near plane
+    int shadowDrawCalls = 0; // items drawn into the flashlight's shadow map
 
     // Every draw call the GPU was given this frame.
-    int TotalDrawCalls() const { return drawCalls + uiBatches + postPasses; }
+    int TotalDrawCalls() const { return drawCalls + uiBatches + postPasses + shadowDrawCalls; }
 };
 
 class Renderer {
@@ -95,7 +96,9 @@ public:
     // that fails gives the kind's fallback (and logs why).
     std::shared_ptr<Shader> LoadShader(const std::string& name, ShaderKind kind = ShaderKind::Surface);
     // A new material on a cached shader. Shipped shaders and their parameters:
-    //   "lit" (Surface, the default): _Color, _Emission, _MainTex, _MainTex_ST (uv scale, offset)
+    //   "lit" (Surface, the default): _Color, _Emission, _MainTex (albedo), _NormalTex,
+    //       _RoughTex, _NormalStrength (0 without a normal map), _Roughness, _MainTex_ST (uv
+    //       scale and offset of all three maps)
     //   "unlit" (Surface): _Color, _MainTex, _MainTex_ST
     //   "scanlines" (Post): _LineWidth, _Hardness, _Speed, _Darkness (see scanlines.frag)
     //   "copy" (Post): none

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/scene/ModelRenderer.h"
+#include "engine/scene/SceneLighting.h"
 #include "engine/ui/Ui.h"
 
 namespace dr {
@@ -69,9 +71,12 @@ TextAlign ToAlign(Text::Align a) {
     }
 }
 
+// Where a light shines from: its object's position moved by the light's offset.
+Vec3 LightPosition(const Light& l) { return Vec3(l.GetObject().LocalToWorld() * Vec4(l.offset, 1.f)); }
+
 SpotLight ToSpot(const Light& l) {
     SpotLight s;
-    s.position = l.GetObject().Position();
+    s.position = LightPosition(l);
     s.direction = l.GetObject().Forward();
     s.color = l.color;
     s.intensity = l.intensity;
@@ -135,6 +140,7 @@ void RenderSystem::OnClose() {
     m_materials.clear();
     m_sprites.clear();
     m_models.clear();
+    m_textureSets.clear();
 }
 
 void RenderSystem::AppendModel(Renderer& renderer, const ModelRenderer& r, int layer, std::vector<DrawItem>& items) {
@@ -212,14 +218,28 @@ const Mesh* RenderSystem::MeshFor(const MeshRenderer& r) {
 }
 
 const Material* RenderSystem::MaterialFor(Renderer& renderer, const MeshRenderer& r) {
+    // Renderers that look the same share one material (the level's walls, every door leaf), so
+    // the renderer can keep them together.
     const std::string shader = r.material.empty() ? "lit" : r.material;
-    MaterialEntry& e = m_materials[&r];
-    if (!e.material || e.shader != shader) {
-        e.material = renderer.CreateMaterial(shader);
-        e.shader = shader;
-    }
+    char values[160];
+    std::snprintf(values, sizeof values, "|%.4g,%.4g,%.4g,%.4g|%.4g,%.4g|", r.color.x, r.color.y, r.color.z, r.color.w,
+                  r.uvScale.x, r.uvScale.y);
+    const std::string key = shader + values + r.textures;
+    MaterialEntry& e = m_materials[key];
     e.lastUse = m_frame;
+    if (e.material) return e.material.get();
+    e.material = renderer.CreateMaterial(shader);
+    e.shader = shader;
     e.material->SetColor("_Color", r.color);
+    e.material->SetVector("_MainTex_ST", Vec4(r.uvScale.x, r.uvScale.y, 0.f, 0.f));
+    if (!r.textures.empty()) {
+        const TextureSet& set = Textures(r.textures);
+        e.material->SetTexture("_MainTex", set.albedo);
+        e.material->SetTexture("_NormalTex", set.normal);
+        e.material->SetTexture("_RoughTex", set.rough);
+        e.material->SetFloat("_NormalStrength", set.normal ? 1.f : 0.f);
+        if (set.rough) e.material->SetFloat("_Roughness", 1.f);
+    }
     const bool blended = r.color.w < 1.f;
     e.material->blend = blended ? BlendMode::Alpha : BlendMode::Opaque;
     e.material->depthWrite = !blended;
@@ -261,6 +281,23 @@ void RenderSystem::DrawStatic(std::vector<StaticMember>& members, std::vector<Dr
     }
 }
 
+const RenderSystem::TextureSet& RenderSystem::Textures(const std::string& name) {
+    if (auto it = m_textureSets.find(name); it != m_textureSets.end()) return it->second;
+    TextureSet set;
+    // Scene files are checked as they load; a name set by code is checked here.
+    std::string albedo, error;
+    if (Assets::ResolveAsset(AssetKind::Texture, name, albedo, error)) {
+        set.albedo = Texture::Load(albedo);
+        const std::string stem = albedo.substr(0, albedo.size() - std::string("_albedo.png").size());
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(stem + "_normal.png", ec)) set.normal = Texture::Load(stem + "_normal.png");
+        if (std::filesystem::is_regular_file(stem + "_rough.png", ec)) set.rough = Texture::Load(stem + "_rough.png");
+    } else {
+        Log::Warning("MeshRenderer: " + error + "; drawn in plain color");
+    }
+    return m_textureSets.emplace(name, std::move(set)).first->second;
+}
+
 std::shared_ptr<Texture> RenderSystem::Sprite(const std::string& name) {
     if (auto it = m_sprites.find(name); it != m_sprites.end()) return it->second;
     std::shared_ptr<Texture> tex;
@@ -290,11 +327,17 @@ void RenderSystem::Draw(Renderer& renderer) {
     std::vector<const Light*> spots;
     Lighting base = m_environment;
     base.pointLights.clear();
+    bool environmentSet = false;
     m_scene.Walk([&](Object& o) {
         if (!o.ActiveInHierarchy()) return false;
         for (const auto& c : o.Components()) {
             if (!c->IsLive()) continue;
-            if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
+            if (auto* env = dynamic_cast<SceneLighting*>(c.get()); env && !environmentSet) {
+                base.ambient = env->ambient;
+                base.fogColor = env->fogColor;
+                base.fogDensity = env->fogDensity;
+                environmentSet = true;
+            } else if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
                 if (const Mesh* mesh = MeshFor(*mr)) {
                     const Material* material = MaterialFor(renderer, *mr);
                     const Mat4 model = o.LocalToWorld();
@@ -313,7 +356,7 @@ void RenderSystem::Draw(Renderer& renderer) {
             } else if (auto* light = dynamic_cast<Light*>(c.get())) {
                 if (light->type == Light::Type::Spot) spots.push_back(light);
                 else if (light->type == Light::Type::Point)
-                    base.pointLights.push_back({o.Position(), light->color, light->intensity, light->range});
+                    base.pointLights.push_back({LightPosition(*light), light->color, light->intensity, light->range});
                 else if (!std::exchange(m_warnedLightType, true))
                     Log::Warning("Light on '" + o.Path() + "': type " + std::to_string(int(light->type)) +
                                  " is not supported (0 spot, 2 point); it gives no light");

@@ -214,7 +214,6 @@ struct Renderer::Impl {
     Mat4 shadowMatrix{1.0f};
     bool shadowOn = false;
     std::shared_ptr<Shader> depth;
-    std::shared_ptr<Shader> depthSkinned; // the same, posed by the item's joints
 
     void CreateShadowMap()
     {

@@ -94,9 +94,17 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
         glPolygonOffset(2.0f, 4.0f);
         glDisable(GL_CULL_FACE); // single-sided walls must block the light from either side
         glDisable(GL_BLEND);
-        // A skinned item casts the shadow of its pose, not of its bind pose.
+        // Skinned items cast the shadow of their pose: the same depth pass through the skinned
+        // vertex stage.
+        std::shared_ptr<Shader> skinnedDepth;
         const Shader* bound = nullptr;
-        int modelLoc = -1;
+        auto use = [&](const Shader& d) {
+            if (bound == &d) return;
+            bound = &d;
+            glUseProgram(d.Program());
+            if (int loc = d.Location("u_ViewProj"); loc >= 0)
+                glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        };
         for (const DrawItem& item : items) {
             if (!item.mesh || !(LayerBit(item.layer) & camera.cullingMask)) continue;
             if (item.material && (item.material->blend != BlendMode::Opaque ||
@@ -106,19 +114,14 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
                             item.ownBounds ? item.boundsMax : item.mesh->BoundsMax()))
                 continue;
             const bool skinned = item.joints && item.jointCount > 0;
-            const Shader* d = skinned ? m.depthSkinned.get() : m.depth.get();
-            if (!d || d->IsFallback()) continue;
-            if (d != bound) {
-                bound = d;
-                glUseProgram(d->Program());
-                if (int loc = d->Location("u_ViewProj"); loc >= 0)
-                    glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-                modelLoc = d->Location("u_Model");
-            }
+            if (skinned && !skinnedDepth) skinnedDepth = m.Load("depth", ShaderKind::Surface, "skinned.vert");
+            const Shader& d = skinned && !skinnedDepth->IsFallback() ? *skinnedDepth : *m.depth;
+            use(d);
+            if (int loc = d.Location("u_Model"); loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(item.model));
             if (skinned)
-                if (int loc = d->Location("u_Joints[0]"); loc >= 0)
-                    glUniformMatrix4fv(loc, std::min(item.jointCount, kMaxSkinJoints), GL_FALSE, glm::value_ptr(item.joints[0]));
-            if (modelLoc >= 0) glUniformMatrix4fv(modelLoc, 1, GL_FALSE, glm::value_ptr(item.model));
+                if (int loc = d.Location("u_Joints[0]"); loc >= 0)
+                    glUniformMatrix4fv(loc, std::min(item.jointCount, kMaxSkinJoints), GL_FALSE,
+                                       glm::value_ptr(item.joints[0]));
             glBindVertexArray(item.mesh->VertexArray());
             glDrawElements(GL_TRIANGLES, item.mesh->IndexCount(), GL_UNSIGNED_INT, nullptr);
             ++m.stats.shadowDrawCalls;

@@ -8,6 +8,7 @@
 // view.
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -235,6 +236,7 @@ int main(int argc, char** argv) {
     config.screenHeight = opt.height;
     config.cacheDir = CacheFolder::DefaultPath();
     Engine engine(config);
+    engine.SetSafeInsets(Vec4(opt.safeInsets[0], opt.safeInsets[1], opt.safeInsets[2], opt.safeInsets[3]));
     engine.Router().SetScript(std::move(script));
     engine.GetDebugDraw().SetEnabled(opt.debugDraw);
     std::unique_ptr<AutoPlayer> bot;
@@ -317,6 +319,10 @@ int main(int argc, char** argv) {
         const bool lastFrame = engine.QuitRequested() || (opt.frames >= 0 && frames >= opt.frames);
         if (wantScreenshot && renderer && lastFrame && !renderer->SaveScreenshot(opt.screenshotPath)) screenshotFailed = true;
         if (context) context->Present();
+        // The player's frame cap (against heat and battery): a window waits out the rest of the
+        // frame's share of a second. Headless runs go as fast as they can.
+        if (window && engine.display.frameRateCap > 0)
+            std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / engine.display.frameRateCap));
         if (opt.summary) frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/ModelRenderer.h"
+#include "engine/scene/SceneLighting.h"
 #include "engine/ui/Ui.h"
 
 namespace dr {
@@ -48,6 +51,18 @@ FillMethod ToFill(Image::FillMethod m) {
     }
 }
 
+// A button that cannot be pressed, and everything drawn on it, is shown greyed out, so a player
+// sees before tapping that it will do nothing.
+bool OnDisabledButton(const Object& o) {
+    for (const Object* p = &o; p; p = p->Parent())
+        if (auto* b = p->GetComponent<Button>(); b && b->IsLive()) return !b->interactable;
+    return false;
+}
+Color Greyed(const Color& c) {
+    const float grey = (c.x + c.y + c.z) / 3.f;
+    return Color(glm::mix(Vec3(c), Vec3(grey), 0.7f) * 0.55f, c.w * 0.8f);
+}
+
 TextAlign ToAlign(Text::Align a) {
     switch (a) {
     case Text::Align::Centre: return TextAlign::Centre;
@@ -56,9 +71,12 @@ TextAlign ToAlign(Text::Align a) {
     }
 }
 
+// Where a light shines from: its object's position moved by the light's offset.
+Vec3 LightPosition(const Light& l) { return Vec3(l.GetObject().LocalToWorld() * Vec4(l.offset, 1.f)); }
+
 SpotLight ToSpot(const Light& l) {
     SpotLight s;
-    s.position = l.GetObject().Position();
+    s.position = LightPosition(l);
     s.direction = l.GetObject().Forward();
     s.color = l.color;
     s.intensity = l.intensity;
@@ -121,6 +139,50 @@ void RenderSystem::OnClose() {
     m_geometry.clear();
     m_materials.clear();
     m_sprites.clear();
+    m_models.clear();
+    m_textureSets.clear();
+}
+
+void RenderSystem::AppendModel(Renderer& renderer, const ModelRenderer& r, int layer, std::vector<DrawItem>& items) {
+    const std::shared_ptr<const Model>& model = r.model.model;
+    if (!model) return;
+    ModelEntry& e = m_models[model.get()];
+    if (e.model.lock() != model) {
+        // New, or another model at a freed address: upload it.
+        e = ModelEntry();
+        e.model = model;
+        for (const ModelPrimitive& p : model->primitives) {
+            const std::string name = model->path + "#" + std::to_string(e.meshes.size());
+            const bool skinned = !p.joints.empty();
+            e.meshes.push_back(skinned ? Mesh::CreateSkinned(p.mesh, p.joints, p.weights, name) : Mesh::Create(p.mesh, name));
+            auto mat = skinned ? renderer.CreateSkinnedMaterial("lit") : renderer.CreateMaterial("lit");
+            if (p.material >= 0 && size_t(p.material) < model->materials.size()) {
+                const ModelMaterial& mm = model->materials[size_t(p.material)];
+                mat->SetColor("_Color", mm.baseColor);
+                mat->SetVector("_Emission", Vec4(mm.emission, 0.f));
+                if (mm.baseColor.w < 1.f) {
+                    mat->blend = BlendMode::Alpha;
+                    mat->depthWrite = false;
+                }
+            }
+            e.materials.push_back(std::move(mat));
+        }
+    }
+    e.lastUse = m_frame;
+    const Mat4 world = r.ModelToWorld();
+    const bool skinned = model->Skinned() && !r.Joints().empty();
+    for (size_t i = 0; i < e.meshes.size(); ++i) {
+        if (!e.meshes[i]) continue;
+        DrawItem item{e.meshes[i].get(), e.materials[i].get(), world, layer};
+        if (skinned && !model->primitives[i].joints.empty()) {
+            item.joints = r.Joints().data();
+            item.jointCount = int(r.Joints().size());
+            item.ownBounds = true;
+            item.boundsMin = r.PoseMin();
+            item.boundsMax = r.PoseMax();
+        }
+        items.push_back(item);
+    }
 }
 
 const Mesh* RenderSystem::MeshFor(const MeshRenderer& r) {
@@ -156,14 +218,28 @@ const Mesh* RenderSystem::MeshFor(const MeshRenderer& r) {
 }
 
 const Material* RenderSystem::MaterialFor(Renderer& renderer, const MeshRenderer& r) {
+    // Renderers that look the same share one material (the level's walls, every door leaf), so
+    // the renderer can keep them together.
     const std::string shader = r.material.empty() ? "lit" : r.material;
-    MaterialEntry& e = m_materials[&r];
-    if (!e.material || e.shader != shader) {
-        e.material = renderer.CreateMaterial(shader);
-        e.shader = shader;
-    }
+    char values[160];
+    std::snprintf(values, sizeof values, "|%.4g,%.4g,%.4g,%.4g|%.4g,%.4g|", r.color.x, r.color.y, r.color.z, r.color.w,
+                  r.uvScale.x, r.uvScale.y);
+    const std::string key = shader + values + r.textures;
+    MaterialEntry& e = m_materials[key];
     e.lastUse = m_frame;
+    if (e.material) return e.material.get();
+    e.material = renderer.CreateMaterial(shader);
+    e.shader = shader;
     e.material->SetColor("_Color", r.color);
+    e.material->SetVector("_MainTex_ST", Vec4(r.uvScale.x, r.uvScale.y, 0.f, 0.f));
+    if (!r.textures.empty()) {
+        const TextureSet& set = Textures(r.textures);
+        e.material->SetTexture("_MainTex", set.albedo);
+        e.material->SetTexture("_NormalTex", set.normal);
+        e.material->SetTexture("_RoughTex", set.rough);
+        e.material->SetFloat("_NormalStrength", set.normal ? 1.f : 0.f);
+        if (set.rough) e.material->SetFloat("_Roughness", 1.f);
+    }
     const bool blended = r.color.w < 1.f;
     e.material->blend = blended ? BlendMode::Alpha : BlendMode::Opaque;
     e.material->depthWrite = !blended;
@@ -205,6 +281,23 @@ void RenderSystem::DrawStatic(std::vector<StaticMember>& members, std::vector<Dr
     }
 }
 
+const RenderSystem::TextureSet& RenderSystem::Textures(const std::string& name) {
+    if (auto it = m_textureSets.find(name); it != m_textureSets.end()) return it->second;
+    TextureSet set;
+    // Scene files are checked as they load; a name set by code is checked here.
+    std::string albedo, error;
+    if (Assets::ResolveAsset(AssetKind::Texture, name, albedo, error)) {
+        set.albedo = Texture::Load(albedo);
+        const std::string stem = albedo.substr(0, albedo.size() - std::string("_albedo.png").size());
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(stem + "_normal.png", ec)) set.normal = Texture::Load(stem + "_normal.png");
+        if (std::filesystem::is_regular_file(stem + "_rough.png", ec)) set.rough = Texture::Load(stem + "_rough.png");
+    } else {
+        Log::Warning("MeshRenderer: " + error + "; drawn in plain color");
+    }
+    return m_textureSets.emplace(name, std::move(set)).first->second;
+}
+
 std::shared_ptr<Texture> RenderSystem::Sprite(const std::string& name) {
     if (auto it = m_sprites.find(name); it != m_sprites.end()) return it->second;
     std::shared_ptr<Texture> tex;
@@ -225,6 +318,7 @@ void RenderSystem::Draw(Renderer& renderer) {
     m_counts = {};
     EngineServices& engine = m_scene.Services();
     renderer.BeginFrame(float(engine.GetTime().unscaledTime));
+    renderer.SetBrightness(engine.display.brightness);
 
     // 1. What there is to see, and the lights.
     std::vector<DrawItem> items;
@@ -233,11 +327,17 @@ void RenderSystem::Draw(Renderer& renderer) {
     std::vector<const Light*> spots;
     Lighting base = m_environment;
     base.pointLights.clear();
+    bool environmentSet = false;
     m_scene.Walk([&](Object& o) {
         if (!o.ActiveInHierarchy()) return false;
         for (const auto& c : o.Components()) {
             if (!c->IsLive()) continue;
-            if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
+            if (auto* env = dynamic_cast<SceneLighting*>(c.get()); env && !environmentSet) {
+                base.ambient = env->ambient;
+                base.fogColor = env->fogColor;
+                base.fogDensity = env->fogDensity;
+                environmentSet = true;
+            } else if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
                 if (const Mesh* mesh = MeshFor(*mr)) {
                     const Material* material = MaterialFor(renderer, *mr);
                     const Mat4 model = o.LocalToWorld();
@@ -249,12 +349,14 @@ void RenderSystem::Draw(Renderer& renderer) {
                         items.push_back({mesh, material, model, o.Layer()});
                     }
                 }
+            } else if (auto* model = dynamic_cast<ModelRenderer*>(c.get())) {
+                AppendModel(renderer, *model, o.Layer(), items);
             } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
                 cameras.push_back(cam);
             } else if (auto* light = dynamic_cast<Light*>(c.get())) {
                 if (light->type == Light::Type::Spot) spots.push_back(light);
                 else if (light->type == Light::Type::Point)
-                    base.pointLights.push_back({o.Position(), light->color, light->intensity, light->range});
+                    base.pointLights.push_back({LightPosition(*light), light->color, light->intensity, light->range});
                 else if (!std::exchange(m_warnedLightType, true))
                     Log::Warning("Light on '" + o.Path() + "': type " + std::to_string(int(light->type)) +
                                  " is not supported (0 spot, 2 point); it gives no light");
@@ -326,7 +428,8 @@ void RenderSystem::Draw(Renderer& renderer) {
         if (!rt) return true;
         const Rect px = rt->ScreenRect();
         if (img) {
-            UiRect ui = UiRect::Solid(px, img->color);
+            const bool greyed = OnDisabledButton(o);
+            UiRect ui = UiRect::Solid(px, greyed ? Greyed(img->color) : img->color);
             if (!img->sprite.empty()) ui.texture = Sprite(img->sprite);
             ui.fill = ToFill(img->fillMethod);
             ui.fillAmount = img->fillAmount;
@@ -337,7 +440,7 @@ void RenderSystem::Draw(Renderer& renderer) {
             if (!text->text.empty()) {
                 TextStyle style;
                 style.size = std::clamp(text->fontSize * UiScale(*text), 4.f, 256.f);
-                style.color = text->color;
+                style.color = OnDisabledButton(o) ? Greyed(text->color) : text->color;
                 style.align = ToAlign(text->alignment);
                 style.vAlign = TextVAlign::Middle;
                 style.font = text->font;
@@ -353,6 +456,7 @@ void RenderSystem::Draw(Renderer& renderer) {
     // Forget GPU data of renderers and geometry that are gone.
     std::erase_if(m_materials, [this](const auto& kv) { return kv.second.lastUse != m_frame; });
     std::erase_if(m_geometry, [](const auto& kv) { return kv.second.data.expired(); });
+    std::erase_if(m_models, [](const auto& kv) { return kv.second.model.expired(); });
 }
 
 void AttachRenderer(EngineServices& engine, Renderer& renderer) {

@@ -11,8 +11,11 @@
 //      plane facing -Z, "plane" 10x10 in the XZ plane facing +Y (scene units, centred on the
 //      object). Run-time geometry (meshData) is uploaded once per MeshData and its triangles are
 //      turned to face along their normals, whichever way round they were listed. Materials:
-//      MeshRenderer::material names the shader ("lit" when empty), color is _Color; a color
-//      with alpha below 1 is drawn blended.
+//      MeshRenderer::material names the shader ("lit" when empty), color is _Color, textures
+//      the texture set (albedo, normal and roughness maps) and uvScale _MainTex_ST; a color
+//      with alpha below 1 is drawn blended. Renderers alike in all of these share a material.
+//      Every enabled ModelRenderer adds its model's primitives (base colour and emission from
+//      the file; skinned ones posed by its joints).
 //      Static batching: enabled MeshRenderers marked isStatic whose material is opaque and
 //      whose transform does not mirror are merged, per layer and per material (renderers whose
 //      materials hold the same shader, values, textures and draw state share one), into one
@@ -47,6 +50,8 @@ class Mesh;
 class Material;
 class Texture;
 class MeshRenderer;
+class ModelRenderer;
+class Model;
 struct MeshData;
 struct DrawItem;
 
@@ -69,8 +74,9 @@ public:
     // Releases the GPU meshes, materials and sprites (the scene is closing).
     void OnClose() override;
 
-    // Ambient light and fog of this scene's views; the flashlight and point lights come from
-    // Light components each frame. Defaults: very dark ambient, black fog (see Lighting.h).
+    // Ambient light and fog of this scene's views, unless a live SceneLighting says otherwise;
+    // the flashlight and point lights come from Light components each frame. Defaults: very
+    // dark ambient, black fog (see Lighting.h).
     Lighting& Environment() { return m_environment; }
     const RenderCounts& Counts() const { return m_counts; }
     // Static batching (above) on or off; on by default. Off draws every renderer alone.
@@ -81,6 +87,12 @@ private:
     const Mesh* MeshFor(const MeshRenderer& r);
     const Material* MaterialFor(Renderer& renderer, const MeshRenderer& r);
     std::shared_ptr<Texture> Sprite(const std::string& name);
+    // A ModelRenderer's draw items: its model's primitives, uploaded once per model.
+    void AppendModel(Renderer& renderer, const ModelRenderer& r, int layer, std::vector<DrawItem>& items);
+    struct TextureSet {
+        std::shared_ptr<Texture> albedo, normal, rough; // null where the set has no such map
+    };
+    const TextureSet& Textures(const std::string& name);
 
     Scene& m_scene;
     Lighting m_environment;
@@ -119,8 +131,16 @@ private:
 
     std::unordered_map<std::string, std::shared_ptr<Mesh>> m_shapes;
     std::unordered_map<const MeshData*, GeometryEntry> m_geometry;
-    std::unordered_map<const MeshRenderer*, MaterialEntry> m_materials;
+    std::unordered_map<std::string, MaterialEntry> m_materials; // by shader, color, uv scale and textures
+    std::unordered_map<std::string, TextureSet> m_textureSets;
     std::unordered_map<std::string, std::shared_ptr<Texture>> m_sprites;
+    struct ModelEntry {
+        std::weak_ptr<const Model> model;
+        std::vector<std::shared_ptr<Mesh>> meshes;        // per primitive; null when not uploadable
+        std::vector<std::shared_ptr<Material>> materials; // per primitive
+        uint64_t lastUse = 0;
+    };
+    std::unordered_map<const Model*, ModelEntry> m_models;
 };
 
 // From now on each engine frame ends step 6 by drawing the open scene with `renderer` (through

@@ -255,13 +255,14 @@ int main(int argc, char** argv) {
         ro.offscreen = opt.headless;
         ro.vsync = !opt.headless;
         ro.resizable = !opt.headless;
+        ro.gles = opt.gles;
         context = RenderContext::Create(ro);
         if (context) renderer = Renderer::Create(*context);
         if (!renderer) {
             renderer.reset();
             context.reset();
             if (wantScreenshot) {
-                std::cerr << "darkroom: --screenshot needs an OpenGL 3.3 context and none could be made\n";
+                std::cerr << "darkroom: --screenshot needs an OpenGL 3.3 or OpenGL ES 3.0 context and none could be made\n";
                 return 1;
             }
             Log::Warning("Darkroom: no window could be opened; running headless");

@@ -57,9 +57,15 @@ protected:
                 {"class": "Videcam", "fields": {"m_camera": "Cameras/)" + name + R"(/View", "m_cameraRoonName": "Room )" + name + R"("}} ],
                 "children": [ {"name": "View", "active": false, "components": [ {"class": "Camera"} ]} ]})";
         }
+        // Whole enemies (a scene refuses one without its agent, animator and patrol points) that
+        // stay where they are put: the agent is off and they look nowhere.
         auto enemyAt = [](const std::string& name, const char* position) {
-            return R"({"name": ")" + name + R"(", "tag": "Enemy", "position": )" + position + R"(,
-                "components": [ {"class": "Enemy", "fields": {"m_enemyHeadCamera": "Enemies/)" + name + R"(/Eyes"}} ],
+            const std::string eyes = "Enemies/" + name + "/Eyes";
+            return R"({"name": ")" + name + R"(", "tag": "Enemy", "layer": 8, "position": )" + position + R"(,
+                "components": [ {"class": "NavAgent", "enabled": false}, {"class": "Animator"},
+                  {"class": "AudioSource", "fields": {"playOnAwake": false}},
+                  {"class": "Enemy", "fields": {"m_enemyHeadCamera": ")" + eyes + R"(", "head": ")" + eyes +
+                   R"(", "playerKillPos": ")" + eyes + R"(", "enemyFOV": [179, 180], "seeDistance": 0}} ],
                 "children": [ {"name": "Eyes", "active": false, "components": [ {"class": "Camera"} ]} ]})";
         };
         OpenJson(R"({"objects": [
@@ -90,6 +96,8 @@ protected:
             {"name": "Enemies", "children": [ )" +
                  enemyAt("Far", "[7, 1, 19]") + "," + enemyAt("Near", "[7, 1, 13]") + "," + enemyAt("Tie", "[11, 1, 9]") +
                  R"( ]},
+            {"name": "WayPoints", "components": [ {"class": "WayPoints"} ],
+              "children": [ {"name": "P0", "position": [7, 1, 19]}, {"name": "P1", "position": [7, 1, 19]} ]},
             {"name": "Cameras", "children": [ )" + cams + R"( ]} ]})");
         game = scene().FindPath("GameController")->GetComponent<GameControll>();
         player = scene().FindPath("Player")->GetComponent<PlayerController>();

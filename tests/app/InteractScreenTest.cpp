@@ -31,6 +31,8 @@ int Count(const Bitmap& img, int x0, int y0, int x1, int y1, F&& test) {
     return n;
 }
 bool Bright(const glm::u8vec4& p) { return Luma(p) > 110.f; }
+// The brass of the generator room's key (the cabinet's small key is steel grey).
+bool Brass(const glm::u8vec4& p) { return Luma(p) > 110.f && p.x > p.z + 60; }
 // Pixels of a box where two shots of the same view differ visibly.
 int Changed(const Bitmap& a, const Bitmap& b, int x0, int y0, int x1, int y1) {
     int n = 0;
@@ -68,6 +70,11 @@ protected:
         // The icon: 72x72, 6 above the slot's middle.
         return Count(img, x0 + 20, y0 + 26, x1 - 20, y1 - 14, Bright);
     }
+    int BrassPixels(const Bitmap& img, int i) const {
+        int x0, y0, x1, y1;
+        SlotBox(i, x0, y0, x1, y1);
+        return Count(img, x0 + 20, y0 + 26, x1 - 20, y1 - 14, Brass);
+    }
     int CountPixels(const Bitmap& img, int i) const {
         int x0, y0, x1, y1;
         SlotBox(i, x0, y0, x1, y1);
@@ -87,15 +94,17 @@ TEST_F(InteractScreen, TheInventoryRowShowsEachItemWithItsCountAndClosesUp) {
     gc->inventory->AddItem(1, 1);
     gc->inventory->AddItem(2, 3);
     Bitmap two = Shot();
-    const int full = 52 * 52; // the icon's middle, well inside it
-    EXPECT_GT(IconPixels(two, 0), full / 2) << "the key";
-    EXPECT_GT(IconPixels(two, 1), full / 3) << "the small key (a round icon)";
+    // The icons are drawn keys, thin shapes that cover part of the icon's middle.
+    EXPECT_GT(BrassPixels(two, 0), 150) << "the key, in brass";
+    EXPECT_GT(IconPixels(two, 1), 100) << "the small key";
+    EXPECT_LT(BrassPixels(two, 1), 20) << "the small key is steel";
     EXPECT_LT(IconPixels(two, 2), 50) << "nothing third";
     EXPECT_GT(CountPixels(two, 1), 6) << "the small key's count";
 
     gc->inventory->RemoveItem(1, 1);
     Bitmap one = Shot(2); // the emptied slot goes at the end of its frame
-    EXPECT_GT(IconPixels(one, 0), full / 3) << "the small key moved up to the first place";
+    EXPECT_GT(IconPixels(one, 0), 100) << "the small key moved up to the first place";
+    EXPECT_LT(BrassPixels(one, 0), 20);
     EXPECT_LT(IconPixels(one, 1), 50) << "and left the second";
     EXPECT_GT(CountPixels(one, 0), 6);
     if (::testing::Test::HasFailure()) {
@@ -152,7 +161,11 @@ namespace {
 // A taken picture is held up filling the middle of the view, then the counter counts it and shows
 // its icon beside the count (40x52, centred 140 in from the left and 55 down from the top).
 TEST_F(InteractScreen, ATakenPictureIsHeldUpThenItsIconJoinsTheCounter) {
-    auto icon = [](const Bitmap& img) { return Count(img, 124, kH - 77, 156, kH - 33, Bright); };
+    // The last picture's icon: 52x52 centred 214 from the left and 55 below the top, a small old
+    // photograph in its light border; the middle of it, lit.
+    auto icon = [](const Bitmap& img) {
+        return Count(img, 214 - 16, kH - 55 - 22, 214 + 16, kH - 55 + 22, [](const glm::u8vec4& p) { return Luma(p) > 60.f; });
+    };
     auto middle = [](const Bitmap& img) { return MeanLuma(img, kW / 2 - 100, kH / 2 - 100, kW / 2 + 100, kH / 2 + 100); };
     Bitmap before = Shot();
     EXPECT_LT(icon(before), 10) << "no picture yet";

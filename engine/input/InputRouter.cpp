@@ -34,6 +34,7 @@ constexpr float kPadLookAxis = 12.f;
 
 void InputRouter::Pointer(int id, PointerPhase phase, Vec2 pos) {
     m_actions.push_back({id, phase, pos});
+    if (id != -1) m_touchSeen = true;
     if (phase == PointerPhase::Up) m_down.erase(id);
     else m_down[id] = pos;
     if (id == -1) m_mouse = pos;

@@ -57,6 +57,9 @@ public:
     // Pointers currently down (id -> position), and the mouse position (pixels, bottom-left).
     const std::unordered_map<int, Vec2>& Touches() const { return m_down; }
     Vec2 MousePosition() const { return m_mouse; }
+    // A finger (not the mouse) has touched the screen since the program started: the on-screen
+    // controls are wanted even on a desktop.
+    bool TouchSeen() const { return m_touchSeen; }
     bool QuitRequested() const { return m_quit; }
     // True when `key` (a PlatformEvent key name, "F3") went down during this frame's step 1,
     // from the window or from recorded input; held-key repeats do not count.
@@ -96,6 +99,7 @@ private:
     bool m_lookWasActive = false;
     bool m_keyAxesActive[2] = {false, false};
     bool m_quit = false;
+    bool m_touchSeen = false;
 };
 
 } // namespace dr

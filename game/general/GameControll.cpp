@@ -11,6 +11,10 @@
 #include "engine/audio/AudioClipField.h"
 #include "engine/prefs/Prefs.h"
 #include "game/general/StoredSetting.h"
+#include "game/general/Captions.h"
+#include "game/general/GameSettings.h"
+#include "game/mobile/TouchControlsVisibility.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"
 #include "game/enemy/Enemy.h"
@@ -147,6 +151,7 @@ void GameControll::LoadGameSettings() {
         sensitivitySlider->value = 0.5f * sensitivitySlider->maxValue;
         if (player) player->mouseSensetivity = sensitivitySlider->value;
     }
+    ApplySettings(GameSettings::Load(prefs, "GameControll"));
 
     int modeId = prefs.HasKey("EnemyMode") ? prefs.GetInt("EnemyMode") : 0;
     int mode = FindEnemyModeIndex(modeId);
@@ -319,6 +324,21 @@ void GameControll::ConfigureApply() {
     Audio::SetMasterVolume(v ? *v : 1.f);
     if (auto s = StoredSliderValue(prefs, "Sensitivity", sensitivitySlider, "GameControll"); s && player)
         player->mouseSensetivity = *s;
+}
+
+void GameControll::ApplySettings(const GameSettings& settings) {
+    settings.ApplyToEngine(GetEngine());
+    if (player) {
+        player->headBob = settings.headBob;
+        player->invertY = settings.invertY;
+        if (Camera* camera = player->cameraTransform ? player->cameraTransform->GetComponent<Camera>() : nullptr) {
+            if (m_sceneFieldOfView < 0.f) m_sceneFieldOfView = camera->fieldOfView;
+            camera->fieldOfView = settings.fieldOfView.value_or(m_sceneFieldOfView);
+        }
+    }
+    Scene& scene = GetScene();
+    for (Captions* c : scene.FindAll<Captions>()) c->SetOn(settings.captions);
+    for (TouchControlsVisibility* t : scene.FindAll<TouchControlsVisibility>()) t->m_showAlways = settings.touchControlsAlways;
 }
 
 void GameControll::ScreenFade(int mode) {

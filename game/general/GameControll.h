@@ -28,6 +28,7 @@ class Image;
 class Slider;
 class ItemsSpawner;
 class Inventory;
+struct GameSettings;
 template <class T> class RecordFields;
 
 struct DifficultyModes {
@@ -139,6 +140,12 @@ public:
     // The effect applied last; after a random picture, the outcome drawn.
     PictureEffectType CurrentEffect() const { return m_currentEffect; }
 
+    // The player's settings beyond volume and sensitivity, applied at once: field of view to the
+    // player's camera (its scene value when none is stored), head bob and inverted look to the
+    // player, captions and the touch controls to the HUD, and the program-wide ones
+    // (GameSettings::ApplyToEngine). Called at creation and by the settings rows.
+    void ApplySettings(const GameSettings& settings);
+
 private:
     void LoadGameSettings();
     int FindEnemyModeIndex(int id) const;
@@ -174,6 +181,7 @@ private:
     bool m_dying = false;
     SequenceHandle m_hideTip;
     PictureEffectType m_currentEffect = PictureEffectType::Null;
+    float m_sceneFieldOfView = -1.f; // the player camera's own, before any setting (-1: not read yet)
 };
 
 } // namespace dr

@@ -8,6 +8,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"
 #include "game/general/StoredSetting.h"
+#include "game/general/GameSettings.h"
 
 #include <algorithm>
 #include <limits>
@@ -133,6 +134,8 @@ void MainMenu::OnCreate() {
         auto s = StoredSliderValue(prefs, "Sensitivity", sensitivitySlider, "MainMenu");
         sensitivitySlider->value = s ? *s : 0.5f * sensitivitySlider->maxValue;
     }
+    // The picture's brightness and the frame cap hold in the menu too.
+    GameSettings::Load(prefs, "MainMenu").ApplyToEngine(GetEngine());
     if (!HasRecords()) {
         Log::Error("MainMenu: the menu needs at least one level, one enemy set and one difficulty");
         return;

@@ -30,6 +30,13 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         else if (a == "--headless") out.headless = true;
         else if (a == "--summary") out.summary = true;
         else if (a == "--dump-prefs") out.dumpPrefs = true;
+        else if (a == "--debug-draw") out.debugDraw = true;
+        else if (a == "--autoplay") out.autoplay = true;
+        else if (a == "--record-input") {
+            if (!value(v)) return false;
+            out.recordInputPath = v;
+            if (out.recordInputPath.empty()) return error = "--record-input needs a file path", false;
+        }
         else if (a == "--scene") {
             if (!value(v)) return false;
             out.scene = v;
@@ -75,5 +82,6 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             return false;
         }
     }
+    if (!out.recordInputPath.empty() && !out.autoplay) return error = "--record-input needs --autoplay", false;
     return true;
 }

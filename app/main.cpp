@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/bot/AutoPlayer.h"
 #include "engine/Engine.h"
 #include "engine/core/CacheFolder.h"
 #include "engine/core/Log.h"
@@ -52,7 +53,42 @@ nlohmann::json FrameMsSummary(std::vector<double> ms) {
     return {{"mean", sum / double(ms.size())}, {"p50", rank(0.5)}, {"p99", rank(0.99)}, {"max", ms.back()}};
 }
 
-void PrintSummary(Engine& engine, const std::vector<double>& frameMs) {
+// The last level run of this launch, kept after the level is left so the summary can still say
+// how it went once the player is back in the menu.
+struct RunRecord {
+    bool seen = false;
+    std::string scene;
+    std::string run = "playing"; // playing, won, dead
+    int picturesCollected = 0;
+    int picturesNeeded = 0;
+    double startTime = 0.0;      // game time of its first frame
+    double endTime = -1.0;       // game time it was won or lost; -1 while playing
+    bool left = false;           // the level has been closed
+    int xpEarned = 0;            // booked by its end panel's exit ("PLUS_XP"), once left
+
+    void Watch(Engine& engine) {
+        Scene* scene = engine.ActiveScene();
+        GameControll* game = scene ? scene->FindFirst<GameControll>() : nullptr;
+        if (!game) {
+            if (seen && !left) {
+                left = true;
+                if (run != "playing" && engine.GetPrefs().GetInt("ReturnFromGame") == 1) xpEarned = engine.GetPrefs().GetInt("PLUS_XP");
+            }
+            return;
+        }
+        if (!seen || left || scene->Name() != this->scene) *this = RunRecord{true, scene->Name(), "playing", 0, 0, engine.GetTime().time};
+        picturesCollected = game->m_currenPicturestCount;
+        picturesNeeded = game->m_needPicturesCount;
+        if (run == "playing" && (game->HasWon() || game->IsDead())) {
+            run = game->HasWon() ? "won" : "dead";
+            endTime = engine.GetTime().time;
+        }
+    }
+    // Game seconds from the level's first frame to the end of the run (or until now).
+    double TimeTaken(const Engine& engine) const { return (endTime >= 0 ? endTime : engine.GetTime().time) - startTime; }
+};
+
+void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<double>& frameMs) {
     nlohmann::json j;
     j["scene"] = engine.Scenes().ActiveName();
     j["frames"] = engine.GetTime().frameCount;
@@ -65,10 +101,23 @@ void PrintSummary(Engine& engine, const std::vector<double>& frameMs) {
             j["picturesNeeded"] = game->m_needPicturesCount;
             j["run"] = game->HasWon() ? "won" : game->IsDead() ? "dead" : "playing";
         }
+    // The run: as it stands in the level, or as it ended once the level is left.
+    if (record.seen) {
+        if (!j.contains("run")) {
+            j["run"] = record.run;
+            j["picturesCollected"] = record.picturesCollected;
+            j["picturesNeeded"] = record.picturesNeeded;
+        }
+        j["runScene"] = record.scene;
+        j["runTime"] = record.TimeTaken(engine);
+        j["xpEarned"] = record.xpEarned;
+    }
     if (Scene* scene = engine.ActiveScene())
         if (auto* player = scene->FindFirst<PlayerController>()) {
             Vec3 p = player->GetObject().Position();
             j["player"] = {p.x, p.y, p.z};
+            // Where it looks: yaw 0..360 (0 along +Z, 90 along +X) and pitch (up positive), degrees.
+            j["look"] = {player->GetObject().EulerAngles().y, player->PitchAngle()};
         }
     if (Scene* scene = engine.ActiveScene()) {
         nlohmann::json enemies = nlohmann::json::array();
@@ -163,6 +212,10 @@ int main(int argc, char** argv) {
     config.cacheDir = CacheFolder::DefaultPath();
     Engine engine(config);
     engine.Router().SetScript(std::move(script));
+    engine.GetDebugDraw().SetEnabled(opt.debugDraw);
+    std::unique_ptr<AutoPlayer> bot;
+    if (opt.autoplay) bot = std::make_unique<AutoPlayer>(engine);
+    RunRecord record;
 
     // A window for a normal run; a hidden offscreen one when a headless run wants a screenshot.
     // The renderer goes before the context and after the scenes (closed below).
@@ -226,7 +279,9 @@ int main(int argc, char** argv) {
             step = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
             last = now;
         }
+        if (bot) bot->BeforeFrame(step);
         engine.Frame(step);
+        record.Watch(engine);
         ++frames;
         // The picture is read before Present (the back buffer is undefined after it).
         const bool lastFrame = engine.QuitRequested() || (opt.frames >= 0 && frames >= opt.frames);
@@ -239,7 +294,12 @@ int main(int argc, char** argv) {
         if (opt.summary) frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
     }
 
-    if (opt.summary) PrintSummary(engine, frameMs);
+    if (opt.summary) PrintSummary(engine, record, frameMs);
+    if (bot && !opt.recordInputPath.empty() && !bot->WriteScript(opt.recordInputPath, error)) {
+        std::cerr << "darkroom: " << error << "\n";
+        engine.Scenes().CloseAll();
+        return 1;
+    }
     engine.Scenes().CloseAll();
     if (screenshotFailed) {
         std::cerr << "darkroom: cannot write the screenshot '" << opt.screenshotPath << "'\n";

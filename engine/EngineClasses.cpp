@@ -14,6 +14,7 @@
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
 #include "engine/scene/ScanlinesEffect.h"
+#include "engine/scene/ViewEffects.h"
 #include "engine/ui/Ui.h"
 
 namespace dr {
@@ -48,6 +49,7 @@ void RegisterEngineClasses() {
     reg((Text*)nullptr, "Text", [](ClassBuilder<Text>& c) {
         c.Field("text", &Text::text);
         c.Field("fontSize", &Text::fontSize);
+        c.Field("font", &Text::font);
         c.Field("color", &Text::color);
         c.Field("alignment", &Text::alignment);
         c.Field("raycastTarget", &Text::raycastTarget);
@@ -158,6 +160,20 @@ void RegisterEngineClasses() {
         c.Field("lineWidth", &ScanlinesEffect::lineWidth);
         c.Field("hardness", &ScanlinesEffect::hardness);
         c.Field("displacementSpeed", &ScanlinesEffect::displacementSpeed);
+    });
+    reg((FilmGrainEffect*)nullptr, "FilmGrainEffect", [](ClassBuilder<FilmGrainEffect>& c) {
+        c.Field("shader", &FilmGrainEffect::shader, AssetName{AssetKind::Shader, true});
+        c.Field("grain", &FilmGrainEffect::grain);
+        c.Field("tint", &FilmGrainEffect::tint);
+        c.Field("saturation", &FilmGrainEffect::saturation);
+        c.Field("flicker", &FilmGrainEffect::flicker);
+    });
+    reg((VignetteEffect*)nullptr, "VignetteEffect", [](ClassBuilder<VignetteEffect>& c) {
+        c.Field("shader", &VignetteEffect::shader, AssetName{AssetKind::Shader, true});
+        c.Field("tint", &VignetteEffect::tint);
+        c.Field("radius", &VignetteEffect::radius);
+        c.Field("softness", &VignetteEffect::softness);
+        c.Field("pulse", &VignetteEffect::pulse);
     });
     reg((ClipPlayer*)nullptr, "ClipPlayer", &ClipPlayer::Describe);
     reg((Animator*)nullptr, "Animator", &Animator::Describe);

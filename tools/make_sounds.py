@@ -316,6 +316,55 @@ def enemy_kill(seed=17):
     return mix((0, boom), (0.0, crunch), (0, [0.6 * v for v in rumble]))
 
 
+# --- the security monitor: power on, off and the channel switch ---------------------------------
+
+def crt_static(n, rnd, cut=5000):
+    """The hiss of a monitor with no picture yet: bright noise with a little of the line hum."""
+    hiss = lowpass(highpass(noise(n, rnd), 1200), cut)
+    return [v + 0.15 * math.sin(TAU * 15734 / 2 * i / RATE) for i, v in enumerate(hiss)]
+
+
+def videcam_on(seed=21):
+    """A monitor coming on: the relay's clack, the tube's thump and a short rising whine into
+    static that settles."""
+    rnd = random.Random(seed)
+    clack = impact(0.06, [(2200, 12, 0.5, 0.008), (4100, 20, 0.3, 0.005)], seed, contact=0.001, grit=0.5)
+    thump = impact(0.25, [(60, 2, 1.0, 0.06), (140, 3, 0.4, 0.04)], seed + 1, contact=0.006, grit=0.1)
+    n = int(RATE * 0.45)
+    whine, phase = [], 0.0
+    for i in range(n):
+        t = i / n
+        phase += TAU * (900 + 5200 * t) / RATE
+        whine.append(0.12 * math.sin(phase) * math.sin(math.pi * t))
+    hiss = crt_static(n, rnd)
+    hiss = [0.5 * v * (1 - math.exp(-i / (0.02 * RATE))) * math.exp(-i / (0.18 * RATE)) for i, v in enumerate(hiss)]
+    return mix((0, clack), (0.02, thump), (0.05, whine), (0.05, hiss))
+
+
+def videcam_off(seed=23):
+    """A monitor switched off: the click, the picture collapsing with a falling whine and the
+    static dying away."""
+    rnd = random.Random(seed)
+    click = impact(0.05, [(2600, 15, 0.5, 0.006), (4800, 25, 0.3, 0.004)], seed, contact=0.0008, grit=0.5)
+    n = int(RATE * 0.35)
+    fall, phase = [], 0.0
+    for i in range(n):
+        t = i / n
+        phase += TAU * (4200 * (1 - t) ** 2 + 200) / RATE
+        fall.append(0.15 * math.sin(phase) * (1 - t))
+    hiss = [0.4 * v * math.exp(-i / (0.06 * RATE)) for i, v in enumerate(crt_static(n, rnd))]
+    return mix((0, click), (0.01, fall), (0.01, hiss))
+
+
+def videcam_change(seed=25):
+    """The next camera: a switch's detent and a burst of static while the picture rolls in."""
+    rnd = random.Random(seed)
+    detent = impact(0.05, [(1800, 10, 0.6, 0.006), (3900, 18, 0.3, 0.004)], seed, contact=0.0008, grit=0.4)
+    n = int(RATE * 0.2)
+    burst = [0.45 * v * math.sin(math.pi * i / n) ** 0.5 for i, v in enumerate(crt_static(n, rnd, 6000))]
+    return mix((0, detent), (0.015, burst))
+
+
 # --- the enemy's steps: heavier than the player's, a bare foot dragged on concrete -------------
 
 def enemy_step(seed):
@@ -349,6 +398,9 @@ if __name__ == "__main__":
     write("ambience_night.wav", finish(ambience(True), BED - 3, fade=0.005, tail=0.0))
     write("enemy_catch.wav", finish(enemy_catch(), CUE))
     write("enemy_kill.wav", finish(enemy_kill(), CUE))
+    write("videcam_on.wav", finish(videcam_on(), CUE))
+    write("videcam_off.wav", finish(videcam_off(), CUE))
+    write("videcam_change.wav", finish(videcam_change(), SOFT + 3))
     write("enemy_step1.wav", finish(enemy_step(21), CUE))
     write("enemy_step2.wav", finish(enemy_step(22), CUE))
     write("enemy_step3.wav", finish(enemy_step(23), CUE))

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/DebugDraw.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/math/Math.h"
@@ -50,6 +51,10 @@ public:
         return *service;
     }
 
+    // The designer overlay's lines and labels (DebugDraw.h); off until F3 or --debug-draw.
+    DebugDraw& GetDebugDraw() { return m_debugDraw; }
+    const DebugDraw& GetDebugDraw() const { return m_debugDraw; }
+
     // Runs after the scene's render step of every frame (the renderer draws through it).
     std::function<void(Scene&)> onRender;
 
@@ -84,6 +89,7 @@ private:
     int m_screenWidth = 1;
     int m_screenHeight = 1;
     bool m_headless = true;
+    DebugDraw m_debugDraw;
     std::vector<std::pair<std::type_index, void*>> m_services;
 };
 

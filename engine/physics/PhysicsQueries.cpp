@@ -44,6 +44,11 @@ Hit MakeHit(const btCollisionObject* object, const btVector3& point, const btVec
     return hit;
 }
 
+// Rays are cast in pieces this long (scene units), overlapping by a little (see Raycast).
+constexpr float kRayPiece = 10.f;
+constexpr float kRayPieceOverlap = 1e-3f;
+constexpr float kRayPiecesUpTo = 320.f;
+
 // A cast longer than this many radii first shortens itself with a ray (see CastShape).
 constexpr float kRayBoundRadii = 8.f;
 // How far past the ray's hit the shape still sweeps, for rounding (scene units).
@@ -81,13 +86,24 @@ std::optional<Hit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& directi
                                          const QueryOptions& options) const {
     Vec3 dir;
     if (!CheckCast("Raycast", origin, direction, maxDistance, dir)) return std::nullopt;
-    btVector3 from = ToBt(origin);
-    btVector3 to = ToBt(origin + dir * maxDistance);
-    RayCallback callback(from, to, mask, options.hitTriggers, IgnoredObject(*m_impl, options.ignore));
-    m_impl->world.rayTest(from, to, callback);
-    if (!callback.hasHit()) return std::nullopt;
-    return MakeHit(callback.m_collisionObject, callback.m_hitPointWorld,
-                   callback.m_hitNormalWorld, float(callback.m_closestHitFraction) * maxDistance);
+    // Bullet walks a mesh's whole tree along the whole ray, however near the first hit: a long
+    // ray across a building costs as much as its length. Cast in pieces, nearest first, and stop
+    // at the first piece that hits: its hit is the nearest of the whole ray. Pieces overlap a
+    // little so a hit on a seam is not lost.
+    const btCollisionObject* ignore = IgnoredObject(*m_impl, options.ignore);
+    for (float start = 0.f;;) {
+        // Past a few hundred units (beyond any level) the rest goes in one piece.
+        const float end = start >= kRayPiecesUpTo ? maxDistance : std::min(maxDistance, start + kRayPiece);
+        btVector3 from = ToBt(origin + dir * start);
+        btVector3 to = ToBt(origin + dir * end);
+        RayCallback callback(from, to, mask, options.hitTriggers, ignore);
+        m_impl->world.rayTest(from, to, callback);
+        if (callback.hasHit())
+            return MakeHit(callback.m_collisionObject, callback.m_hitPointWorld, callback.m_hitNormalWorld,
+                           start + float(callback.m_closestHitFraction) * (end - start));
+        if (end >= maxDistance) return std::nullopt;
+        start = end - kRayPieceOverlap;
+    }
 }
 
 std::optional<Hit> PhysicsWorld::SphereCast(const Vec3& origin, float radius,

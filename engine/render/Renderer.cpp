@@ -24,12 +24,12 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     m.copy = m.Load("copy", ShaderKind::Post);
     m.ui = m.Load("ui", ShaderKind::Ui);
 
-    m.font = Font::Load(options.fontPath);
-    if (!m.font) {
-        std::string bundled, error;
-        if (Assets::ResolveAsset(AssetKind::Font, "fonts/DejaVuSans.ttf", bundled, error)) m.font = Font::Load(bundled);
-    }
-    if (!m.font) Log::Warning("Renderer: no font could be loaded; text will not be drawn");
+    // The game's own UI face first, so text looks the same on every machine; the system's
+    // DejaVu Sans only when the assets lack it.
+    std::string bundled, error;
+    if (Assets::ResolveAsset(AssetKind::Font, options.uiFont, bundled, error)) m.uiFace.font = Font::Load(bundled);
+    if (!m.uiFace.font && !options.fontPath.empty()) m.uiFace.font = Font::Load(options.fontPath);
+    if (!m.uiFace.font) Log::Warning("Renderer: no font could be loaded; text will not be drawn");
 
     glGenVertexArrays(1, &m.emptyVao);
     glGenVertexArrays(1, &m.uiVao);

@@ -37,6 +37,7 @@
 namespace dr {
 
 class RenderContext;
+class DebugDraw;
 
 struct DrawItem {
     const Mesh* mesh = nullptr;         // null items are skipped
@@ -49,7 +50,9 @@ struct RendererOptions {
     // Folder with NAME.vert / NAME.frag pairs (GLSL 330 core); empty: the assets folder's shaders/
     // (Assets::Root()). Shader names are refused when they lead out of it.
     std::string shaderDir;
-    // The UI font; if missing, assets/fonts/DejaVuSans.ttf is tried, then text is not drawn.
+    // The UI face, a font asset; if it cannot be read, the system font at fontPath, then text is
+    // not drawn. Texts may name other faces (TextStyle::font).
+    std::string uiFont = "fonts/Cantarell-Regular.otf";
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 };
 
@@ -59,6 +62,7 @@ struct FrameStats {
     int drawCalls = 0;  // 3D items drawn
     int culled = 0;     // 3D items outside the view or its culling mask
     int uiBatches = 0;  // UI draw calls
+    int debugLines = 0; // overlay lines drawn (DrawDebug), after cutting at the near plane
 };
 
 class Renderer {
@@ -120,8 +124,16 @@ public:
     void DrawText(std::string_view utf8, const Rect& rect, const TextStyle& style);
     // Width/height the text takes at a size; maxWidth > 0 wraps like DrawText does in a rect of
     // that width. 0 x 0 without a font.
-    Vec2 MeasureText(std::string_view utf8, float size, float maxWidth = 0.0f, float lineSpacing = 1.0f);
+    Vec2 MeasureText(std::string_view utf8, float size, float maxWidth = 0.0f, float lineSpacing = 1.0f,
+                     std::string_view font = {});
     bool HasFont() const;
+
+    // --- designer overlay ---------------------------------------------------------------------
+    // The overlay's lines (screen-space strips `lineWidth` pixels wide) and labels (text of
+    // `labelSize` pixels on a dark plate, centred on their point) as seen by `camera`, queued
+    // with the user interface: over what is on the screen, under UI drawn after this call. Lines
+    // are cut at the camera's near plane; labels behind the camera are skipped. No depth test.
+    void DrawDebug(const ViewCamera& camera, const DebugDraw& overlay, float lineWidth = 2.0f, float labelSize = 14.0f);
 
     // --- read-back ----------------------------------------------------------------------------
     // The screen as drawn so far (UI flushed first), upright (row 0 = top).

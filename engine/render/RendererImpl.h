@@ -54,8 +54,15 @@ struct Renderer::Impl {
     std::map<std::pair<int, std::string>, std::shared_ptr<Shader>> shaders;
     std::shared_ptr<Shader> lit, copy, ui;
     std::shared_ptr<Texture> white;
-    std::unique_ptr<Font> font;
-    std::unordered_map<int, std::shared_ptr<Texture>> fontTextures;
+    // One face per font asset named by a text, loaded when first drawn; a face that cannot be
+    // loaded is remembered as missing (said once) and the UI face stands in for it.
+    struct Face {
+        std::unique_ptr<Font> font;
+        std::unordered_map<int, std::shared_ptr<Texture>> textures;
+    };
+    Face uiFace;
+    std::unordered_map<std::string, std::unique_ptr<Face>> faces;
+    Face* FaceFor(std::string_view name);
     // View images by (width, height, slot): slot 0 a camera's render, slot 1 its hooks' scratch.
     struct PooledImage {
         std::unique_ptr<RenderImage> image;
@@ -277,7 +284,7 @@ struct Renderer::Impl {
     }
 
     // UI batching (RendererUi.cpp).
-    std::shared_ptr<Texture> FontTexture(int atlasIndex);
+    std::shared_ptr<Texture> FontTexture(Face& face, int atlasIndex);
     void PushQuad(const Rect& r, const Vec2& uv0, const Vec2& uv1, const Color& color, float radial, float amount,
                   bool mirror);
     void UseUiTexture(const std::shared_ptr<Texture>& tex);

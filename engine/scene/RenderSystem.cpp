@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/DebugDraw.h"
 #include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
@@ -217,6 +218,20 @@ void RenderSystem::Draw(Renderer& renderer) {
         renderer.PresentView(view, *source);
     }
 
+    // The designer overlay, over the main camera's view and under the user interface. Gathered
+    // here so it shows the state every component's frame step left.
+    DebugDraw& overlay = engine.GetDebugDraw();
+    overlay.Clear();
+    if (overlay.Enabled() && mainCamera && mainCamera->IsLive()) {
+        m_scene.Walk([&](Object& o) {
+            if (!o.ActiveInHierarchy()) return false;
+            for (const auto& c : o.Components())
+                if (c->IsLive()) c->OnDebugDraw(overlay);
+            return true;
+        });
+        renderer.DrawDebug(mainCamera->View(), overlay);
+    }
+
     // 3. User interface.
     m_scene.Walk([&](Object& o) {
         if (!o.ActiveInHierarchy()) return false;
@@ -246,6 +261,7 @@ void RenderSystem::Draw(Renderer& renderer) {
                 style.color = text->color;
                 style.align = ToAlign(text->alignment);
                 style.vAlign = TextVAlign::Middle;
+                style.font = text->font;
                 renderer.DrawText(text->text, px, style);
                 ++m_counts.uiTexts;
             }

@@ -18,6 +18,8 @@
 //      environment below. Then each live component on the camera's object, in order, gets
 //      OnAfterRender(source, destination); a hook that draws into the destination hands its
 //      result to the next hook as the source; what is left goes into the camera's viewport.
+//   Designer overlay (while EngineServices::GetDebugDraw() is on): every live component's
+//      OnDebugDraw fills it, and it is drawn over the main camera's view (see DebugDraw.h).
 //   3. User interface, over everything, in scene order (later on top): for every object active
 //      in hierarchy with a live RectTransform, its live Image (color, fill, sprite from
 //      assets/sprites/<sprite>.png; a scene naming no such file is refused as it loads, a name set

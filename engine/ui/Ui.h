@@ -79,6 +79,7 @@ public:
     enum class Align { Left = 0, Centre = 1, Right = 2 };
     std::string text;
     float fontSize = 24.f; // pixels
+    std::string font;      // a font asset; empty for the UI face
     Color color{1.f};
     Align alignment = Align::Left;
     bool raycastTarget = false;

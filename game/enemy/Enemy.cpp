@@ -252,10 +252,17 @@ bool Enemy::PlayerInFieldOfView() const {
 bool Enemy::PlayerInSight() const {
     const Vec3 from = GetObject().Position();
     const Vec3 to = m_player->GetObject().Position();
+    // Whatever the ray would hit, a player beyond seeDistance is not seen; and nothing past the
+    // player can be what the ray hits first. So the ray is cast only when it can matter, and
+    // only as far as the player (with a margin): the same answer as an endless ray, at a
+    // fraction of the cost in a large building.
+    const float distance = Distance(from, to);
+    if (distance > seeDistance) return false;
     RaycastHit hit;
-    if (!Raycast(GetScene(), from, to - from, hit, kSightRayLength, searchLayers)) return false;
-    if (hit.object != &m_player->GetObject()) return false;
-    return Distance(from, to) <= seeDistance;
+    const bool any = Raycast(GetScene(), from, to - from, hit, std::min(kSightRayLength, distance + 1.f), searchLayers);
+    m_sightRay = {from, any ? hit.point : to, any && hit.object == &m_player->GetObject(), GetTime().frameCount};
+    if (!any) return false;
+    return hit.object == &m_player->GetObject();
 }
 
 void Enemy::TurnAndPull(float dt, Quat& enemyFacing, Quat& playerFacing, Quat& target) {

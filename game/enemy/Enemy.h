@@ -12,6 +12,7 @@
 // and `playerKillPos` set, a PlayerController and a WayPoints container with at least two
 // children in the scene. An enemy missing any of these logs one message naming the scene, the
 // object and what is missing at its creation, and then stands still and never catches.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,23 @@ public:
     Vec3 SearchPosition() const { return m_searchPosition; }
     float SearchTimer() const { return m_searchTimer; }
     float LostTimer() const { return m_lostTimer; }
+    // The last sight ray: from the enemy's position toward the player, cast only while the
+    // player is inside the view angles and within seeDistance. `end` is the hit point (the player's position when the
+    // ray hit nothing); `frame` the frame it was cast in (-1: never).
+    struct SightRay {
+        Vec3 from{0.f}, end{0.f};
+        bool hitPlayer = false; // the first thing hit was the player
+        int64_t frame = -1;
+    };
+    const SightRay& LastSightRay() const { return m_sightRay; }
+    // The radius swept for interact points this frame (it swings between 0 and
+    // m_radiusToFindInteractObjects).
+    float InteractSearchRadius() const { return m_interactSearchRadius; }
 
     void OnCreate() override;
     void OnFrame() override;
+    // The designer overlay (EnemyDebugDraw.cpp).
+    void OnDebugDraw(DebugDraw& dd) override;
 
 private:
     void MoveTo(const Vec3& position);
@@ -104,6 +119,7 @@ private:
     SequenceHandle m_wait{};
     bool m_waiting = false;
     bool m_ready = false;
+    mutable SightRay m_sightRay; // written by the (const) sight test, for the overlay
 };
 
 } // namespace dr

@@ -2,6 +2,7 @@
 // distances, normals, and bad input.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "PhysicsTestUtil.h"
 #include "tests/support/Rows.h"
@@ -228,6 +229,45 @@ TEST_F(QueryWorld, SphereCastRefusesABadRadius) {
     EXPECT_FALSE(m_world.SphereCast(kEye, 0.f, {1, 0, 0}, 10));
     EXPECT_TRUE(Log::Contains("SphereCast: radius"));
 }
+
+// ---- long rays ----
+
+// Rays longer than the pieces they are cast in: the nearest hit is found wherever it lies along
+// the ray, on a seam between pieces too, at its true distance; a far target behind a near one
+// is not what is hit.
+struct LongRayCase {
+    const char* name;
+    std::vector<float> spheres; // centres along +X from the origin (radius 0.5)
+    float maxDistance;
+    float expected;              // distance of the hit; < 0 = a miss
+};
+void PrintTo(const LongRayCase& c, std::ostream* os) { *os << c.name; }
+
+class LongRayTest : public ::testing::TestWithParam<LongRayCase> {};
+
+TEST_P(LongRayTest, HitsTheNearestBodyAtItsDistance) {
+    const LongRayCase& c = GetParam();
+    PhysicsWorld world;
+    for (float x : c.spheres) ASSERT_TRUE(AddSphere(world, Vec3(x, 0.f, 0.f), 0.5f, BodyKind::Static).Valid());
+    auto hit = world.Raycast(Vec3(0.f), kRight, c.maxDistance);
+    if (c.expected < 0.f) {
+        EXPECT_FALSE(hit);
+        return;
+    }
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, c.expected, 1e-3f);
+    EXPECT_NEAR(hit->point.x, c.expected, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongRayTest,
+                         ::testing::Values(LongRayCase{"NearInTheFirstPiece", {3.f, 55.f}, 100.f, 2.5f},
+                                           LongRayCase{"FarInALaterPiece", {55.f}, 100.f, 54.5f},
+                                           LongRayCase{"SurfaceOnASeam", {10.5f}, 100.f, 10.f},
+                                           LongRayCase{"BodyAcrossASeam", {20.f}, 100.f, 19.5f},
+                                           LongRayCase{"JustOutOfReach", {55.f}, 54.4f, -1.f},
+                                           LongRayCase{"BeyondAHundredPieces", {2000.f}, 5000.f, 1999.5f},
+                                           LongRayCase{"NothingThere", {}, 1000.f, -1.f}),
+                         RowName());
 
 } // namespace
 } // namespace dr::test

@@ -23,6 +23,7 @@ struct Options {
     std::string inputPath;
     int width = 1280;
     int height = 720;
+    int safeInsets[4] = {0, 0, 0, 0}; // left, bottom, right, top
     std::string screenshotPath; // empty: no screenshot
     bool autoplay = false;
     std::string recordInputPath; // empty: nothing recorded
@@ -39,6 +40,7 @@ inline constexpr const char* kUsage =
     "  --input FILE      replay recorded input (format in README.md)\n"
     "  --size WxH        screen size in pixels, headless too (default 1280x720; at most 8192 a side, 8192x4608 in all)\n"
     "  --screenshot PATH write the last frame as a PNG (with --headless too: drawn offscreen)\n"
+    "  --safe-area L,T,R,B  screen edges covered by a cut-out or rounded corners, in pixels\n"
     "  --debug-draw      start with the designer overlay on (enemy view cones, sight rays, paths,\n"
     "                    states; waypoints); F3 switches it in a window\n"
     "  --summary         print one JSON line at exit (scene, frames, game time, the run, ...)\n"

@@ -53,6 +53,31 @@ nlohmann::json FrameMsSummary(std::vector<double> ms) {
     return {{"mean", sum / double(ms.size())}, {"p50", rank(0.5)}, {"p99", rank(0.99)}, {"max", ms.back()}};
 }
 
+// What the GPU was asked to draw in each drawn frame.
+struct DrawnFrame {
+    int drawCalls = 0;     // all of them: 3D items, full-screen passes, user interface batches
+    int meshDrawCalls = 0; // 3D items
+    int64_t triangles = 0;
+};
+
+// Mean and largest of each count over the drawn frames; null when no frame was drawn (a
+// headless run without --screenshot draws nothing).
+nlohmann::json DrawSummary(const std::vector<DrawnFrame>& frames) {
+    if (frames.empty()) return nullptr;
+    auto stat = [&](auto field) {
+        double sum = 0, most = 0;
+        for (const DrawnFrame& f : frames) {
+            sum += double(f.*field);
+            most = std::max(most, double(f.*field));
+        }
+        return nlohmann::json{{"mean", sum / double(frames.size())}, {"max", most}};
+    };
+    return {{"frames", frames.size()},
+            {"drawCalls", stat(&DrawnFrame::drawCalls)},
+            {"meshDrawCalls", stat(&DrawnFrame::meshDrawCalls)},
+            {"triangles", stat(&DrawnFrame::triangles)}};
+}
+
 // The last level run of this launch, kept after the level is left so the summary can still say
 // how it went once the player is back in the menu.
 struct RunRecord {
@@ -88,7 +113,8 @@ struct RunRecord {
     double TimeTaken(const Engine& engine) const { return (endTime >= 0 ? endTime : engine.GetTime().time) - startTime; }
 };
 
-void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<double>& frameMs) {
+void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<double>& frameMs,
+                  const std::vector<DrawnFrame>& drawn) {
     nlohmann::json j;
     j["scene"] = engine.Scenes().ActiveName();
     j["frames"] = engine.GetTime().frameCount;
@@ -130,6 +156,7 @@ void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<dou
         if (!enemies.empty()) j["enemies"] = enemies;
     }
     j["frameMs"] = FrameMsSummary(frameMs);
+    j["draw"] = DrawSummary(drawn);
     std::cout << j.dump() << std::endl;
 }
 
@@ -211,6 +238,7 @@ int main(int argc, char** argv) {
     config.screenHeight = opt.height;
     config.cacheDir = CacheFolder::DefaultPath();
     Engine engine(config);
+    engine.SetSafeInsets(Vec4(opt.safeInsets[0], opt.safeInsets[1], opt.safeInsets[2], opt.safeInsets[3]));
     engine.Router().SetScript(std::move(script));
     engine.GetDebugDraw().SetEnabled(opt.debugDraw);
     std::unique_ptr<AutoPlayer> bot;
@@ -263,6 +291,7 @@ int main(int argc, char** argv) {
     bool screenshotFailed = false;
     std::vector<PlatformEvent> events;
     std::vector<double> frameMs; // wall-clock cost of each loop turn, for --summary
+    std::vector<DrawnFrame> drawn; // what each drawn frame asked of the GPU, for --summary
     while (!engine.QuitRequested() && (opt.frames < 0 || frames < opt.frames)) {
         const auto frameStart = Clock::now();
         float step = opt.dt;
@@ -283,6 +312,10 @@ int main(int argc, char** argv) {
         engine.Frame(step);
         record.Watch(engine);
         ++frames;
+        if (opt.summary && renderer && engine.ActiveScene()) {
+            const FrameStats& st = renderer->Stats();
+            drawn.push_back({st.TotalDrawCalls(), st.drawCalls, st.triangles});
+        }
         // The picture is read before Present (the back buffer is undefined after it).
         const bool lastFrame = engine.QuitRequested() || (opt.frames >= 0 && frames >= opt.frames);
         if (wantScreenshot && renderer && lastFrame && !renderer->SaveScreenshot(opt.screenshotPath)) screenshotFailed = true;
@@ -294,7 +327,7 @@ int main(int argc, char** argv) {
         if (opt.summary) frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
     }
 
-    if (opt.summary) PrintSummary(engine, record, frameMs);
+    if (opt.summary) PrintSummary(engine, record, frameMs, drawn);
     if (bot && !opt.recordInputPath.empty() && !bot->WriteScript(opt.recordInputPath, error)) {
         std::cerr << "darkroom: " << error << "\n";
         engine.Scenes().CloseAll();

@@ -5,6 +5,11 @@
 //                           level's opening to the script's end; the time is the mean frame of a
 //                           whole walk. endX/endZ are where the player ends: the same figures
 //                           after any change that should not alter the game.
+//   BM_Level1Frame_Drawn    Level1 drawn into a hidden 1280 x 720 window (software OpenGL here), the
+//                           intro skipped, the player idle in the lobby with the flashlight on:
+//                           the frame as above plus the shadow map, the lit view, the post pass
+//                           and the HUD, finished on the GPU (Present). drawCalls and shadowDraws
+//                           are the renderer's counts of that frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,7 +20,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/InputScript.h"
+#include "engine/render/RenderContext.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/RenderSystem.h"
 #include "engine/scene/SceneManager.h"
+#include "game/general/GameControll.h"
 #include "game/player/PlayerController.h"
 
 namespace {
@@ -74,6 +83,42 @@ void BM_Level1Frame_Walking(benchmark::State& state) {
     state.counters["endZ"] = end.z;
 }
 BENCHMARK(BM_Level1Frame_Walking)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+
+void BM_Level1Frame_Drawn(benchmark::State& state) {
+    dr::Log::SetSink(nullptr);
+    dr::RenderOptions ro;
+    ro.width = 1280;
+    ro.height = 720;
+    ro.offscreen = true;
+    ro.vsync = false;
+    ro.resizable = false;
+    auto context = dr::RenderContext::Create(ro);
+    std::unique_ptr<dr::Renderer> renderer = context ? dr::Renderer::Create(*context) : nullptr;
+    if (!renderer) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    {
+        dr::EngineConfig config;
+        dr::Engine engine(config);
+        engine.SetScreenSize(1280, 720);
+        dr::AttachRenderer(engine, *renderer);
+        if (!engine.Scenes().OpenNow("Level1")) {
+            state.SkipWithError("Level1 did not open");
+            return;
+        }
+        if (auto* game = engine.ActiveScene()->FindFirst<dr::GameControll>()) game->SkipCutscene();
+        for (int i = 0; i < 120; ++i) engine.Frame(kDt);
+        for (auto _ : state) {
+            engine.Frame(kDt);
+            context->Present();
+        }
+        state.counters["drawCalls"] = renderer->Stats().drawCalls;
+        state.counters["shadowDraws"] = renderer->Stats().shadowDrawCalls;
+        engine.Scenes().CloseAll();
+    }
+}
+BENCHMARK(BM_Level1Frame_Drawn)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 

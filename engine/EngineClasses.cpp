@@ -12,9 +12,12 @@
 #include "engine/scene/LevelRenderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
+#include "engine/scene/LightFlicker.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/ModelRenderer.h"
 #include "engine/scene/ScanlinesEffect.h"
 #include "engine/scene/ViewEffects.h"
+#include "engine/scene/SceneLighting.h"
 #include "engine/ui/Ui.h"
 
 namespace dr {
@@ -72,6 +75,7 @@ void RegisterEngineClasses() {
         c.Field("referenceResolution", &CanvasScaler::referenceResolution);
         c.Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
     });
+    reg((SafeArea*)nullptr, "SafeArea", [](ClassBuilder<SafeArea>&) {});
     reg((ShowHide*)nullptr, "ShowHide", [](ClassBuilder<ShowHide>& c) {
         c.Operation("Show", &ShowHide::Show);
         c.Operation("Hide", &ShowHide::Hide);
@@ -82,11 +86,20 @@ void RegisterEngineClasses() {
         c.Field("floorColor", &LevelRenderer::floorColor);
         c.Field("wallColor", &LevelRenderer::wallColor);
         c.Field("ceilingColor", &LevelRenderer::ceilingColor);
+        c.Field("floorTextures", &LevelRenderer::floorTextures, AssetName{AssetKind::Texture, true});
+        c.Field("wallTextures", &LevelRenderer::wallTextures, AssetName{AssetKind::Texture, true});
+        c.Field("ceilingTextures", &LevelRenderer::ceilingTextures, AssetName{AssetKind::Texture, true});
+        c.Field("floorUvScale", &LevelRenderer::floorUvScale);
+        c.Field("wallUvScale", &LevelRenderer::wallUvScale);
+        c.Field("ceilingUvScale", &LevelRenderer::ceilingUvScale);
     });
     reg((MeshRenderer*)nullptr, "MeshRenderer", [](ClassBuilder<MeshRenderer>& c) {
         c.Field("mesh", &MeshRenderer::mesh);
         c.Field("material", &MeshRenderer::material, AssetName{AssetKind::Material, true});
         c.Field("color", &MeshRenderer::color);
+        c.Field("isStatic", &MeshRenderer::isStatic);
+        c.Field("textures", &MeshRenderer::textures, AssetName{AssetKind::Texture, true});
+        c.Field("uvScale", &MeshRenderer::uvScale);
     });
     reg((BoxCollider*)nullptr, "BoxCollider", [](ClassBuilder<BoxCollider>& c) {
         c.Field("center", &BoxCollider::centre);
@@ -154,6 +167,18 @@ void RegisterEngineClasses() {
         c.Field("spotAngle", &Light::spotAngle);
         c.Field("intensity", &Light::intensity);
         c.Field("color", &Light::color);
+        c.Field("offset", &Light::offset);
+    });
+    reg((LightFlicker*)nullptr, "LightFlicker", [](ClassBuilder<LightFlicker>& c) {
+        c.Field("rate", &LightFlicker::rate);
+        c.Field("depth", &LightFlicker::depth);
+        c.Field("dropout", &LightFlicker::dropout);
+        c.Field("seed", &LightFlicker::seed);
+    });
+    reg((SceneLighting*)nullptr, "SceneLighting", [](ClassBuilder<SceneLighting>& c) {
+        c.Field("ambient", &SceneLighting::ambient);
+        c.Field("fogColor", &SceneLighting::fogColor);
+        c.Field("fogDensity", &SceneLighting::fogDensity);
     });
     reg((ScanlinesEffect*)nullptr, "ScanlinesEffect", [](ClassBuilder<ScanlinesEffect>& c) {
         c.Field("shader", &ScanlinesEffect::shader, AssetName{AssetKind::Shader, true});
@@ -176,6 +201,8 @@ void RegisterEngineClasses() {
         c.Field("pulse", &VignetteEffect::pulse);
     });
     reg((ClipPlayer*)nullptr, "ClipPlayer", &ClipPlayer::Describe);
+    reg((ModelRenderer*)nullptr, "ModelRenderer", &ModelRenderer::Describe);
+    reg((BoneAttachment*)nullptr, "BoneAttachment", &BoneAttachment::Describe);
     reg((Animator*)nullptr, "Animator", &Animator::Describe);
     reg((AudioSource*)nullptr, "AudioSource", &AudioSource::Describe);
     reg((AudioListener*)nullptr, "AudioListener", &AudioListener::Describe);

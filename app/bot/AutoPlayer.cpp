@@ -18,11 +18,14 @@
 #include "engine/ui/Ui.h"
 #include "game/enemy/Enemy.h"
 #include "game/general/GameControll.h"
+#include "game/general/GameEndTrigger.h"
 #include "game/general/MainMenu.h"
+#include "game/interact/Interact.h"
 #include "game/interact/doors/AutomaticDoor.h"
 #include "game/interact/doors/Door.h"
 #include "game/items/Inventory.h"
 #include "game/items/PicturePaper.h"
+#include "game/items/inventory/ItemDrag.h"
 #include "game/player/PlayerController.h"
 
 namespace dr {
@@ -33,7 +36,8 @@ namespace {
 constexpr float kTurnRate = 270.f;      // degrees a second at most, like a brisk mouse
 constexpr float kAimTolerance = 2.5f;   // degrees off the thing it wants to use
 constexpr float kReach = 1.6f;          // horizontal distance from which it uses a thing
-constexpr float kCornerReached = 0.35f; // horizontal distance at which a path corner is passed
+constexpr float kCornerReached = 0.35f; // horizontal distance at which the path's end is reached
+constexpr float kCornerPassed = 0.6f;   // ...and a corner on the way is passed
 constexpr float kReplanSeconds = 0.75f;
 // Enemies: what it notices, and when it runs.
 constexpr float kSightRange = 16.f;     // the torch and the dark: farther it sees nothing
@@ -109,6 +113,7 @@ struct AutoPlayer::Level {
     bool meshBuilt = false;
     std::vector<std::string> doorNames; // by the door ids of its mesh
     bool canUse = false;                // the game reacts to "Interact" (it has the view ray)
+    std::vector<bool> mayOpen;          // per door: shut now, but not for good (not jammed)
 
     Ref<Object> goal;            // the picture or item it is after (none: a place); a taken one is gone
     Vec3 goalPoint{0.f};
@@ -142,8 +147,50 @@ struct AutoPlayer::Level {
     int stuckCount = 0;
     int64_t lastCrouchFrame = -1000;
     int64_t lastRunFrame = -1000;
-    int64_t dragStage = 0; // dragging the key: 0 none, else the frame it started
+    int dragFrame = -1;    // dragging a key: the step of the drag, -1 when not dragging
+    Vec2 dragFrom{0.f}, dragTo{0.f};
+    Ref<Interact> hand;    // the game's interaction ray, where the level has one
 };
+
+namespace {
+
+// The way to `want` as if every shut door on it opened, cut off in front of the first shut one:
+// walking up to a door is what makes some of them open (an automatic door's power comes on from
+// a trigger in front of it). Empty when even that finds no way.
+std::vector<Vec3> WayToTheDoor(NavMesh& mesh, const std::vector<std::string>& doorNames, const std::vector<bool>& mayOpen,
+                               const LevelPlan& plan, const Vec3& from, const Vec3& want) {
+    std::vector<int> shut;
+    for (size_t id = 0; id < doorNames.size(); ++id)
+        if (mesh.HasDoor(int(id)) && !mesh.IsDoorOpen(int(id)) && id < mayOpen.size() && mayOpen[id]) shut.push_back(int(id));
+    for (int id : shut) mesh.SetDoorOpen(id, true);
+    std::vector<Vec3> path = mesh.FindPath(from, want);
+    for (int id : shut) mesh.SetDoorOpen(id, false);
+    if (path.size() < 2) return {};
+    std::vector<Vec3> out{path[0]};
+    for (size_t i = 1; i < path.size(); ++i) {
+        // The first shut door this leg passes: stop a step short of it.
+        const Vec3 a = path[i - 1], b = path[i];
+        float cut = -1.f;
+        for (int id : shut) {
+            const DoorOpening* door = plan.FindDoor(doorNames[size_t(id)]);
+            if (!door || FlatSegmentDistance(door->centre, a, b) > 1.f) continue;
+            const Vec3 ab(b.x - a.x, 0.f, b.z - a.z);
+            const float len = glm::length(ab);
+            const float along = len > 1e-4f ? glm::dot(Vec3(door->centre.x - a.x, 0.f, door->centre.z - a.z), ab) / len : 0.f;
+            const float stop = std::max(0.f, along - 1.2f);
+            if (cut < 0.f || stop < cut) cut = std::min(stop, len);
+        }
+        if (cut >= 0.f) {
+            const float len = glm::length(Vec3(b.x - a.x, 0.f, b.z - a.z));
+            out.push_back(len > 1e-4f ? a + (b - a) * (cut / len) : a);
+            break;
+        }
+        out.push_back(b);
+    }
+    return out;
+}
+
+} // namespace
 
 AutoPlayer::AutoPlayer(Engine& engine) : m_engine(engine) {}
 AutoPlayer::~AutoPlayer() = default;
@@ -205,7 +252,8 @@ void AutoPlayer::Press(const char* button) {
 bool AutoPlayer::WriteScript(const std::string& path, std::string& error) const {
     std::ofstream out(path, std::ios::trunc);
     if (!out) return error = path + ": cannot write the input file", false;
-    out << "# Recorded by darkroom --autoplay: one run from the start scene, replayed by --input.\n";
+    out << "# Recorded by darkroom --autoplay --seed " << m_engine.Config().seed
+        << ": one run from the start scene; replay it with --input and the same --seed.\n";
     for (const InputEvent& e : m_script.events) out << InputScript::Format(e) << "\n";
     out.flush();
     if (!out) return error = path + ": cannot write the input file", false;
@@ -260,6 +308,11 @@ void AutoPlayer::Menu(Scene& scene) {
         e.kind = InputEvent::Kind::Quit;
         Feed(e);
         m_done = true;
+        return;
+    }
+    // A result left from an earlier launch's run: its window's Ok first.
+    if (Object* ok = FindActiveByName(scene, "Ok"); ok && ok->GetComponent<Button>()) {
+        TapObject(ok);
         return;
     }
     if (Object* start = FindActiveByName(scene, "Start"); start && start->GetComponent<Button>()) {
@@ -320,6 +373,7 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             // (it knows which ones it can pass; a shut one costs it a tap or a key).
             NavBuildConfig config = LevelGeometry::NavConfig();
             config.agentHeight = 0.9f;
+            config.agentRadius = 0.45f; // a little wider than the player: it keeps off the walls
             NavMeshInput input = LevelGeometry::NavInput(m_level->geometry->Plan(), m_level->doorNames);
             m_level->meshBuilt = m_level->mesh.Build(input, config);
         }
@@ -327,10 +381,26 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
         for (Enemy* e : scene.FindAllIncludingInactive<Enemy>()) m_level->enemies.emplace_back(e);
         for (AutomaticDoor* d : scene.FindAllIncludingInactive<AutomaticDoor>()) m_level->automaticDoors.emplace_back(d);
         for (Door* d : scene.FindAllIncludingInactive<Door>()) m_level->plainDoors.emplace_back(d);
+        m_level->hand = scene.FindFirst<Interact>();
         m_level->lastProgressPos = player->GetObject().Position();
         m_level->lastProgressTime = m_engine.GetTime().time;
     }
     Level& L = *m_level;
+    // A locked door's key that it does not hold yet.
+    auto NeededKey = [&](int itemId) {
+        if (game.inventory && game.inventory->GetSlotWithSameItem(itemId) >= 0) return false;
+        for (const Ref<AutomaticDoor>& ref : L.automaticDoors)
+            if (AutomaticDoor* d = ref.Get(); d && d->m_locked && !d->m_jamned && d->m_keyId == itemId) return true;
+        return false;
+    };
+    // Where the way out is: the exit's trigger, else the plan's exit mark.
+    auto ExitPoint = [&](Vec3& out) {
+        if (auto* exit = scene.FindFirst<GameEndTrigger>()) {
+            out = exit->GetObject().Position();
+            return true;
+        }
+        return L.geometry && L.geometry->MarkerPosition("exit", out);
+    };
     if (!L.meshBuilt) {
         m_activity = "lost";
         return;
@@ -373,7 +443,16 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
     // Door states on its own map: what it can get through. An automatic door opens as it comes
     // near unless it is jammed, locked (it may have the key) or without power; a plain door
     // opens with a press of "Interact", when the game has a hand to press with.
-    Door* shutDoorAhead = nullptr;
+    // A door on the way (the next corner or two) and within reach that it must open first: a shut
+    // plain door takes a press, a locked one whose key it holds takes the key dragged onto it.
+    Object* doorAhead = nullptr;
+    int doorKey = -1;
+    auto onTheWay = [&](const Object& door) {
+        if (L.corner >= L.path.size()) return false;
+        std::vector<Vec3> ahead(L.path.begin() + long(L.corner - 1), L.path.begin() + long(std::min(L.path.size(), L.corner + 2)));
+        return PathClearance(ahead, door.Position()) < 1.f && Flat(door.Position(), pos) < kReach + 0.4f;
+    };
+    L.mayOpen.assign(L.doorNames.size(), true);
     for (size_t id = 0; id < L.doorNames.size(); ++id) {
         const std::string& name = L.doorNames[id];
         bool passable = true;
@@ -384,6 +463,11 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             if (!nav || nav->Key() != name) continue;
             const bool haveKey = game.inventory && game.inventory->GetSlotWithSameItem(d->m_keyId) >= 0;
             passable = !d->m_jamned && (!d->m_locked || (haveKey && L.canUse)) && !d->m_needPower;
+            L.mayOpen[id] = !d->m_jamned;
+            if (passable && d->m_locked && onTheWay(d->GetObject())) {
+                doorAhead = &d->GetObject();
+                doorKey = d->m_keyId;
+            }
         }
         for (const Ref<Door>& ref : L.plainDoors) {
             Door* d = ref.Get();
@@ -391,13 +475,7 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             auto* nav = d->GetComponent<NavDoor>();
             if (!nav || nav->Key() != name) continue;
             passable = d->IsOpen() || L.canUse;
-            if (!d->IsOpen() && L.canUse && L.corner < L.path.size()) {
-                // On the way, the next corner or two, and within reach: open it first.
-                std::vector<Vec3> ahead(L.path.begin() + long(L.corner - 1),
-                                        L.path.begin() + long(std::min(L.path.size(), L.corner + 2)));
-                if (PathClearance(ahead, d->GetObject().Position()) < 1.f && Flat(d->GetObject().Position(), pos) < kReach + 0.4f)
-                    shutDoorAhead = d;
-            }
+            if (!d->IsOpen() && L.canUse && onTheWay(d->GetObject())) doorAhead = &d->GetObject();
         }
         if (L.mesh.HasDoor(int(id)) && L.mesh.IsDoorOpen(int(id)) != passable) {
             L.mesh.SetDoorOpen(int(id), passable);
@@ -435,7 +513,13 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                     if (clearance < 2.5f) continue;
                     const std::vector<Vec3> theirs = L.mesh.FindPath(L.enemySeenAt, c);
                     const float theirLength = theirs.size() >= 2 ? PathLength(theirs) : 60.f;
-                    const float score = theirLength - PathLength(p) * 0.5f + std::min(clearance, 8.f);
+                    // Out of the enemy's sight from where it was is worth a good deal more.
+                    RaycastHit hit;
+                    const Vec3 eyeThere = c + Vec3(0.f, 1.f, 0.f);
+                    const bool hidden = Raycast(scene, L.enemySeenAt, eyeThere - L.enemySeenAt, hit,
+                                                glm::length(eyeThere - L.enemySeenAt)) &&
+                                        !IsUnder(hit.object, &body);
+                    const float score = theirLength - PathLength(p) * 0.5f + std::min(clearance, 8.f) + (hidden ? 12.f : 0.f);
                     if (score > bestScore) {
                         bestScore = score;
                         best = std::move(p);
@@ -482,16 +566,19 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             if (!allPictures)
                 for (PicturePaper* paper : scene.FindAll<PicturePaper>())
                     if (!IsUnder(&paper->GetObject(), &body)) consider(&paper->GetObject(), paper->GetObject().Position(), false);
-            for (Item* item : scene.FindAll<Item>())
-                if (!IsUnder(&item->GetObject(), &body)) consider(&item->GetObject(), item->GetObject().Position(), false);
-            if (allPictures && !bestGoal) {
-                Vec3 exitAt;
-                if (L.geometry->MarkerPosition("exit", exitAt)) consider(nullptr, exitAt, true);
+            // Items: the key of a locked door it does not hold yet (the rest it leaves).
+            for (Item* item : scene.FindAll<Item>()) {
+                if (IsUnder(&item->GetObject(), &body) || !NeededKey(item->itemID)) continue;
+                consider(&item->GetObject(), item->GetObject().Position(), false);
             }
+            Vec3 exitAt;
+            const bool hasExit = ExitPoint(exitAt);
+            if (allPictures && !bestGoal && hasExit) consider(nullptr, exitAt, true);
             L.hiding = best.empty() && blockedByEnemy;
             if (L.hiding) {
-                // Every way it wants passes the enemy: stay put, watching where it was.
-                L.path.clear();
+                // Every way it wants passes the enemy: it stays out of the way, finishing the way
+                // it fled by, watching where the enemy was.
+                if (L.goal) L.path.clear();
                 L.goal = nullptr;
             } else if (best.empty()) {
                 // Nothing reachable: walk as near as it gets to the nearest thing it wants (in
@@ -506,9 +593,14 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                 if (!allPictures)
                     for (PicturePaper* paper : scene.FindAll<PicturePaper>())
                         if (!IsUnder(&paper->GetObject(), &body) && !ignored(&paper->GetObject())) wish(paper->GetObject().Position());
-                Vec3 exitAt;
-                if (allPictures && L.geometry->MarkerPosition("exit", exitAt)) wish(exitAt);
-                if (any) best = L.mesh.FindPath(pos, want, true);
+                if (allPictures && hasExit) wish(exitAt);
+                if (any) best = WayToTheDoor(L.mesh, L.doorNames, L.mayOpen, plan, pos, want);
+                if (best.size() >= 2 && avoidEnemy && PathClearance(best, L.enemySeenAt) < kAvoidRadius) {
+                    best.clear();
+                    L.hiding = true;
+                    if (L.goal) L.path.clear();
+                    L.goal = nullptr;
+                }
             }
             if (best.size() >= 2 && (best.size() != L.path.size() || bestGoal != L.goal.Get() || Flat(best.back(), L.goalPoint) > 0.2f)) {
                 L.path = std::move(best);
@@ -531,11 +623,13 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
     Vec3 moveDir(0.f); // on the floor, length 0..1
     bool wantRun = L.fleeing;
     bool useGoal = false;
-    while (L.corner < L.path.size() && Flat(L.path[L.corner], pos) < kCornerReached && L.corner + 1 < L.path.size()) ++L.corner;
+    // A corner on the way counts as passed a little sooner than the last one: the capsule cannot
+    // always stand on a corner that hugs a door jamb.
+    while (L.corner + 1 < L.path.size() && Flat(L.path[L.corner], pos) < kCornerPassed) ++L.corner;
     Object* useTarget = nullptr;
     Vec3 useAt{0.f};
-    if (shutDoorAhead) {
-        useTarget = &shutDoorAhead->GetObject();
+    if (doorAhead) {
+        useTarget = doorAhead;
         useAt = useTarget->Position() + Vec3(0.f, 1.1f, 0.f);
     } else if (L.goal && !L.fleeing && Flat(L.goal->Position(), pos) < kReach) {
         useTarget = L.goal.Get();
@@ -607,26 +701,60 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
     SetAxis("Vertical", forward);
     SetAxis("Horizontal", side);
 
-    // Using the goal: press when the view ray would meet it.
-    if (useGoal && std::abs(yawError) < kAimTolerance && std::abs(wantPitch - pitchNow) < kAimTolerance &&
-        now - L.lastPress > 1.0) {
-        RaycastHit hit;
-        const float d = glm::length(useAt - eye);
-        const bool blocked = Raycast(scene, eye, look, hit, d - 0.05f) && !IsUnder(hit.object, useTarget);
-        if (!blocked) {
-            Press("Interact");
-            L.lastPress = now;
-            L.presses = L.pressedAt.Get() == useTarget ? L.presses + 1 : 1;
-            L.pressedAt = useTarget;
-            if (L.presses >= 4 && useTarget == L.goal.Get()) {
-                // It does not react: leave it and look for something else for a while.
-                L.ignoreUntil.emplace_back(L.goal, now + 30.0);
-                L.goal = nullptr;
-                L.path.clear();
-                L.nextPlan = 0.0;
-                L.presses = 0;
-            }
+    // Using the goal: press when the view ray would meet it (the game's own answer, where it has
+    // a hand; else a ray of its own through the middle of the view).
+    Interact* hand = L.hand.Get();
+    const bool busy = hand && (hand->IsShowingItem() || hand->IsShowingPaper());
+    bool onTarget = false;
+    if (useTarget && !busy && L.dragFrame < 0) {
+        if (hand) {
+            const InteractAim aim = hand->Aim();
+            onTarget = aim.target == useTarget && aim.action != InteractAction::None;
+        } else if (std::abs(yawError) < kAimTolerance && std::abs(wantPitch - pitchNow) < kAimTolerance) {
+            RaycastHit hit;
+            const float d = glm::length(useAt - eye);
+            onTarget = !(Raycast(scene, eye, look, hit, d - 0.05f) && !IsUnder(hit.object, useTarget));
         }
+    }
+    if (onTarget && doorKey >= 0 && hand) {
+        // The key from the inventory onto the door: down on its icon, across, let go on the door.
+        L.dragFrom = Vec2(-1.f);
+        for (Slot* slot : game.inventory ? game.inventory->m_slots : std::vector<Slot*>{})
+            if (slot && slot->m_itemID == doorKey && slot->m_icon)
+                if (auto* rect = slot->m_icon->GetComponent<RectTransform>()) {
+                    const Rect r = rect->ScreenRect();
+                    L.dragFrom = Vec2(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+                }
+        if (L.dragFrom.x >= 0.f && now - L.lastPress > 1.0) {
+            L.dragFrame = 0;
+            L.dragTo = hand->AimPoint();
+            L.lastPress = now;
+        }
+    } else if (onTarget && now - L.lastPress > 1.0) {
+        Press("Interact");
+        L.lastPress = now;
+        L.presses = L.pressedAt.Get() == useTarget ? L.presses + 1 : 1;
+        L.pressedAt = useTarget;
+        if (L.presses >= 4 && useTarget == L.goal.Get()) {
+            // It does not react: leave it and look for something else for a while.
+            L.ignoreUntil.emplace_back(L.goal, now + 30.0);
+            L.goal = nullptr;
+            L.path.clear();
+            L.nextPlan = 0.0;
+            L.presses = 0;
+        }
+    }
+    if (L.dragFrame >= 0) {
+        constexpr int kDragFrames = 8;
+        InputEvent e;
+        e.pointerId = 0;
+        const float t = float(L.dragFrame) / float(kDragFrames);
+        const Vec2 at = L.dragFrom + (L.dragTo - L.dragFrom) * t;
+        e.kind = L.dragFrame == 0 ? InputEvent::Kind::Down : L.dragFrame >= kDragFrames ? InputEvent::Kind::Up : InputEvent::Kind::Move;
+        e.x = std::round(at.x);
+        e.y = std::round(at.y);
+        Feed(e);
+        L.dragFrame = L.dragFrame >= kDragFrames ? -1 : L.dragFrame + 1;
     }
 
     {

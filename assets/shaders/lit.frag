@@ -1,8 +1,16 @@
 #version 330 core
-// Lambert diffuse for a dark scene: ambient + the flashlight (spot) + up to 4 point lights, then
-// squared-exponential fog towards u_FogColour with distance from the camera.
-// Light colours arrive already multiplied by intensity. Attenuation: 1 / (1 + 8 (d/range)^2),
-// windowed so it reaches 0 at the range.
+// The building's surfaces: albedo, normal and roughness maps lit in linear light by a low
+// ambient term, the flashlight (a spot light with a soft edge, a faint wide spill and a shadow
+// map) and up to 8 point lights, with squared-exponential fog towards u_FogColour, then a soft
+// shoulder (so a wall at arm's length in the beam is bright, never a white sheet) and the sRGB
+// encoding of the screen.
+//
+// Colours (_Color, _Emission, albedo maps) are written as sRGB values, the way a designer picks
+// them, and decoded here; the renderer hands over the ambient, fog and light colours already
+// decoded to linear light, and the lights' already multiplied by their intensity.
+// Attenuation: 1 / (1 + 8 (d/range)^2), windowed so it reaches 0 at the range.
+// The tangent frame of the normal map comes from screen-space derivatives of the position and
+// the uv, so any vertex stage with surface.vert's outputs can feed this shader.
 in vec3 v_WorldPos;
 in vec3 v_Normal;
 in vec2 v_Uv;
@@ -15,18 +23,47 @@ uniform vec3 u_SpotColour;   // 0 when the flashlight is off
 uniform float u_SpotRange;
 uniform float u_SpotCosInner;
 uniform float u_SpotCosOuter;
-uniform vec3 u_PointPos[4];
-uniform vec3 u_PointColour[4]; // 0 for unused slots
-uniform float u_PointRange[4];
+uniform float u_SpotCosSpill; // the faint spill around the beam fades out at this angle
+uniform float u_SpotSpill;    // the spill's share of the beam's brightness
+uniform mat4 u_ShadowMatrix;  // world -> the flashlight's shadow map (clip space)
+uniform float u_ShadowOn;     // 0: no shadow map this view
+uniform vec2 u_ShadowTexel;   // 1 / shadow map size
+uniform highp sampler2DShadow u_ShadowMap;
+uniform vec3 u_PointPos[8];
+uniform vec3 u_PointColour[8]; // 0 for unused slots
+uniform float u_PointRange[8];
+uniform int u_PointCount;      // slots in use, from the first
 uniform vec3 u_FogColour;
 uniform float u_FogDensity;
 
 uniform vec4 _Color = vec4(1.0);      // albedo tint; alpha used by blended materials
 uniform vec4 _Emission = vec4(0.0);   // added after lighting (glowing signs, screens)
-uniform vec4 _MainTex_ST = vec4(1.0, 1.0, 0.0, 0.0); // uv scale (xy) and offset (zw)
-uniform sampler2D _MainTex;
+uniform vec4 _MainTex_ST = vec4(1.0, 1.0, 0.0, 0.0); // uv scale (xy) and offset (zw) of all maps
+uniform sampler2D _MainTex;           // albedo (sRGB), alpha = coverage
+uniform sampler2D _NormalTex;         // tangent-space normal (x along u, y along v)
+uniform sampler2D _RoughTex;          // roughness in red, 1 = matte
+uniform float _NormalStrength = 0.0;  // 0 = ignore _NormalTex (no map set), 1 = as painted
+uniform float _Roughness = 0.75;      // multiplies _RoughTex
 
 out vec4 o_Colour;
+
+vec3 ToLinear(vec3 c) { return c * (c * (c * 0.305306011 + 0.682171111) + 0.012522878); }
+
+vec3 ToSrgb(vec3 c)
+{
+    c = max(c, vec3(0.0));
+    vec3 lo = c * 12.92;
+    vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
+    return mix(lo, hi, step(vec3(0.0031308), c));
+}
+
+// Linear up to 0.6, then a shoulder that only approaches 1.
+vec3 Shoulder(vec3 c)
+{
+    const float k = 0.6;
+    vec3 over = max(c - k, vec3(0.0));
+    return min(c, vec3(k)) + (1.0 - k) * (vec3(1.0) - exp(-over / (1.0 - k)));
+}
 
 float Attenuation(float d, float range)
 {
@@ -35,32 +72,91 @@ float Attenuation(float d, float range)
     return window * window / (1.0 + 8.0 * x * x);
 }
 
+// Diffuse plus a modest specular lobe for light from direction l.
+vec3 Shade(vec3 n, vec3 v, vec3 l, vec3 albedo, float rough, vec3 radiance)
+{
+    float ndl = max(dot(n, l), 0.0);
+    if (ndl <= 0.0) return vec3(0.0);
+    vec3 h = normalize(l + v);
+    float shininess = exp2(10.0 * (1.0 - rough) + 1.0);
+    float fresnel = 0.04 + 0.96 * pow(clamp(1.0 - dot(v, h), 0.0, 1.0), 5.0);
+    float spec = fresnel * (shininess + 8.0) / 25.1327 * pow(clamp(dot(n, h), 0.0, 1.0), shininess) * (1.0 - rough);
+    return radiance * ndl * (albedo + vec3(spec));
+}
+
+float SpotShadow(vec3 p, vec3 geomNormal)
+{
+    if (u_ShadowOn < 0.5) return 1.0;
+    vec4 clip = u_ShadowMatrix * vec4(p + geomNormal * 0.02, 1.0);
+    if (clip.w <= 0.0) return 1.0;
+    vec3 s = clip.xyz / clip.w * 0.5 + 0.5;
+    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    // Four bilinear comparisons around the point: a soft, stable edge.
+    vec2 o = u_ShadowTexel * 0.75;
+    float lit = texture(u_ShadowMap, vec3(s.xy + vec2(-o.x, -o.y), s.z));
+    lit += texture(u_ShadowMap, vec3(s.xy + vec2(o.x, -o.y), s.z));
+    lit += texture(u_ShadowMap, vec3(s.xy + vec2(-o.x, o.y), s.z));
+    lit += texture(u_ShadowMap, vec3(s.xy + vec2(o.x, o.y), s.z));
+    return lit * 0.25;
+}
+
 void main()
 {
-    vec3 n = normalize(v_Normal);
-    if (!gl_FrontFacing) n = -n; // two-sided materials light their back faces too
-    vec4 tex = texture(_MainTex, v_Uv * _MainTex_ST.xy + _MainTex_ST.zw);
-    vec3 albedo = _Color.rgb * tex.rgb;
+    vec3 geom = normalize(v_Normal);
+    if (!gl_FrontFacing) geom = -geom; // two-sided materials light their back faces too
+    vec2 uv = v_Uv * _MainTex_ST.xy + _MainTex_ST.zw;
+    vec4 tex = texture(_MainTex, uv);
+    vec3 albedo = ToLinear(_Color.rgb) * ToLinear(tex.rgb);
+    float rough = clamp(_Roughness * texture(_RoughTex, uv).r, 0.05, 1.0);
 
-    vec3 light = u_Ambient;
+    vec3 n = geom;
+    if (_NormalStrength > 0.0) {
+        vec3 dp1 = dFdx(v_WorldPos), dp2 = dFdy(v_WorldPos);
+        vec2 duv1 = dFdx(uv), duv2 = dFdy(uv);
+        vec3 dp2perp = cross(dp2, geom), dp1perp = cross(geom, dp1);
+        vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
+        vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
+        float det = dot(dp2perp, dp1);
+        float len2 = max(dot(t, t), dot(b, b));
+        if (len2 > 1e-20) {
+            float scale = inversesqrt(len2) * (det < 0.0 ? -1.0 : 1.0);
+            vec3 m = texture(_NormalTex, uv).xyz * 2.0 - 1.0;
+            m.xy *= _NormalStrength;
+            vec3 bent = normalize(t * scale * m.x + b * scale * m.y + geom * max(m.z, 1e-3));
+            n = bent;
+        }
+    }
+
+    vec3 toEye = u_CameraPos - v_WorldPos;
+    float dist = length(toEye);
+    vec3 v = toEye / max(dist, 1e-4);
+
+    vec3 colour = u_Ambient * albedo;
 
     vec3 toSpot = u_SpotPos - v_WorldPos;
     float spotDist = length(toSpot);
-    if (spotDist > 1e-4) {
+    if (spotDist > 1e-4 && dot(u_SpotColour, u_SpotColour) > 0.0) {
         vec3 l = toSpot / spotDist;
-        float cone = smoothstep(u_SpotCosOuter, u_SpotCosInner, dot(-l, u_SpotDir));
-        light += u_SpotColour * max(dot(n, l), 0.0) * cone * Attenuation(spotDist, u_SpotRange);
+        float cd = dot(-l, u_SpotDir);
+        float core = smoothstep(u_SpotCosOuter, u_SpotCosInner, cd);
+        core *= core * (3.0 - 2.0 * core); // a softer start of the edge
+        float spill = u_SpotSpill * smoothstep(u_SpotCosSpill, u_SpotCosOuter, cd);
+        float cone = max(core, spill);
+        if (cone > 0.0) {
+            float shadow = SpotShadow(v_WorldPos, geom);
+            colour += Shade(n, v, l, albedo, rough, u_SpotColour * (cone * shadow * Attenuation(spotDist, u_SpotRange)));
+        }
     }
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
+        if (i >= u_PointCount) break;
         vec3 toPoint = u_PointPos[i] - v_WorldPos;
         float d = length(toPoint);
-        if (d < 1e-4) continue;
-        light += u_PointColour[i] * max(dot(n, toPoint / d), 0.0) * Attenuation(d, u_PointRange[i]);
+        if (d < 1e-4 || d >= u_PointRange[i]) continue;
+        colour += Shade(n, v, toPoint / d, albedo, rough, u_PointColour[i] * Attenuation(d, u_PointRange[i]));
     }
 
-    vec3 colour = albedo * light + _Emission.rgb;
-    float dist = length(v_WorldPos - u_CameraPos);
+    colour += ToLinear(_Emission.rgb);
     float f = u_FogDensity * dist;
     colour = mix(u_FogColour, colour, exp(-f * f));
-    o_Colour = vec4(colour, _Color.a * tex.a);
+    o_Colour = vec4(ToSrgb(Shoulder(colour)), _Color.a * tex.a);
 }

@@ -36,6 +36,11 @@ public:
         m_screenWidth = width > 0 ? width : 1;
         m_screenHeight = height > 0 ? height : 1;
     }
+    // Screen edges a phone covers (camera cut-out, rounded corners), in pixels from each edge,
+    // each at least 0: x left, y bottom, z right, w top. Interface panels marked SafeArea keep
+    // inside them.
+    Vec4 SafeInsets() const { return m_safeInsets; }
+    void SetSafeInsets(Vec4 insets) { m_safeInsets = glm::max(insets, Vec4(0.f)); }
     // No window: silent audio, no GL context.
     bool Headless() const { return m_headless; }
 
@@ -88,6 +93,7 @@ private:
     Random m_random;
     int m_screenWidth = 1;
     int m_screenHeight = 1;
+    Vec4 m_safeInsets{0.f};
     bool m_headless = true;
     DebugDraw m_debugDraw;
     std::vector<std::pair<std::type_index, void*>> m_services;

@@ -26,6 +26,8 @@ const std::vector<AssetKindInfo>& AssetKinds() {
         {AssetKind::Plan, "level plan", "", ""},
         {AssetKind::Model, "model", "", ""},
         {AssetKind::Template, "template", "", ""},
+        // A surface's texture set: NAME_albedo.png, with NAME_normal.png and NAME_rough.png beside it.
+        {AssetKind::Texture, "texture set", "textures", "_albedo.png"},
     };
     return kinds;
 }

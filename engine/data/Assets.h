@@ -18,7 +18,7 @@
 
 namespace dr {
 
-enum class AssetKind { Material, Shader, Font, Clip, Sound, Sprite, Plan, Model, Template };
+enum class AssetKind { Material, Shader, Font, Clip, Sound, Sprite, Plan, Model, Template, Texture };
 
 struct AssetKindInfo {
     AssetKind kind;

@@ -44,6 +44,9 @@ Hit MakeHit(const btCollisionObject* object, const btVector3& point, const btVec
     return hit;
 }
 
+size_t RunOverlap(const PhysicsWorld::Impl& im, btCollisionObject& probe, uint32_t mask,
+                  const QueryOptions& options, std::vector<BodyId>& out, bool touchingOnly = false);
+
 // Rays are cast in pieces this long (scene units), overlapping by a little (see Raycast).
 constexpr float kRayPiece = 10.f;
 constexpr float kRayPieceOverlap = 1e-3f;
@@ -60,7 +63,21 @@ std::optional<Hit> CastShape(const PhysicsWorld::Impl& im, const btConvexShape& 
     const btCollisionObject* ignore = IgnoredObject(im, options.ignore);
     btVector3 from = ToBt(origin);
     float length = maxDistance;
-    if (maxDistance > kRayBoundRadii * radius) {
+    std::vector<const btCollisionObject*> startOverlaps;
+    if (options.ignoreStartOverlaps) {
+        btCollisionObject probe;
+        probe.setCollisionShape(const_cast<btConvexShape*>(&shape));
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), from));
+        QueryOptions overlapOptions;
+        overlapOptions.hitTriggers = options.hitTriggers;
+        overlapOptions.ignore = options.ignore;
+        std::vector<BodyId> bodies;
+        RunOverlap(im, probe, mask, overlapOptions, bodies, true);
+        for (BodyId id : bodies)
+            if (const btCollisionObject* o = IgnoredObject(im, id)) startOverlaps.push_back(o);
+    }
+    // The ray from the centre may stop on a body the shape starts in, which the sweep leaves out.
+    if (maxDistance > kRayBoundRadii * radius && startOverlaps.empty()) {
         // Bullet tests every candidate along the whole sweep, however early the first hit. The
         // shape contains its centre, so it touches something no later than a ray from the centre
         // (with the same filter) does: sweeping only that far gives the same hit, cheaper.
@@ -73,7 +90,7 @@ std::optional<Hit> CastShape(const PhysicsWorld::Impl& im, const btConvexShape& 
     }
     SweepResult result;
     if (!im.Sweep(shape, from, ToBt(origin + dir * length), mask, options.hitTriggers, ignore,
-                  result))
+                  result, startOverlaps.empty() ? nullptr : &startOverlaps))
         return std::nullopt;
     return MakeHit(result.object, ToBt(result.point), ToBt(result.normal),
                    result.fraction * length);
@@ -135,7 +152,7 @@ std::optional<Hit> PhysicsWorld::CapsuleCast(const Vec3& origin, float radius, f
 namespace {
 
 size_t RunOverlap(const PhysicsWorld::Impl& im, btCollisionObject& probe, uint32_t mask,
-                  const QueryOptions& options, std::vector<BodyId>& out) {
+                  const QueryOptions& options, std::vector<BodyId>& out, bool touchingOnly) {
     std::vector<const PhysicsWorld::Impl::Body*>& found = im.queryScratch;
     found.clear();
     OverlapCallback callback;
@@ -144,6 +161,7 @@ size_t RunOverlap(const PhysicsWorld::Impl& im, btCollisionObject& probe, uint32
     callback.m_mask = mask;
     callback.m_hitTriggers = options.hitTriggers;
     callback.m_ignore = IgnoredObject(im, options.ignore);
+    callback.m_touchingOnly = touchingOnly;
     const_cast<btDiscreteDynamicsWorld&>(im.world).contactTest(&probe, callback);
     SortUnique(found);
     for (const auto* body : found) out.push_back(body->id);

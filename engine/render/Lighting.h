@@ -1,8 +1,11 @@
 #pragma once
 // Lights for a dark scene: a very low ambient term, the player's flashlight (a spot light that
 // usually sits on the camera), a few dim point lights, and fog that fades to black with distance.
-// Lambert diffuse only. Brightness: the light color times intensity; a surface facing a light at
-// distance d gets 1 / (1 + 8 (d/range)^2) of it, smoothly reaching 0 at the range.
+// Surfaces are lit in linear light and the result is encoded for an sRGB screen, with a soft
+// shoulder so a close wall in the beam stays short of white (see assets/shaders/lit.frag).
+// Colors here are sRGB values, as a designer picks them; the renderer decodes them. Brightness:
+// the light color times intensity; a surface facing a light at distance d gets
+// 1 / (1 + 8 (d/range)^2) of it, smoothly reaching 0 at the range.
 #include <vector>
 
 #include "engine/math/Math.h"
@@ -20,6 +23,10 @@ struct SpotLight {
     float range = 14.0f;       // scene units, > 0
     float innerAngle = 20.0f;  // degrees from the axis where the beam starts to fade, 0..89
     float outerAngle = 30.0f;  // degrees from the axis where it is gone, innerAngle..89
+    // The faint light around the beam (a real torch's spill): this share of the beam's
+    // brightness, fading out towards the edges of the view (and at least 1.8 outerAngle), 0..1.
+    float spill = 0.05f;
+    bool castShadows = true;   // a shadow map from the light's position along its cone
 };
 
 struct PointLight {
@@ -29,10 +36,12 @@ struct PointLight {
     float range = 5.0f; // scene units, > 0
 };
 
-inline constexpr int kMaxPointLights = 4; // per view; the ones nearest the camera are used
+inline constexpr int kMaxPointLights = 8; // per view; the ones nearest the camera are used
 
 struct Lighting {
-    Color ambient{0.03f, 0.03f, 0.035f, 1.0f}; // 0.02-0.04 keeps the scene dark but not black
+    // Light that reaches everything (sRGB; 0.06 is about 0.005 in linear light): a mid-grey wall
+    // shows at about 6 of 255, dark with its shape still there.
+    Color ambient{0.06f, 0.06f, 0.07f, 1.0f};
     SpotLight flashlight;
     std::vector<PointLight> pointLights;
     Color fogColor{0.0f, 0.0f, 0.0f, 1.0f};
@@ -44,5 +53,9 @@ struct Lighting {
     // pointing where the camera looks. Keeps this light's color, intensity, range and cone.
     void AttachFlashlight(const ViewCamera& camera, const Vec3& offset = Vec3(0.0f));
 };
+
+// An sRGB color value (0..1) as linear light.
+float SrgbToLinear(float c);
+Vec3 SrgbToLinear(const Color& c);
 
 } // namespace dr

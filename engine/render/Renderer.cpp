@@ -23,6 +23,8 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     m.lit = m.Load("lit", ShaderKind::Surface);
     m.copy = m.Load("copy", ShaderKind::Post);
     m.ui = m.Load("ui", ShaderKind::Ui);
+    m.depth = m.Load("depth", ShaderKind::Surface);
+    m.CreateShadowMap();
 
     // The game's own UI face first, so text looks the same on every machine; the system's
     // DejaVu Sans only when the assets lack it.
@@ -54,6 +56,11 @@ std::shared_ptr<Shader> Renderer::LoadShader(const std::string& name, ShaderKind
 std::shared_ptr<Material> Renderer::CreateMaterial(const std::string& shaderName, ShaderKind kind)
 {
     return std::make_shared<Material>(m_impl->Load(shaderName, kind));
+}
+
+std::shared_ptr<Material> Renderer::CreateSkinnedMaterial(const std::string& shaderName)
+{
+    return std::make_shared<Material>(m_impl->Load(shaderName, ShaderKind::Surface, "skinned.vert"));
 }
 
 const std::shared_ptr<Texture>& Renderer::WhiteTexture() const { return m_impl->white; }
@@ -121,6 +128,8 @@ Bitmap Renderer::ReadPixels()
 bool Renderer::SaveScreenshot(const std::string& path) { return ReadPixels().WritePng(path); }
 
 void Renderer::RequestScreenshot(const std::string& path) { m_impl->pendingScreenshot = path; }
+
+void Renderer::Finish() { glFinish(); }
 
 glm::ivec2 Renderer::ScreenSize() const { return m_impl->Screen(); }
 

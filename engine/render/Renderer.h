@@ -44,7 +44,18 @@ struct DrawItem {
     const Material* material = nullptr; // null = the magenta fallback
     Mat4 model{1.0f};                   // local -> world
     int layer = 0;                      // 0..31, drawn by cameras whose culling mask has its bit
+    // A skinned mesh's joint matrices (model space of the item, at most kMaxSkinJoints), alive
+    // until the draw; null for a plain mesh. Drawn through the material's shader with the skinned
+    // vertex stage (CreateSkinnedMaterial).
+    const Mat4* joints = nullptr;
+    int jointCount = 0;
+    // Local bounds to cull with instead of the mesh's (a skinned mesh's posed extent).
+    bool ownBounds = false;
+    Vec3 boundsMin{0.0f}, boundsMax{0.0f};
 };
+
+// The skinned vertex stage's joint matrix array size.
+inline constexpr int kMaxSkinJoints = 64;
 
 struct RendererOptions {
     // Folder with NAME.vert / NAME.frag pairs (GLSL 330 core); empty: the assets folder's shaders/
@@ -62,7 +73,13 @@ struct FrameStats {
     int drawCalls = 0;  // 3D items drawn
     int culled = 0;     // 3D items outside the view or its culling mask
     int uiBatches = 0;  // UI draw calls
+    int postPasses = 0; // full-screen passes: presenting views, after-render blits
+    int64_t triangles = 0; // triangles of the 3D items drawn
     int debugLines = 0; // overlay lines drawn (DrawDebug), after cutting at the near plane
+    int shadowDrawCalls = 0; // items drawn into the flashlight's shadow map
+
+    // Every draw call the GPU was given this frame.
+    int TotalDrawCalls() const { return drawCalls + uiBatches + postPasses + shadowDrawCalls; }
 };
 
 class Renderer {
@@ -79,13 +96,18 @@ public:
     // that fails gives the kind's fallback (and logs why).
     std::shared_ptr<Shader> LoadShader(const std::string& name, ShaderKind kind = ShaderKind::Surface);
     // A new material on a cached shader. Shipped shaders and their parameters:
-    //   "lit" (Surface, the default): _Color, _Emission, _MainTex, _MainTex_ST (uv scale, offset)
+    //   "lit" (Surface, the default): _Color, _Emission, _MainTex (albedo), _NormalTex,
+    //       _RoughTex, _NormalStrength (0 without a normal map), _Roughness, _MainTex_ST (uv
+    //       scale and offset of all three maps)
     //   "unlit" (Surface): _Color, _MainTex, _MainTex_ST
     //   "scanlines" (Post): _LineWidth, _Hardness, _Speed, _Darkness (see scanlines.frag)
     //   "copy" (Post): none
     // The kind must match how the material is used (DrawItem: Surface; ViewCamera::postMaterial: Post).
     std::shared_ptr<Material> CreateMaterial(const std::string& shaderName = "lit",
                                              ShaderKind kind = ShaderKind::Surface);
+    // A new material whose shader is NAME.frag with the skinned vertex stage
+    // (assets/shaders/skinned.vert), for DrawItems with joints. Cached per fragment shader.
+    std::shared_ptr<Material> CreateSkinnedMaterial(const std::string& shaderName = "lit");
     // A 1x1 white texture (what an empty texture slot samples).
     const std::shared_ptr<Texture>& WhiteTexture() const;
 
@@ -142,6 +164,9 @@ public:
     bool SaveScreenshot(const std::string& path);
     // Asks EndFrame() to save the frame to `path` (the last request of a frame wins).
     void RequestScreenshot(const std::string& path);
+
+    // Waits until the GPU has carried out everything asked of it so far (timing a drawn frame).
+    void Finish();
 
     glm::ivec2 ScreenSize() const;
     const FrameStats& Stats() const;

@@ -91,6 +91,8 @@ struct Renderer::Impl {
     ~Impl()
     {
         images.clear();
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
         if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
         if (uiVao) glDeleteVertexArrays(1, &uiVao);
         if (uiVbo) glDeleteBuffers(1, &uiVbo);
@@ -98,9 +100,11 @@ struct Renderer::Impl {
 
     glm::ivec2 Screen() const { return glm::max(context->Size(), glm::ivec2(1)); }
 
-    std::shared_ptr<Shader> Load(const std::string& name, ShaderKind kind)
+    // `vertexStage` (a file in the shader folder) replaces the shader's own or its kind's shared
+    // vertex stage when given.
+    std::shared_ptr<Shader> Load(const std::string& name, ShaderKind kind, const std::string& vertexStage = {})
     {
-        const auto key = std::make_pair(int(kind), name);
+        const auto key = std::make_pair(int(kind), vertexStage.empty() ? name : name + "+" + vertexStage);
         if (auto it = shaders.find(key); it != shaders.end()) return it->second;
         namespace fs = std::filesystem;
         // Names come from data (a MeshRenderer's material): they stay inside the shader folder.
@@ -116,9 +120,10 @@ struct Renderer::Impl {
         } else {
             // A shader without its own vertex stage uses its kind's shared one.
             std::string ignored;
-            if (!Assets::ResolveIn(dir, name + ".vert", vert, ignored) || !fs::is_regular_file(vert))
+            if (!vertexStage.empty()) vert = (fs::path(dir) / vertexStage).string();
+            else if (!Assets::ResolveIn(dir, name + ".vert", vert, ignored) || !fs::is_regular_file(vert))
                 vert = (fs::path(dir) / KindFolderVertex(kind)).string();
-            shader = Shader::FromFiles(name, vert, frag, kind);
+            shader = Shader::FromFiles(vertexStage.empty() ? name : name + "+" + vertexStage, vert, frag, kind);
         }
         shaders.emplace(key, shader);
         return shader;
@@ -161,6 +166,7 @@ struct Renderer::Impl {
         SetFloat(shader, "_Brightness", brightness);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.postPasses;
         glBindVertexArray(0);
         glUseProgram(0);
         glDepthMask(GL_TRUE);
@@ -201,16 +207,60 @@ struct Renderer::Impl {
         if (int loc = s.Location(name); loc >= 0) glUniform1f(loc, v);
     }
 
+    // The flashlight's shadow map: a depth texture compared in lit.frag (unit kShadowUnit).
+    static constexpr int kShadowUnit = 8;
+    static constexpr int kShadowSize = 1024;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    Mat4 shadowMatrix{1.0f};
+    bool shadowOn = false;
+    std::shared_ptr<Shader> depth;
+
+    void CreateShadowMap()
+    {
+        glGenTextures(1, &shadowTex);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Error("Renderer: the shadow map framebuffer is incomplete; the flashlight casts no shadows");
+            glDeleteFramebuffers(1, &shadowFbo);
+            shadowFbo = 0;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    // The angle (degrees from the axis) where the flashlight's spill fades out in a view of this
+    // aspect and vertical field of view: most of the way to the view's side edges, so a wide
+    // screen is not lit in its middle only.
+    static float SpillAngle(float outer, float fovDegrees, float aspect)
+    {
+        const float halfWidth = glm::degrees(std::atan(std::tan(glm::radians(fovDegrees) * 0.5f) * aspect));
+        return std::clamp(std::max(outer * 1.8f, halfWidth * 0.9f), outer + 1.0f, 85.0f);
+    }
+
     // Uniforms of a whole view, set once per shader per view.
     void ApplyView(Shader& s, const Mat4& viewProj, const ViewCamera& cam, const Lighting& lighting,
-                   const std::vector<const PointLight*>& points)
+                   const std::vector<const PointLight*>& points, float aspect)
     {
         if (s.viewStamp == viewStamp) return;
         s.viewStamp = viewStamp;
         if (int loc = s.Location("u_ViewProj"); loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(viewProj));
         SetVec(s, "u_CameraPos", cam.position);
         SetFloat(s, "_Time", time);
-        SetVec(s, "u_Ambient", Vec3(lighting.ambient));
+        SetVec(s, "u_Ambient", SrgbToLinear(lighting.ambient));
         const SpotLight& spot = lighting.flashlight;
         const Vec3 dir = SafeNormalize(spot.direction);
         const bool spotOn = spot.enabled && spot.range > 0.0f && spot.intensity > 0.0f && glm::length(dir) > 0.0f;
@@ -218,22 +268,35 @@ struct Renderer::Impl {
         const float inner = std::clamp(spot.innerAngle, 0.0f, outer - 0.05f);
         SetVec(s, "u_SpotPos", spot.position);
         SetVec(s, "u_SpotDir", dir);
-        SetVec(s, "u_SpotColour", spotOn ? Vec3(spot.color) * spot.intensity : Vec3(0.0f));
+        SetVec(s, "u_SpotColour", spotOn ? SrgbToLinear(spot.color) * spot.intensity : Vec3(0.0f));
         SetFloat(s, "u_SpotRange", std::max(spot.range, 1e-3f));
         SetFloat(s, "u_SpotCosInner", std::cos(glm::radians(inner)));
         SetFloat(s, "u_SpotCosOuter", std::cos(glm::radians(outer)));
+        SetFloat(s, "u_SpotCosSpill", std::cos(glm::radians(SpillAngle(outer, cam.fieldOfView, aspect))));
+        SetFloat(s, "u_SpotSpill", std::clamp(spot.spill, 0.0f, 1.0f));
+        if (int loc = s.Location("u_ShadowMap"); loc >= 0) {
+            glActiveTexture(GLenum(GL_TEXTURE0 + kShadowUnit));
+            glBindTexture(GL_TEXTURE_2D, shadowTex);
+            glActiveTexture(GL_TEXTURE0);
+            glUniform1i(loc, kShadowUnit);
+        }
+        SetFloat(s, "u_ShadowOn", shadowOn ? 1.0f : 0.0f);
+        if (int loc = s.Location("u_ShadowMatrix"); loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+        if (int loc = s.Location("u_ShadowTexel"); loc >= 0) glUniform2f(loc, 1.0f / kShadowSize, 1.0f / kShadowSize);
         Vec3 pos[kMaxPointLights], col[kMaxPointLights];
         float range[kMaxPointLights];
         for (int i = 0; i < kMaxPointLights; ++i) {
             const bool on = size_t(i) < points.size();
             pos[i] = on ? points[size_t(i)]->position : Vec3(0.0f);
-            col[i] = on ? Vec3(points[size_t(i)]->color) * points[size_t(i)]->intensity : Vec3(0.0f);
+            col[i] = on ? SrgbToLinear(points[size_t(i)]->color) * points[size_t(i)]->intensity : Vec3(0.0f);
             range[i] = on ? std::max(points[size_t(i)]->range, 1e-3f) : 1.0f;
         }
         if (int loc = s.Location("u_PointPos[0]"); loc >= 0) glUniform3fv(loc, kMaxPointLights, &pos[0].x);
         if (int loc = s.Location("u_PointColour[0]"); loc >= 0) glUniform3fv(loc, kMaxPointLights, &col[0].x);
         if (int loc = s.Location("u_PointRange[0]"); loc >= 0) glUniform1fv(loc, kMaxPointLights, range);
-        SetVec(s, "u_FogColour", Vec3(lighting.fogColor));
+        if (int loc = s.Location("u_PointCount"); loc >= 0)
+            glUniform1i(loc, int(std::min(points.size(), size_t(kMaxPointLights))));
+        SetVec(s, "u_FogColour", SrgbToLinear(lighting.fogColor));
         SetFloat(s, "u_FogDensity", std::max(lighting.fogDensity, 0.0f));
     }
 

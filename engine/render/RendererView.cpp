@@ -64,9 +64,59 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW); // see Mesh.h: clockwise seen from the front in our left-handed frame
 
+    const float aspect = float(w) / float(h);
     const Mat4 view = camera.View();
-    const Mat4 viewProj = camera.Projection(float(w) / float(h)) * view;
+    const Mat4 viewProj = camera.Projection(aspect) * view;
     const auto planes = FrustumPlanes(viewProj);
+
+    // The flashlight's shadow map: the depth of every opaque surface item in its cone (in the
+    // camera's layers), seen from the light. The cone reaches as far as the spill does, up to
+    // 65 degrees off the axis; the spill beyond that is not shadowed.
+    m.shadowOn = false;
+    const SpotLight& spot = lighting.flashlight;
+    if (m.shadowFbo && m.depth && !m.depth->IsFallback() && spot.enabled && spot.castShadows && spot.intensity > 0.0f &&
+        spot.range > 0.0f && glm::length(spot.direction) > 0.0f) {
+        const float outer = std::clamp(spot.outerAngle, 0.1f, 89.0f);
+        ViewCamera eye;
+        eye.position = spot.position;
+        eye.rotation = LookRotation(SafeNormalize(spot.direction),
+                                    std::abs(SafeNormalize(spot.direction).y) > 0.99f ? kForward : kUp);
+        eye.fieldOfView = 2.0f * std::clamp(Impl::SpillAngle(outer, camera.fieldOfView, aspect), outer + 3.0f, 65.0f);
+        eye.nearPlane = 0.05f;
+        eye.farPlane = std::max(spot.range, 0.1f);
+        const Mat4 lightViewProj = eye.Projection(1.0f) * eye.View();
+        const auto lightPlanes = FrustumPlanes(lightViewProj);
+        glBindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
+        glViewport(0, 0, Impl::kShadowSize, Impl::kShadowSize);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        glDisable(GL_CULL_FACE); // single-sided walls must block the light from either side
+        glDisable(GL_BLEND);
+        const Shader& d = *m.depth;
+        glUseProgram(d.Program());
+        if (int loc = d.Location("u_ViewProj"); loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        const int modelLoc = d.Location("u_Model");
+        for (const DrawItem& item : items) {
+            if (!item.mesh || !(LayerBit(item.layer) & camera.cullingMask)) continue;
+            if (item.material && (item.material->blend != BlendMode::Opaque ||
+                                  item.material->GetShader()->Kind() != ShaderKind::Surface))
+                continue;
+            if (!BoxVisible(lightPlanes, item.model, item.mesh->BoundsMin(), item.mesh->BoundsMax())) continue;
+            if (modelLoc >= 0) glUniformMatrix4fv(modelLoc, 1, GL_FALSE, glm::value_ptr(item.model));
+            glBindVertexArray(item.mesh->VertexArray());
+            glDrawElements(GL_TRIANGLES, item.mesh->IndexCount(), GL_UNSIGNED_INT, nullptr);
+            ++m.stats.shadowDrawCalls;
+        }
+        glBindVertexArray(0);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        // Clip space -> the map's [0, 1] texture and depth range is done in lit.frag.
+        m.shadowMatrix = lightViewProj;
+        m.shadowOn = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer());
+        glViewport(0, 0, w, h);
+    }
 
     // The point lights that reach nearest the camera.
     std::vector<const PointLight*> points;
@@ -86,7 +136,8 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
     const auto fallback = Shader::Fallback(ShaderKind::Surface);
     for (const DrawItem& item : items) {
         if (!item.mesh || !(LayerBit(item.layer) & camera.cullingMask) ||
-            !BoxVisible(planes, item.model, item.mesh->BoundsMin(), item.mesh->BoundsMax())) {
+            !BoxVisible(planes, item.model, item.ownBounds ? item.boundsMin : item.mesh->BoundsMin(),
+                        item.ownBounds ? item.boundsMax : item.mesh->BoundsMax())) {
             ++m.stats.culled;
             continue;
         }
@@ -118,7 +169,7 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
             bound = v.shader;
             first = true;
         }
-        m.ApplyView(s, viewProj, camera, lighting, points);
+        m.ApplyView(s, viewProj, camera, lighting, points, aspect);
         if (first || applied != mat) {
             m.ApplyParams(s, mat);
             Impl::ApplyState(mat ? mat : v.item->material);
@@ -130,9 +181,14 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
             const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(v.item->model)));
             glUniformMatrix3fv(loc, 1, GL_FALSE, glm::value_ptr(nm));
         }
+        if (v.item->joints && v.item->jointCount > 0)
+            if (int loc = s.Location("u_Joints[0]"); loc >= 0)
+                glUniformMatrix4fv(loc, std::min(v.item->jointCount, kMaxSkinJoints), GL_FALSE,
+                                   glm::value_ptr(v.item->joints[0]));
         glBindVertexArray(v.item->mesh->VertexArray());
         glDrawElements(GL_TRIANGLES, v.item->mesh->IndexCount(), GL_UNSIGNED_INT, nullptr);
         ++m.stats.drawCalls;
+        m.stats.triangles += v.item->mesh->IndexCount() / 3;
     };
     for (const Visible& v : opaque) draw(v);
     for (const Visible& v : blended) draw(v);

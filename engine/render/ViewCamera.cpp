@@ -1,6 +1,7 @@
 #include "engine/render/ViewCamera.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/Lighting.h"
@@ -41,5 +42,13 @@ void Lighting::AttachFlashlight(const ViewCamera& camera, const Vec3& offset)
     flashlight.position = camera.position + camera.rotation * offset;
     flashlight.direction = camera.Forward();
 }
+
+float SrgbToLinear(float c)
+{
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+Vec3 SrgbToLinear(const Color& c) { return {SrgbToLinear(c.x), SrgbToLinear(c.y), SrgbToLinear(c.z)}; }
 
 } // namespace dr

@@ -14,7 +14,8 @@ void LevelRenderer::OnCreate() {
         Log::Warning("LevelRenderer: '" + GetObject().Path() + "' has no loaded level to show");
         return;
     }
-    auto add = [&](const char* name, const LevelMesh& src, const Color& color) {
+    auto add = [&](const char* name, const LevelMesh& src, const Color& color, const std::string& textures,
+                   const Vec2& uvScale) {
         auto data = std::make_shared<MeshData>();
         data->positions = src.positions;
         data->normals = src.normals;
@@ -25,10 +26,13 @@ void LevelRenderer::OnCreate() {
         r->meshData = std::move(data);
         r->material = material;
         r->color = color;
+        r->isStatic = true;
+        r->textures = textures;
+        r->uvScale = uvScale;
     };
-    add("Floor", level->FloorMesh(), floorColor);
-    add("Walls", level->WallMesh(), wallColor);
-    add("Ceiling", level->CeilingMesh(), ceilingColor);
+    add("Floor", level->FloorMesh(), floorColor, floorTextures, floorUvScale);
+    add("Walls", level->WallMesh(), wallColor, wallTextures, wallUvScale);
+    add("Ceiling", level->CeilingMesh(), ceilingColor, ceilingTextures, ceilingUvScale);
 }
 
 } // namespace dr

@@ -1,6 +1,9 @@
 #pragma once
 // Shows the level that a LevelGeometry on the same object built: on creation it adds child
-// objects "Floor", "Walls" and "Ceiling" whose MeshRenderers carry the plan's meshes.
+// objects "Floor", "Walls" and "Ceiling" whose MeshRenderers carry the plan's meshes, each with
+// one material: a texture set (assets/textures, see tools/make_textures.py) tinted by a color.
+// Level uvs run one unit per scene unit; the uv scales say how many pictures a unit holds (the
+// wall picture spans 3 units, floor to ceiling of a standard storey).
 #include <string>
 
 #include "engine/core/Component.h"
@@ -11,9 +14,15 @@ namespace dr {
 class LevelRenderer : public Component {
 public:
     std::string material = "lit";
-    Color floorColor{0.32f, 0.30f, 0.28f, 1.f};
-    Color wallColor{0.55f, 0.53f, 0.48f, 1.f};
-    Color ceilingColor{0.25f, 0.25f, 0.26f, 1.f};
+    Color floorColor{1.f, 1.f, 1.f, 1.f};
+    Color wallColor{1.f, 1.f, 1.f, 1.f};
+    Color ceilingColor{1.f, 1.f, 1.f, 1.f};
+    std::string floorTextures = "tiles";     // empty: plain color
+    std::string wallTextures = "plaster";
+    std::string ceilingTextures = "concrete";
+    Vec2 floorUvScale{0.5f, 0.5f};
+    Vec2 wallUvScale{1.f / 3.f, 1.f / 3.f};
+    Vec2 ceilingUvScale{0.5f, 0.5f};
 
     void OnCreate() override;
 };

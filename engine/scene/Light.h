@@ -24,6 +24,9 @@ public:
                             // its outer third
     float intensity = 1.f;  // multiplies the color; 0 = off
     Color color{1.f, 0.95f, 0.85f, 1.f};
+    // Where the light sits relative to its object, in the object's own axes (scene units): a
+    // torch held low and to the right of the eyes shows the shadows it casts.
+    Vec3 offset{0.f};
 };
 
 } // namespace dr

@@ -15,6 +15,7 @@
 #include "game/interact/InteractObject.h"
 #include "game/interact/doors/AutomaticDoor.h"
 #include "game/interact/doors/Door.h"
+#include "game/interact/videcam/SecurityComputer.h"
 #include "game/items/Inventory.h"
 #include "game/items/PicturePaper.h"
 #include "game/mobile/TouchLookArea.h"
@@ -148,6 +149,10 @@ InteractAim Interact::AimAt(Vec2 screenPoint) const {
         aim.action = InteractAction::Take;
         return aim;
     }
+    if (o.GetComponent<SecurityComputer>()) {
+        aim.action = InteractAction::Use;
+        return aim;
+    }
     if (o.GetComponent<PicturePaper>() && !showing) {
         aim.action = InteractAction::Take;
         return aim;
@@ -186,6 +191,8 @@ void Interact::InteractWith(Object& target, int itemId) {
         m_itemStage = 0;
         BeginShow(target);
     }
+    // 3. A security computer shows the cameras.
+    if (target.GetComponent<SecurityComputer>() && gc) gc->SetSecurityCameras();
     // 4. A picture paper to take, when nothing is being shown.
     if (auto* paper = target.GetComponent<PicturePaper>(); paper && !m_showingItem && !m_showingPaper) {
         paper->ShowPaper();

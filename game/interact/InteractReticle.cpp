@@ -1,5 +1,6 @@
 #include "game/interact/InteractReticle.h"
 
+#include "engine/core/Object.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Ui.h"
@@ -10,6 +11,7 @@ namespace dr {
 DR_REGISTER(InteractReticle, c) {
     c.Field("m_mark", &InteractReticle::m_mark);
     c.Field("m_label", &InteractReticle::m_label);
+    c.Field("m_labelPlate", &InteractReticle::m_labelPlate);
     c.Field("m_idleColor", &InteractReticle::m_idleColor);
     c.Field("m_activeColor", &InteractReticle::m_activeColor);
     c.Field("m_idleSize", &InteractReticle::m_idleSize);
@@ -29,6 +31,7 @@ void InteractReticle::OnFrame() {
         }
     }
     if (m_label) m_label->text = InteractActionName(action);
+    if (m_labelPlate && m_labelPlate->ActiveSelf() != active) m_labelPlate->SetActive(active);
 }
 
 } // namespace dr

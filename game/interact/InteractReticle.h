@@ -19,6 +19,7 @@ public:
 
     Image* m_mark = nullptr;  // the mark itself (its rectangle is resized)
     Text* m_label = nullptr;  // the action's name
+    Object* m_labelPlate = nullptr; // a dark plate behind the name, shown with it (readable on a lit wall)
     Color m_idleColor{1.f, 1.f, 1.f, 0.35f};
     Color m_activeColor{1.f, 0.85f, 0.4f, 1.f};
     float m_idleSize = 8.f;    // layout pixels

@@ -103,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramRefuses,
                                            BadArgs{"EmptyInputPath", "--input ''", "--input needs a file path"},
                                            BadArgs{"InputIsAFolder", "--input /tmp", "/tmp: cannot read the input file: it is a folder"},
                                            BadArgs{"RecordWithoutAutoplay", "--record-input /tmp/x.input", "--record-input needs --autoplay"},
-                                           BadArgs{"EmptyRecordPath", "--autoplay --record-input ''", "--record-input needs a file path"}),
+                                           BadArgs{"EmptyRecordPath", "--autoplay --record-input ''", "--record-input needs a file path"},
+                                           BadArgs{"SafeAreaThreeEdges", "--safe-area 10,0,10", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
+                                           BadArgs{"SafeAreaFiveEdges", "--safe-area 1,2,3,4,5", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
+                                           BadArgs{"SafeAreaNegative", "--safe-area 0,-5,0,0", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"}),
                          RowName());
 
 TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
@@ -125,9 +128,12 @@ TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
     Output dump = Darkroom("--dump-prefs " + Prefs());
     ASSERT_EQ(dump.status, 0) << dump.out;
     auto lines = Lines(dump.out);
-    for (const char* expected : {"ReturnFromGame\tint\t0", "PLUS_XP\tint\t0", "XP\tint\t0", "CollectedPictures\tint\t0",
-                                 "GameLevel\tstring\tMainMenu", "EnemyMode\tint\t0", "GameDifficulty\tint\t0"})
+    for (const char* expected : {"GameLevel\tstring\tMainMenu", "EnemyMode\tint\t0", "GameDifficulty\tint\t0"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << dump.out;
+    // Leaving from the pause panel gives up the run: no result reaches the menu and no XP is booked.
+    for (const std::string& l : lines)
+        for (const char* key : {"ReturnFromGame\t", "PLUS_XP\t", "CollectedPictures\t", "XP\t"})
+            EXPECT_NE(l.rfind(key, 0), 0u) << l;
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
 }
 

@@ -23,7 +23,8 @@ class AssetNameTest : public EngineFixture {
 protected:
     void SetUp() override {
         const fs::path a = m_dir / "assets";
-        for (const char* d : {"scenes", "shaders", "sprites", "levels", "clips", "sounds", "fonts", "models", "templates"})
+        for (const char* d : {"scenes", "shaders", "sprites", "levels", "clips", "sounds", "fonts", "models", "templates",
+                              "textures"})
             fs::create_directories(a / d);
         fs::create_directories(m_dir / "secret");
         for (const char* f : {"secret/x.frag", "secret/x.png", "secret/x.plan", "secret/x.json", "secret/x.wav",
@@ -31,6 +32,7 @@ protected:
             std::ofstream(m_dir / f) << "secret";
         std::ofstream(a / "shaders/glow.frag") << "void main() {}";
         std::ofstream(a / "sprites/dot.png") << "";
+        std::ofstream(a / "textures/dot_albedo.png") << "";
         // A plan is read with its scene, so the good one must be a real plan.
         std::ofstream(a / "levels/a.plan") << "grid:\n#####\n#.s.#\n#####\nlegend:\nmark s: player_start\n";
         std::ofstream(a / "clips/a.json") << R"({"name": "A", "length": 1})";
@@ -181,6 +183,7 @@ TEST_F(AssetNameTest, ResolverCoversEveryKind) {
         {AssetKind::Plan, "levels/a.plan", "levels/a.plan", "out/x.plan"},
         {AssetKind::Model, "models/a.gltf", "models/a.gltf", "out/x.gltf"},
         {AssetKind::Template, "templates/a.json", "templates/a.json", "out/x.json"},
+        {AssetKind::Texture, "dot", "textures/dot_albedo.png", "out"},
     };
     ASSERT_EQ(std::size(rows), AssetKinds().size());
     for (const Row& r : rows) {

@@ -17,6 +17,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/data/FieldCodec.h"
 #include "engine/scene/Light.h"
+#include "engine/scene/SceneLighting.h"
 #include "game/general/GameControll.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/Rows.h"
@@ -198,7 +199,11 @@ TEST_P(ShippedScenes, GiveTheSameSceneAsTheFlatFile) {
         else if (f == "range") EXPECT_FLOAT_EQ(light->range, value.get<float>());
         else if (f == "spotAngle") EXPECT_FLOAT_EQ(light->spotAngle, value.get<float>());
         else if (f == "intensity") EXPECT_FLOAT_EQ(light->intensity, value.get<float>());
-        else if (f == "clip") {
+        else if (f == "ambient") {
+            auto* lighting = scene().FindPath(path)->GetComponent<SceneLighting>();
+            ASSERT_NE(lighting, nullptr) << path;
+            for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(lighting->ambient[i], value[size_t(i)].get<float>()) << i;
+        } else if (f == "clip") {
             auto* source = scene().FindPath(path)->GetComponent<AudioSource>();
             ASSERT_TRUE(source && source->Clip()) << path;
             EXPECT_EQ(source->Clip()->Path(), value.get<std::string>());
@@ -211,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ShippedScenes,
     ::testing::Values(
         SourceCase{"Level1", {}},
-        // The same building at night: more pictures to find, a new intro and a weaker torch.
+        // The same building at night: more pictures to find, a new intro, a weaker torch and less
+        // ambient light.
         SourceCase{"Level1Night",
                    {{"GameController", "GameControll", "m_needPicturesCount", 8},
                     {"GameController", "GameControll", "m_cutsceneText",
@@ -220,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Player/Head/Camera", "Light", "range", 11},
                     {"Player/Head/Camera", "Light", "spotAngle", 45},
                     {"Player/Head/Camera", "Light", "intensity", 2.2},
-                    {"Ambience", "AudioSource", "clip", "sounds/ambience_night.wav"}}}),
+                    {"Ambience", "AudioSource", "clip", "sounds/ambience_night.wav"},
+                    {"Lighting", "SceneLighting", "ambient", {0.035, 0.035, 0.045, 1}}}}),
     RowName());
 
 } // namespace

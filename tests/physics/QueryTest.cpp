@@ -146,6 +146,33 @@ INSTANTIATE_TEST_SUITE_P(
                  false, kNone, kFloor, 0.f, {0, 1, 0}}),
     RowName());
 
+// An upward sweep under a low ceiling: a sphere that already reaches into the ceiling hits it at
+// once, unless bodies it starts in are left out; then the small box below the ceiling is the first
+// thing it newly touches (centre 1.42 up: it meets the box's corner at 1.8 across, 1.5 up).
+TEST_F(QueryWorld, ASweepCanLeaveOutWhatItStartsIn) {
+    BodyId ceiling = AddBox(m_world, {Vec3(0, 3.1f, 0), Vec3(10, 0.1f, 10)});
+    BodyId box = AddBox(m_world, {Vec3(1.9f, 2.6f, 0), Vec3(0.1f, 0.1f, 0.1f)});
+    const Vec3 origin(0, 1, 0);
+    auto plain = m_world.SphereCast(origin, 2.1f, {0, 1, 0}, 3);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->body, ceiling);
+    EXPECT_EQ(plain->distance, 0.f);
+    QueryOptions options;
+    options.ignoreStartOverlaps = true;
+    auto fresh = m_world.SphereCast(origin, 2.1f, {0, 1, 0}, 3, kAll, options);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->body, box);
+    // (a box's edges are rounded by its collision margin: within a centimetre)
+    EXPECT_NEAR(fresh->distance, 1.5f - std::sqrt(2.1f * 2.1f - 1.8f * 1.8f), 1e-2f);
+    // A box it also starts in is left out too: nothing else is in the way up.
+    EXPECT_FALSE(m_world.SphereCast(origin, 2.5f, {0, 1, 0}, 3, kAll, options));
+    // Starting clear of everything, a long thin sweep (shortened by a ray first) meets the box.
+    auto thin = m_world.SphereCast(Vec3(1.9f, 1, 0), 0.1f, {0, 1, 0}, 3, kAll, options);
+    ASSERT_TRUE(thin);
+    EXPECT_EQ(thin->body, box);
+    EXPECT_NEAR(thin->distance, 1.4f, 2e-3f);
+}
+
 TEST_F(QueryWorld, CapsuleCastStopsAtItsSurface) {
     // Upright capsule, radius 0.3, total height 1.6: its bottom is 0.8 below the centre.
     auto down = m_world.CapsuleCast(Vec3(0, 2, 0), 0.3f, 1.6f, {0, -1, 0}, 5);

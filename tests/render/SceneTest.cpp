@@ -95,6 +95,70 @@ TEST_F(SceneTest, PointLightLightsItsSurroundings)
     EXPECT_LT(Luma(At(img, Vec3(-3.5f, 2.0f, 6.0f))), 15.0f) << "far corner out of its range";
 }
 
+// The flashlight in linear light with a soft shoulder: a wall at arm's length in the beam is
+// bright but under 5 % of it burns out to white, while a wall that only the ambient light
+// reaches stays dark without going to black.
+TEST_F(SceneTest, AWallAtArmsLengthIsBrightButNotBurntOutAndTheDarkStaysDark)
+{
+    m_lighting.flashlight.intensity = 3.0f; // the player's torch
+    m_lighting.flashlight.range = 18.0f;
+    m_lighting.flashlight.outerAngle = 27.5f;
+    m_lighting.flashlight.innerAngle = 18.3f;
+    auto white = R().CreateMaterial("lit"); // a white-painted wall
+    white->SetColor("_Color", Color(0.92f, 0.92f, 0.9f, 1.0f));
+    const std::vector<DrawItem> wall{{m_quad.get(), white.get(), Compose(Vec3(0, 1.6f, 0.6f), kIdentity, Vec3(6, 6, 1)), 0}};
+    const Bitmap img = Render(wall);
+    img.WritePng(::testing::TempDir() + "dr_render_close_wall.png");
+    int lit = 0, burnt = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const auto p = img.AtBottomLeft(x, y);
+            if (Luma(p) < 40.0f) continue;
+            ++lit;
+            burnt += p.x == 255 && p.y == 255 && p.z == 255;
+        }
+    EXPECT_GT(Luma(img.AtBottomLeft(img.width / 2, img.height / 2)), 170.0f) << "the middle of the beam";
+    ASSERT_GT(lit, img.width * img.height / 8);
+    EXPECT_LT(burnt, lit / 20) << burnt << " of " << lit;
+
+    m_lighting.flashlight.enabled = false;
+    const float dark = Luma(Render(wall).AtBottomLeft(img.width / 2, img.height / 2));
+    EXPECT_GT(dark, 1.5f) << "ambient light keeps shapes";
+    EXPECT_LT(dark, 20.0f);
+}
+
+// The flashlight's shadow map: a box between the light (held off to the right here) and the far
+// wall darkens the wall where it blocks the beam, unless the light casts no shadows.
+struct ShadowCase {
+    const char* name;
+    bool castShadows;
+};
+void PrintTo(const ShadowCase& c, std::ostream* os) { *os << c.name; }
+
+class ShadowTest : public SceneTest, public ::testing::WithParamInterface<ShadowCase> {};
+
+TEST_P(ShadowTest, ABoxInTheBeamShadowsTheWallBehindIt)
+{
+    m_lighting.flashlight.position = Vec3(1.5f, 1.6f, 0.0f);
+    m_lighting.flashlight.direction = Vec3(-1.5f, 0.0f, 6.0f);
+    m_lighting.flashlight.outerAngle = 35.0f;
+    m_lighting.flashlight.castShadows = GetParam().castShadows;
+    auto items = Corridor();
+    items.push_back({m_box.get(), m_lit.get(), Compose(Vec3(0.5f, 1.6f, 4.0f), kIdentity, Vec3(0.4f)), 0});
+    const Bitmap img = Render(items);
+    img.WritePng(::testing::TempDir() + "dr_render_shadow_" + GetParam().name + ".png");
+    // The light -> box line meets the wall at (0, 1.6, 6); the same distance to the other side
+    // is in the open beam.
+    const float behind = Luma(At(img, Vec3(0.0f, 1.6f, 6.0f)));
+    const float open = Luma(At(img, Vec3(-0.9f, 1.6f, 6.0f)));
+    EXPECT_GT(open, 60.0f);
+    if (GetParam().castShadows) EXPECT_LT(behind, 0.4f * open) << "open " << open;
+    else EXPECT_GT(behind, 0.8f * open) << "open " << open;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShadowTest,
+                         ::testing::Values(ShadowCase{"Shadowed", true}, ShadowCase{"NoShadows", false}), RowName());
+
 // Markers placed along world axes must land on the matching side of the screen: +X right,
 // +Y up (no mirroring, not upside down), and things behind the camera not at all.
 struct Placement {

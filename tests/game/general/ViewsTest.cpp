@@ -2,15 +2,20 @@
 // pill lasts, and the security cameras of the building, one after another.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Object.h"
 #include "engine/input/VirtualInput.h"
+#include "engine/level/LevelGeometry.h"
+#include "engine/scene/Camera.h"
 #include "engine/ui/Ui.h"
 #include "game/enemy/Enemy.h"
 #include "game/general/GameControll.h"
+#include "game/interact/videcam/SecurityComputer.h"
 #include "game/interact/videcam/Videcam.h"
 #include "game/player/PlayerController.h"
 #include "tests/support/EngineFixture.h"
@@ -51,9 +56,15 @@ protected:
                 {"class": "Videcam", "fields": {"m_camera": "Cameras/)" + name + R"(/View", "m_cameraRoonName": "Room )" + name + R"("}} ],
                 "children": [ {"name": "View", "active": false, "components": [ {"class": "Camera"} ]} ]})";
         }
+        // Whole enemies (a scene refuses one without its agent, animator and patrol points) that
+        // stay where they are put: the agent is off and they look nowhere.
         auto enemyAt = [](const std::string& name, const char* position) {
-            return R"({"name": ")" + name + R"(", "tag": "Enemy", "position": )" + position + R"(,
-                "components": [ {"class": "Enemy", "fields": {"m_enemyHeadCamera": "Enemies/)" + name + R"(/Eyes"}} ],
+            const std::string eyes = "Enemies/" + name + "/Eyes";
+            return R"({"name": ")" + name + R"(", "tag": "Enemy", "layer": 8, "position": )" + position + R"(,
+                "components": [ {"class": "NavAgent", "enabled": false}, {"class": "Animator"},
+                  {"class": "AudioSource", "fields": {"playOnAwake": false}},
+                  {"class": "Enemy", "fields": {"m_enemyHeadCamera": ")" + eyes + R"(", "head": ")" + eyes +
+                   R"(", "playerKillPos": ")" + eyes + R"(", "enemyFOV": [179, 180], "seeDistance": 0}} ],
                 "children": [ {"name": "Eyes", "active": false, "components": [ {"class": "Camera"} ]} ]})";
         };
         OpenJson(R"({"objects": [
@@ -84,6 +95,8 @@ protected:
             {"name": "Enemies", "children": [ )" +
                  enemyAt("Far", "[7, 1, 19]") + "," + enemyAt("Near", "[7, 1, 13]") + "," + enemyAt("Tie", "[11, 1, 9]") +
                  R"( ]},
+            {"name": "WayPoints", "components": [ {"class": "WayPoints"} ],
+              "children": [ {"name": "P0", "position": [7, 1, 19]}, {"name": "P1", "position": [7, 1, 19]} ]},
             {"name": "Cameras", "children": [ )" + cams + R"( ]} ]})");
         game = scene().FindPath("GameController")->GetComponent<GameControll>();
         player = scene().FindPath("Player")->GetComponent<PlayerController>();
@@ -390,6 +403,71 @@ TEST_F(ViewsTest, TheViewerIsRefusedWhileThePlayerIsLocked) {
     EXPECT_EQ(ShownSecurityCameras(), "");
     EXPECT_TRUE(game->IsWatchingEnemyEyes());
     EXPECT_TRUE(TakeSounds().empty());
+}
+
+// ---- the shipped level ---------------------------------------------------------------------------
+
+// A room's name in the plan ("exit_hall") as the viewer shows it ("Exit hall").
+std::string Shown(std::string room) {
+    for (char& ch : room)
+        if (ch == '_') ch = ' ';
+    if (!room.empty()) room[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(room[0])));
+    return room;
+}
+
+TEST_F(ViewsTest, Level1sCamerasEachNameTheRoomTheyFilmAndStepRoundInOrder) {
+    Audio::UseDevice(std::make_unique<SilentAudioDevice>());
+    ASSERT_TRUE(engine.Scenes().OpenNow("Level1")) << testing::PrintToString(Log::History());
+    game = scene().FindPath("GameController")->GetComponent<GameControll>();
+    const LevelPlan& plan = scene().FindPath("Level")->GetComponent<LevelGeometry>()->Plan();
+    std::vector<Videcam*> cams = scene().FindAll<Videcam>();
+    ASSERT_EQ(cams.size(), 4u);
+    std::vector<std::string> names;
+    for (Videcam* v : cams) {
+        int column = 0, row = 0;
+        ASSERT_TRUE(plan.CellOf(v->GetObject().Position(), column, row)) << v->GetObject().Path();
+        std::string room;
+        for (const LevelRoom& r : plan.rooms)
+            if (r.ContainsCell(column, row) && room.empty()) room = r.name;
+        EXPECT_EQ(v->m_cameraRoonName, Shown(room)) << v->GetObject().Path();
+        ASSERT_NE(v->m_camera, nullptr);
+        EXPECT_NE(v->m_camera->GetComponent<Camera>(), nullptr);
+        EXPECT_FALSE(v->m_camera->ActiveInHierarchy()) << "off until watched";
+        names.push_back("Camera " + v->m_cameraRoonName);
+    }
+    Object* computer = scene().FindPath("SecurityComputer");
+    ASSERT_NE(computer, nullptr);
+    EXPECT_NE(computer->GetComponent<SecurityComputer>(), nullptr);
+    EXPECT_EQ(computer->Tag(), "Interact");
+
+    game->SkipCutscene();
+    Frames(70);
+    game->SetSecurityCameras();
+    Text* roomText = scene().FindPath("Canvas/VidecamPanel/RoomName")->GetComponent<Text>();
+    for (size_t i = 0; i <= cams.size(); ++i) {
+        const size_t at = i % cams.size();
+        EXPECT_EQ(roomText->text, names[at]) << "step " << i;
+        EXPECT_TRUE(cams[at]->m_camera->ActiveInHierarchy()) << "step " << i;
+        EXPECT_EQ(Camera::Main(scene()), cams[at]->m_camera->GetComponent<Camera>()) << "what the screen shows";
+        game->SetSecurityCamerasChange(1);
+    }
+    game->SetSecurityCamerasChange(-1);
+    game->SetSecurityCamerasChange(-1);
+    EXPECT_EQ(roomText->text, names.back()) << "back past the first";
+
+    // The sounds are the level's own.
+    const auto& records = Audio::Silent()->Records();
+    auto played = [&](const char* clip) {
+        for (const auto& r : records)
+            if (r.clip == clip) return true;
+        return false;
+    };
+    Frames(1);
+    EXPECT_TRUE(played("sounds/videcam_on.wav"));
+    EXPECT_TRUE(played("sounds/videcam_change.wav"));
+    game->SetSecurityCameras();
+    Frames(1);
+    EXPECT_TRUE(played("sounds/videcam_off.wav"));
 }
 
 } // namespace

@@ -19,6 +19,9 @@
 #include "game/interact/InteractObject.h"
 #include "game/interact/doors/AutomaticDoor.h"
 #include "game/interact/doors/Door.h"
+#include "game/interact/videcam/SecurityComputer.h"
+#include "game/interact/videcam/Videcam.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "game/items/Inventory.h"
 #include "game/items/PicturePaper.h"
 #include "game/items/inventory/ItemDrag.h"
@@ -246,7 +249,16 @@ TEST_F(Level1Interact, ThePowerSwitchPowersTheExitHallDoor) {
     Calm();
     auto* door = Find("Doors/door_power").GetComponent<AutomaticDoor>();
     ASSERT_TRUE(door->m_needPower);
-    PutInFront(Find("PowerSwitch"), 1.2f);
+    // Where the level puts it: on the generator room's east wall, 1.3 above the floor.
+    Object& sw = Find("PowerSwitch");
+    Object& p = player->GetObject();
+    Vec3 at = sw.Position() + sw.Forward() * 1.2f;
+    at.y = p.Position().y;
+    p.SetPosition(at);
+    p.SetRotation(sw.Rotation() * AngleAxis(180.f, kUp));
+    Frames(1);
+    Object& cam = CameraObject();
+    cam.SetRotation(LookRotation(glm::normalize(sw.Position() - cam.Position())));
     EXPECT_EQ(Aimed(), InteractAction::Use);
     Press();
     EXPECT_FALSE(door->m_needPower);
@@ -324,6 +336,92 @@ TEST_F(Level1Interact, NothingBeyondReach) {
     PutInFront(Find("DoorKey"), interact->rayDistance + 0.3f, Vec3(0.f, 0.05f, 0.f));
     EXPECT_EQ(interact->Aim().target, nullptr);
     Press();
+    EXPECT_FALSE(interact->IsShowingItem());
+}
+
+TEST_F(Level1Interact, ASecurityComputerSwitchesTheCamerasOn) {
+    Calm();
+    Object* computer = scene().CreateObject("Computer");
+    computer->SetTag("Interact");
+    computer->AddComponent<BoxCollider>()->size = Vec3(0.5f);
+    computer->AddComponent<SecurityComputer>();
+    if (gc->m_videcams.empty()) { // a level without cameras of its own gets one here
+        Object* cam = scene().CreateObject("Videcam");
+        Object* view = scene().CreateObject("View", cam);
+        view->SetActive(false);
+        auto* videcam = cam->AddComponent<Videcam>();
+        videcam->m_camera = view;
+        gc->m_videcams.push_back(videcam);
+    }
+    PutInFront(*computer, 1.2f);
+    EXPECT_EQ(Aimed(), InteractAction::Use);
+    Press();
+    EXPECT_TRUE(gc->IsWatchingVidecams());
+}
+
+TEST_F(Level1Interact, APressLandingOnAHudControlIsTheHuds) {
+    Calm();
+    PutInFront(Find("DoorKey"), 1.2f, Vec3(0.f, 0.05f, 0.f));
+    // A HUD button over the centre of the screen takes the press.
+    Object& run = Find("Canvas/HUD/Run");
+    auto* rect = run.GetComponent<RectTransform>();
+    const Vec2 was = rect->anchoredPosition;
+    rect->anchorMin = rect->anchorMax = Vec2(0.5f);
+    rect->anchoredPosition = Vec2(0.f);
+    Press();
+    EXPECT_FALSE(interact->IsShowingItem());
+    rect->anchorMin = rect->anchorMax = Vec2(1.f, 0.f);
+    rect->anchoredPosition = was;
+    Press();
+    EXPECT_TRUE(interact->IsShowingItem()) << "the look area under the controls is the world";
+}
+
+// Touch builds: a finger going down on the world uses what is under it; one on a control does not.
+class Level1Touch : public Level1Interact {
+protected:
+    void Tap(Vec2 at, int64_t finger = 0) {
+        for (PlatformEventType type : {PlatformEventType::FingerDown, PlatformEventType::FingerUp}) {
+            PlatformEvent e;
+            e.type = type;
+            e.fingerId = finger;
+            e.x = at.x;
+            e.y = at.y;
+            engine.Router().Push(e);
+            Frames(1);
+        }
+    }
+};
+
+TEST_F(Level1Touch, ATapOnTheWorldTakesWhatItTouches) {
+    Calm();
+    gc->m_mobileTouchInput = true;
+    Object& key = Find("DoorKey");
+    PutInFront(key, 1.2f, Vec3(0.f, 0.05f, 0.f));
+    // Turned a little: the key is off the centre, where the finger goes.
+    const Vec2 at = Camera::Main(scene())->WorldToScreenPoint(key.Position() + Vec3(0.f, 0.05f, 0.f));
+    Object& cam = CameraObject();
+    cam.SetRotation(cam.Rotation() * AngleAxis(8.f, kUp));
+    Frames(1);
+    const Vec2 moved = Camera::Main(scene())->WorldToScreenPoint(key.Position() + Vec3(0.f, 0.05f, 0.f));
+    ASSERT_GT(glm::length(moved - at), 20.f);
+    engine.Input().PressButton("Interact"); // the button means nothing on a touch build
+    Frames(1);
+    engine.Input().ReleaseButton("Interact");
+    EXPECT_FALSE(interact->IsShowingItem());
+    Tap(moved);
+    EXPECT_TRUE(interact->IsShowingItem());
+}
+
+TEST_F(Level1Touch, ATapOnAControlIsNotATapOnTheWorld) {
+    Calm();
+    gc->m_mobileTouchInput = true;
+    Object& key = Find("DoorKey");
+    PutInFront(key, 1.2f, Vec3(0.f, 0.05f, 0.f));
+    Object& run = Find("Canvas/HUD/Run");
+    auto* rect = run.GetComponent<RectTransform>();
+    rect->anchorMin = rect->anchorMax = Vec2(0.5f);
+    rect->anchoredPosition = Vec2(0.f);
+    Tap(engine.ScreenSize() * 0.5f);
     EXPECT_FALSE(interact->IsShowingItem());
 }
 

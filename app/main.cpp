@@ -142,6 +142,8 @@ void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<dou
         if (auto* player = scene->FindFirst<PlayerController>()) {
             Vec3 p = player->GetObject().Position();
             j["player"] = {p.x, p.y, p.z};
+            // Where it looks: yaw 0..360 (0 along +Z, 90 along +X) and pitch (up positive), degrees.
+            j["look"] = {player->GetObject().EulerAngles().y, player->PitchAngle()};
         }
     if (Scene* scene = engine.ActiveScene()) {
         nlohmann::json enemies = nlohmann::json::array();

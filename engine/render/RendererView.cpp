@@ -115,10 +115,15 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
         glViewport(0, 0, w, h);
     }
 
-    // The point lights that reach nearest the camera.
+    // The point lights that reach nearest the camera, of those whose reach touches the view (each
+    // one costs every lit pixel of the view).
     std::vector<const PointLight*> points;
-    for (const PointLight& p : lighting.pointLights)
-        if (p.range > 0.0f && p.intensity > 0.0f) points.push_back(&p);
+    for (const PointLight& p : lighting.pointLights) {
+        if (p.range <= 0.0f || p.intensity <= 0.0f) continue;
+        bool reaches = true;
+        for (const Vec4& pl : planes) reaches = reaches && glm::dot(Vec3(pl), p.position) + pl.w >= -p.range;
+        if (reaches) points.push_back(&p);
+    }
     std::sort(points.begin(), points.end(), [&](const PointLight* a, const PointLight* b) {
         return glm::distance(a->position, camera.position) - a->range < glm::distance(b->position, camera.position) - b->range;
     });

@@ -30,6 +30,13 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         else if (a == "--headless") out.headless = true;
         else if (a == "--summary") out.summary = true;
         else if (a == "--dump-prefs") out.dumpPrefs = true;
+        else if (a == "--autoplay") out.autoplay = true;
+        else if (a == "--record-input") {
+            if (!value(v)) return false;
+            out.recordInputPath = v;
+            if (out.recordInputPath.empty()) return error = "--record-input needs a file path", false;
+        }
+        else if (a == "--debug-draw") out.debugDraw = true;
         else if (a == "--scene") {
             if (!value(v)) return false;
             out.scene = v;
@@ -70,10 +77,30 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
                        false;
             out.width = w;
             out.height = h;
+        } else if (a == "--safe-area") {
+            if (!value(v)) return false;
+            // LEFT,TOP,RIGHT,BOTTOM pixels, as a phone reports its cut-out and corners.
+            std::string s = v;
+            int edge[4] = {0, 0, 0, 0};
+            size_t at = 0;
+            bool ok = true;
+            for (int i = 0; i < 4 && ok; ++i) {
+                size_t comma = s.find(',', at);
+                if ((i < 3) != (comma != std::string::npos)) ok = false;
+                else ok = Number(s.substr(at, comma == std::string::npos ? std::string::npos : comma - at).c_str(), edge[i]) &&
+                          edge[i] >= 0 && edge[i] <= kMaxScreenSide;
+                at = comma == std::string::npos ? s.size() : comma + 1;
+            }
+            if (!ok) return error = "--safe-area needs LEFT,TOP,RIGHT,BOTTOM in pixels, e.g. 80,0,80,0", false;
+            out.safeInsets[0] = edge[0];
+            out.safeInsets[1] = edge[3];
+            out.safeInsets[2] = edge[2];
+            out.safeInsets[3] = edge[1];
         } else {
             error = "unknown option '" + a + "'";
             return false;
         }
     }
+    if (!out.recordInputPath.empty() && !out.autoplay) return error = "--record-input needs --autoplay", false;
     return true;
 }

@@ -14,6 +14,7 @@ struct Options {
     bool headless = false;
     bool summary = false;
     bool dumpPrefs = false;
+    bool debugDraw = false; // the designer overlay on from the start (F3 switches it)
     std::string scene = "Start";
     int64_t frames = -1; // -1: until quit
     uint64_t seed = 1;
@@ -22,7 +23,10 @@ struct Options {
     std::string inputPath;
     int width = 1280;
     int height = 720;
+    int safeInsets[4] = {0, 0, 0, 0}; // left, bottom, right, top
     std::string screenshotPath; // empty: no screenshot
+    bool autoplay = false;
+    std::string recordInputPath; // empty: nothing recorded
 };
 
 inline constexpr const char* kUsage =
@@ -36,7 +40,12 @@ inline constexpr const char* kUsage =
     "  --input FILE      replay recorded input (format in README.md)\n"
     "  --size WxH        screen size in pixels, headless too (default 1280x720; at most 8192 a side, 8192x4608 in all)\n"
     "  --screenshot PATH write the last frame as a PNG (with --headless too: drawn offscreen)\n"
-    "  --summary         print one JSON line at exit (scene, frames, game time, ...)\n"
+    "  --safe-area L,T,R,B  screen edges covered by a cut-out or rounded corners, in pixels\n"
+    "  --debug-draw      start with the designer overlay on (enemy view cones, sight rays, paths,\n"
+    "                    states; waypoints); F3 switches it in a window\n"
+    "  --summary         print one JSON line at exit (scene, frames, game time, the run, ...)\n"
+    "  --autoplay        the game plays itself, through the input a player gives, then quits\n"
+    "  --record-input FILE  with --autoplay: write the input it gave as an --input file\n"
     "  --dump-prefs      print every stored preference (key, type, value) and exit\n"
     "  --help            this text\n"
     "  --version         the game's name and version\n"

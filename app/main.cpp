@@ -8,6 +8,7 @@
 // view.
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/bot/AutoPlayer.h"
 #include "engine/Engine.h"
 #include "engine/core/CacheFolder.h"
 #include "engine/core/Log.h"
@@ -51,7 +53,68 @@ nlohmann::json FrameMsSummary(std::vector<double> ms) {
     return {{"mean", sum / double(ms.size())}, {"p50", rank(0.5)}, {"p99", rank(0.99)}, {"max", ms.back()}};
 }
 
-void PrintSummary(Engine& engine, const std::vector<double>& frameMs) {
+// What the GPU was asked to draw in each drawn frame.
+struct DrawnFrame {
+    int drawCalls = 0;     // all of them: 3D items, full-screen passes, user interface batches
+    int meshDrawCalls = 0; // 3D items
+    int64_t triangles = 0;
+};
+
+// Mean and largest of each count over the drawn frames; null when no frame was drawn (a
+// headless run without --screenshot draws nothing).
+nlohmann::json DrawSummary(const std::vector<DrawnFrame>& frames) {
+    if (frames.empty()) return nullptr;
+    auto stat = [&](auto field) {
+        double sum = 0, most = 0;
+        for (const DrawnFrame& f : frames) {
+            sum += double(f.*field);
+            most = std::max(most, double(f.*field));
+        }
+        return nlohmann::json{{"mean", sum / double(frames.size())}, {"max", most}};
+    };
+    return {{"frames", frames.size()},
+            {"drawCalls", stat(&DrawnFrame::drawCalls)},
+            {"meshDrawCalls", stat(&DrawnFrame::meshDrawCalls)},
+            {"triangles", stat(&DrawnFrame::triangles)}};
+}
+
+// The last level run of this launch, kept after the level is left so the summary can still say
+// how it went once the player is back in the menu.
+struct RunRecord {
+    bool seen = false;
+    std::string scene;
+    std::string run = "playing"; // playing, won, dead
+    int picturesCollected = 0;
+    int picturesNeeded = 0;
+    double startTime = 0.0;      // game time of its first frame
+    double endTime = -1.0;       // game time it was won or lost; -1 while playing
+    bool left = false;           // the level has been closed
+    int xpEarned = 0;            // booked by its end panel's exit ("PLUS_XP"), once left
+
+    void Watch(Engine& engine) {
+        Scene* scene = engine.ActiveScene();
+        GameControll* game = scene ? scene->FindFirst<GameControll>() : nullptr;
+        if (!game) {
+            if (seen && !left) {
+                left = true;
+                if (run != "playing" && engine.GetPrefs().GetInt("ReturnFromGame") == 1) xpEarned = engine.GetPrefs().GetInt("PLUS_XP");
+            }
+            return;
+        }
+        if (!seen || left || scene->Name() != this->scene) *this = RunRecord{true, scene->Name(), "playing", 0, 0, engine.GetTime().time};
+        picturesCollected = game->m_currenPicturestCount;
+        picturesNeeded = game->m_needPicturesCount;
+        if (run == "playing" && (game->HasWon() || game->IsDead())) {
+            run = game->HasWon() ? "won" : "dead";
+            endTime = engine.GetTime().time;
+        }
+    }
+    // Game seconds from the level's first frame to the end of the run (or until now).
+    double TimeTaken(const Engine& engine) const { return (endTime >= 0 ? endTime : engine.GetTime().time) - startTime; }
+};
+
+void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<double>& frameMs,
+                  const std::vector<DrawnFrame>& drawn) {
     nlohmann::json j;
     j["scene"] = engine.Scenes().ActiveName();
     j["frames"] = engine.GetTime().frameCount;
@@ -64,6 +127,17 @@ void PrintSummary(Engine& engine, const std::vector<double>& frameMs) {
             j["picturesNeeded"] = game->m_needPicturesCount;
             j["run"] = game->HasWon() ? "won" : game->IsDead() ? "dead" : "playing";
         }
+    // The run: as it stands in the level, or as it ended once the level is left.
+    if (record.seen) {
+        if (!j.contains("run")) {
+            j["run"] = record.run;
+            j["picturesCollected"] = record.picturesCollected;
+            j["picturesNeeded"] = record.picturesNeeded;
+        }
+        j["runScene"] = record.scene;
+        j["runTime"] = record.TimeTaken(engine);
+        j["xpEarned"] = record.xpEarned;
+    }
     if (Scene* scene = engine.ActiveScene())
         if (auto* player = scene->FindFirst<PlayerController>()) {
             Vec3 p = player->GetObject().Position();
@@ -80,6 +154,7 @@ void PrintSummary(Engine& engine, const std::vector<double>& frameMs) {
         if (!enemies.empty()) j["enemies"] = enemies;
     }
     j["frameMs"] = FrameMsSummary(frameMs);
+    j["draw"] = DrawSummary(drawn);
     std::cout << j.dump() << std::endl;
 }
 
@@ -161,7 +236,12 @@ int main(int argc, char** argv) {
     config.screenHeight = opt.height;
     config.cacheDir = CacheFolder::DefaultPath();
     Engine engine(config);
+    engine.SetSafeInsets(Vec4(opt.safeInsets[0], opt.safeInsets[1], opt.safeInsets[2], opt.safeInsets[3]));
     engine.Router().SetScript(std::move(script));
+    engine.GetDebugDraw().SetEnabled(opt.debugDraw);
+    std::unique_ptr<AutoPlayer> bot;
+    if (opt.autoplay) bot = std::make_unique<AutoPlayer>(engine);
+    RunRecord record;
 
     // A window for a normal run; a hidden offscreen one when a headless run wants a screenshot.
     // The renderer goes before the context and after the scenes (closed below).
@@ -209,6 +289,7 @@ int main(int argc, char** argv) {
     bool screenshotFailed = false;
     std::vector<PlatformEvent> events;
     std::vector<double> frameMs; // wall-clock cost of each loop turn, for --summary
+    std::vector<DrawnFrame> drawn; // what each drawn frame asked of the GPU, for --summary
     while (!engine.QuitRequested() && (opt.frames < 0 || frames < opt.frames)) {
         const auto frameStart = Clock::now();
         float step = opt.dt;
@@ -225,16 +306,31 @@ int main(int argc, char** argv) {
             step = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
             last = now;
         }
+        if (bot) bot->BeforeFrame(step);
         engine.Frame(step);
+        record.Watch(engine);
         ++frames;
+        if (opt.summary && renderer && engine.ActiveScene()) {
+            const FrameStats& st = renderer->Stats();
+            drawn.push_back({st.TotalDrawCalls(), st.drawCalls, st.triangles});
+        }
         // The picture is read before Present (the back buffer is undefined after it).
         const bool lastFrame = engine.QuitRequested() || (opt.frames >= 0 && frames >= opt.frames);
         if (wantScreenshot && renderer && lastFrame && !renderer->SaveScreenshot(opt.screenshotPath)) screenshotFailed = true;
         if (context) context->Present();
+        // The player's frame cap (against heat and battery): a window waits out the rest of the
+        // frame's share of a second. Headless runs go as fast as they can.
+        if (window && engine.display.frameRateCap > 0)
+            std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / engine.display.frameRateCap));
         if (opt.summary) frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
     }
 
-    if (opt.summary) PrintSummary(engine, frameMs);
+    if (opt.summary) PrintSummary(engine, record, frameMs, drawn);
+    if (bot && !opt.recordInputPath.empty() && !bot->WriteScript(opt.recordInputPath, error)) {
+        std::cerr << "darkroom: " << error << "\n";
+        engine.Scenes().CloseAll();
+        return 1;
+    }
     engine.Scenes().CloseAll();
     if (screenshotFailed) {
         std::cerr << "darkroom: cannot write the screenshot '" << opt.screenshotPath << "'\n";

@@ -41,6 +41,7 @@ void Engine::Frame(float step) {
 
     m_router.BeginFrame(time.frameCount, ScreenSize());
     if (m_router.QuitRequested()) m_quit = true;
+    if (m_router.KeyPressed(kDebugDrawKey)) GetDebugDraw().Toggle();
     Scene* scene = ActiveScene();
     if (scene) {
         scene->RunSystems(FrameStep::Input);

@@ -6,7 +6,7 @@
 // One frame (Frame()), in this order (the steps of FrameStep in engine/core/Scene.h):
 //   1. Input: platform and recorded events become virtual buttons/axes and pointer actions; the
 //      user interface dispatches pointer events (on-screen buttons press here, so a press in
-//      frame N reads as pressed during frame N+1).
+//      frame N reads as pressed during frame N+1). F3 switches the designer overlay.
 //   2. Physics steps; trigger and collision callbacks run.
 //   3. Due OnStart callbacks, then every live component's OnFrame.
 //   4. Timed sequences resume.
@@ -39,6 +39,9 @@ struct EngineConfig {
     // passes CacheFolder::DefaultPath().
     std::string cacheDir;
 };
+
+// The key that switches the designer overlay (EngineServices::GetDebugDraw()) on and off.
+inline constexpr const char* kDebugDrawKey = "F3";
 
 class Engine final : public EngineServices {
 public:

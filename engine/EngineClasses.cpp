@@ -14,7 +14,9 @@
 #include "engine/scene/Light.h"
 #include "engine/scene/LightFlicker.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/ModelRenderer.h"
 #include "engine/scene/ScanlinesEffect.h"
+#include "engine/scene/ViewEffects.h"
 #include "engine/scene/SceneLighting.h"
 #include "engine/ui/Ui.h"
 
@@ -50,6 +52,7 @@ void RegisterEngineClasses() {
     reg((Text*)nullptr, "Text", [](ClassBuilder<Text>& c) {
         c.Field("text", &Text::text);
         c.Field("fontSize", &Text::fontSize);
+        c.Field("font", &Text::font);
         c.Field("color", &Text::color);
         c.Field("alignment", &Text::alignment);
         c.Field("raycastTarget", &Text::raycastTarget);
@@ -72,6 +75,7 @@ void RegisterEngineClasses() {
         c.Field("referenceResolution", &CanvasScaler::referenceResolution);
         c.Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
     });
+    reg((SafeArea*)nullptr, "SafeArea", [](ClassBuilder<SafeArea>&) {});
     reg((ShowHide*)nullptr, "ShowHide", [](ClassBuilder<ShowHide>& c) {
         c.Operation("Show", &ShowHide::Show);
         c.Operation("Hide", &ShowHide::Hide);
@@ -93,6 +97,7 @@ void RegisterEngineClasses() {
         c.Field("mesh", &MeshRenderer::mesh);
         c.Field("material", &MeshRenderer::material, AssetName{AssetKind::Material, true});
         c.Field("color", &MeshRenderer::color);
+        c.Field("isStatic", &MeshRenderer::isStatic);
         c.Field("textures", &MeshRenderer::textures, AssetName{AssetKind::Texture, true});
         c.Field("uvScale", &MeshRenderer::uvScale);
     });
@@ -181,7 +186,23 @@ void RegisterEngineClasses() {
         c.Field("hardness", &ScanlinesEffect::hardness);
         c.Field("displacementSpeed", &ScanlinesEffect::displacementSpeed);
     });
+    reg((FilmGrainEffect*)nullptr, "FilmGrainEffect", [](ClassBuilder<FilmGrainEffect>& c) {
+        c.Field("shader", &FilmGrainEffect::shader, AssetName{AssetKind::Shader, true});
+        c.Field("grain", &FilmGrainEffect::grain);
+        c.Field("tint", &FilmGrainEffect::tint);
+        c.Field("saturation", &FilmGrainEffect::saturation);
+        c.Field("flicker", &FilmGrainEffect::flicker);
+    });
+    reg((VignetteEffect*)nullptr, "VignetteEffect", [](ClassBuilder<VignetteEffect>& c) {
+        c.Field("shader", &VignetteEffect::shader, AssetName{AssetKind::Shader, true});
+        c.Field("tint", &VignetteEffect::tint);
+        c.Field("radius", &VignetteEffect::radius);
+        c.Field("softness", &VignetteEffect::softness);
+        c.Field("pulse", &VignetteEffect::pulse);
+    });
     reg((ClipPlayer*)nullptr, "ClipPlayer", &ClipPlayer::Describe);
+    reg((ModelRenderer*)nullptr, "ModelRenderer", &ModelRenderer::Describe);
+    reg((BoneAttachment*)nullptr, "BoneAttachment", &BoneAttachment::Describe);
     reg((Animator*)nullptr, "Animator", &Animator::Describe);
     reg((AudioSource*)nullptr, "AudioSource", &AudioSource::Describe);
     reg((AudioListener*)nullptr, "AudioListener", &AudioListener::Describe);

@@ -6,7 +6,7 @@ pkgs=(
   build-essential cmake ninja-build pkg-config git
   libbullet-dev librecast-dev libsdl2-dev libepoxy-dev libgl1-mesa-dri
   libopenal-dev libsndfile1-dev libsqlite3-dev nlohmann-json3-dev libglm-dev
-  libstb-dev libfreetype-dev fonts-dejavu-core
+  libstb-dev libtinygltf-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
 )

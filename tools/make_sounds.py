@@ -316,6 +316,146 @@ def enemy_kill(seed=17):
     return mix((0, boom), (0.0, crunch), (0, [0.6 * v for v in rumble]))
 
 
+# --- the security monitor: power on, off and the channel switch ---------------------------------
+
+def crt_static(n, rnd, cut=5000):
+    """The hiss of a monitor with no picture yet: bright noise with a little of the line hum."""
+    hiss = lowpass(highpass(noise(n, rnd), 1200), cut)
+    return [v + 0.15 * math.sin(TAU * 15734 / 2 * i / RATE) for i, v in enumerate(hiss)]
+
+
+def videcam_on(seed=21):
+    """A monitor coming on: the relay's clack, the tube's thump and a short rising whine into
+    static that settles."""
+    rnd = random.Random(seed)
+    clack = impact(0.06, [(2200, 12, 0.5, 0.008), (4100, 20, 0.3, 0.005)], seed, contact=0.001, grit=0.5)
+    thump = impact(0.25, [(60, 2, 1.0, 0.06), (140, 3, 0.4, 0.04)], seed + 1, contact=0.006, grit=0.1)
+    n = int(RATE * 0.45)
+    whine, phase = [], 0.0
+    for i in range(n):
+        t = i / n
+        phase += TAU * (900 + 5200 * t) / RATE
+        whine.append(0.12 * math.sin(phase) * math.sin(math.pi * t))
+    hiss = crt_static(n, rnd)
+    hiss = [0.5 * v * (1 - math.exp(-i / (0.02 * RATE))) * math.exp(-i / (0.18 * RATE)) for i, v in enumerate(hiss)]
+    return mix((0, clack), (0.02, thump), (0.05, whine), (0.05, hiss))
+
+
+def videcam_off(seed=23):
+    """A monitor switched off: the click, the picture collapsing with a falling whine and the
+    static dying away."""
+    rnd = random.Random(seed)
+    click = impact(0.05, [(2600, 15, 0.5, 0.006), (4800, 25, 0.3, 0.004)], seed, contact=0.0008, grit=0.5)
+    n = int(RATE * 0.35)
+    fall, phase = [], 0.0
+    for i in range(n):
+        t = i / n
+        phase += TAU * (4200 * (1 - t) ** 2 + 200) / RATE
+        fall.append(0.15 * math.sin(phase) * (1 - t))
+    hiss = [0.4 * v * math.exp(-i / (0.06 * RATE)) for i, v in enumerate(crt_static(n, rnd))]
+    return mix((0, click), (0.01, fall), (0.01, hiss))
+
+
+def videcam_change(seed=25):
+    """The next camera: a switch's detent and a burst of static while the picture rolls in."""
+    rnd = random.Random(seed)
+    detent = impact(0.05, [(1800, 10, 0.6, 0.006), (3900, 18, 0.3, 0.004)], seed, contact=0.0008, grit=0.4)
+    n = int(RATE * 0.2)
+    burst = [0.45 * v * math.sin(math.pi * i / n) ** 0.5 for i, v in enumerate(crt_static(n, rnd, 6000))]
+    return mix((0, detent), (0.015, burst))
+
+
+# --- enemy actions, noises and reactions ----------------------------------------------------------
+
+def radio(seconds=6.0, seed=31):
+    """An old radio across the room: a slow tune of plucked tones and a voice-like drone through
+    a small speaker (band-limited, a little nasal), under static and the odd crackle. A loop: the
+    tune's notes fit its length and the static wraps."""
+    rnd = random.Random(seed)
+    n = int(RATE * seconds)
+    tune = [0.0] * n
+    notes = [220.0, 261.6, 329.6, 293.7, 246.9, 329.6, 392.0, 349.2, 293.7, 261.6, 246.9, 220.0]
+    beat = n // len(notes)
+    for k, f in enumerate(notes):
+        start = k * beat
+        for i in range(beat):
+            t = i / RATE
+            env = math.exp(-t / 0.35) * min(1.0, i / (0.004 * RATE))
+            v = math.sin(TAU * f * t) + 0.35 * math.sin(TAU * 2 * f * t) + 0.15 * math.sin(TAU * 3 * f * t)
+            tune[start + i] += 0.5 * env * v
+    drone_f = round(110 * seconds) / seconds
+    for i in range(n):
+        wobble = 0.6 + 0.4 * math.sin(TAU * 3 * i / n)
+        tune[i] += 0.12 * wobble * (math.sin(TAU * drone_f * i / RATE) + 0.5 * math.sin(TAU * 2 * drone_f * i / RATE))
+    speaker = resonator(highpass(tune, 350), 1200, 0.7)
+    static = periodic_noise(n, rnd, 5000, passes=1)
+    m_static = max(abs(v) for v in static) or 1.0
+    m_speaker = max(abs(v) for v in speaker) or 1.0
+    out = [0.8 * a / m_speaker + 0.18 * b / m_static for a, b in zip(speaker, static)]
+    for _ in range(14):  # crackle: single clicks softened to a few samples
+        at = rnd.randrange(n - 40)
+        amp = rnd.uniform(0.2, 0.5) * rnd.choice((-1, 1))
+        for j in range(30):
+            out[at + j] += amp * math.exp(-j / 6)
+    return out
+
+
+def hiss(seconds=3.0, seed=33):
+    """A failing lamp: the buzz of its ballast (mains harmonics) and the hiss of a bad contact
+    that swells and sputters. A loop: whole cycles of the buzz, wrapping noise."""
+    rnd = random.Random(seed)
+    n = int(RATE * seconds)
+    c = round(100 * seconds) / seconds
+    air = periodic_noise(n, rnd, 6000, passes=1)
+    m_air = max(abs(v) for v in air) or 1.0
+    sputter = periodic_noise(n, rnd, 8)
+    m_sp = max(abs(v) for v in sputter) or 1.0
+    out = []
+    for i in range(n):
+        t = i / RATE
+        buzz = 0.5 * math.sin(TAU * c * t) + 0.3 * math.sin(TAU * 2 * c * t) + 0.15 * math.sin(TAU * 3 * c * t)
+        gate = 0.35 + 0.65 * max(0.0, sputter[i] / m_sp)
+        out.append(0.45 * buzz + 0.5 * gate * air[i] / m_air)
+    return highpass(out, 80)
+
+
+def paper(seed=35):
+    """Leafing through a folder: three page turns, each a dry crumple of band-passed noise."""
+    rnd = random.Random(seed)
+    parts = []
+    for k in range(3):
+        n = int(RATE * rnd.uniform(0.18, 0.26))
+        x = resonator(highpass(noise(n, rnd), 1200), rnd.uniform(2500, 3800), 0.9)
+        for i in range(n):
+            t = i / n
+            x[i] *= math.sin(math.pi * t) ** 1.5 * (0.6 + 0.4 * rnd.random())
+        parts.append((0.05 + 0.42 * k, x))
+    return mix(*parts)
+
+
+def clatter(seed=37):
+    """Something knocked over: a metal tin hits the floor, bounces twice and rattles to rest."""
+    parts = []
+    for k, (at, gain) in enumerate(((0.01, 1.0), (0.17, 0.55), (0.28, 0.3), (0.35, 0.15))):
+        hit = impact(0.35, [(520, 18, 1.0, 0.12), (1370, 25, 0.6, 0.08), (2610, 30, 0.4, 0.05),
+                            (180, 4, 0.5, 0.03)], seed + k, contact=0.002, grit=0.4, grit_cut=7000)
+        parts.append((at, [gain * v for v in hit]))
+    return mix(*parts)
+
+
+# --- the enemy's steps: heavier than the player's, a bare foot dragged on concrete -------------
+
+def enemy_step(seed):
+    """A slow, heavy footfall (the low thud of a bare heel) and the drag of the foot after it."""
+    rnd = random.Random(seed)
+    thud = impact(0.22, [(70, 1.6, 1.0, 0.05), (180, 2.5, 0.6, 0.03), (900, 4, 0.2, 0.01)],
+                  seed, contact=0.005, grit=0.35, grit_cut=3500)
+    n = int(0.22 * RATE)
+    drag = lowpass(highpass(noise(n, rnd), 600), 3000)
+    drag = [v * 0.22 * math.sin(math.pi * i / n) ** 2 for i, v in enumerate(drag)]
+    return mix((0, thud), (rnd.uniform(0.06, 0.09), drag))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     CUE, SOFT, BED = -6.0, -12.0, -30.0  # peak dBFS by kind
@@ -336,3 +476,13 @@ if __name__ == "__main__":
     write("ambience_night.wav", finish(ambience(True), BED - 3, fade=0.005, tail=0.0))
     write("enemy_catch.wav", finish(enemy_catch(), CUE))
     write("enemy_kill.wav", finish(enemy_kill(), CUE))
+    write("videcam_on.wav", finish(videcam_on(), CUE))
+    write("videcam_off.wav", finish(videcam_off(), CUE))
+    write("videcam_change.wav", finish(videcam_change(), SOFT + 3))
+    write("radio.wav", finish(radio(), SOFT, fade=0.005, tail=0.0))
+    write("hiss.wav", finish(hiss(), SOFT - 3, fade=0.005, tail=0.0))
+    write("paper.wav", finish(paper(), SOFT))
+    write("clatter.wav", finish(clatter(), CUE))
+    write("enemy_step1.wav", finish(enemy_step(21), CUE))
+    write("enemy_step2.wav", finish(enemy_step(22), CUE))
+    write("enemy_step3.wav", finish(enemy_step(23), CUE))

@@ -10,11 +10,18 @@
 
 namespace dr {
 
+void AnimatorBlendClip::Fields(RecordFields<AnimatorBlendClip>& f) {
+    f.Add("clip", &AnimatorBlendClip::clip);
+    f.Add("threshold", &AnimatorBlendClip::threshold);
+}
+
 void AnimatorState::Fields(RecordFields<AnimatorState>& f) {
     f.Add("name", &AnimatorState::name);
     f.Add("clip", &AnimatorState::clip);
     f.Add("speed", &AnimatorState::speed);
     f.Add("speedParameter", &AnimatorState::speedParameter);
+    f.Add("blendParameter", &AnimatorState::blendParameter);
+    f.Add("blend", &AnimatorState::blend);
 }
 
 void AnimatorCondition::Fields(RecordFields<AnimatorCondition>& f) {
@@ -134,6 +141,19 @@ bool Animator::Validate() {
         if (states[i].name.empty()) return fail("state " + std::to_string(i) + " has no name");
         for (size_t j = 0; j < i; ++j)
             if (states[j].name == states[i].name) return fail("two states are named '" + states[i].name + "'");
+        const AnimatorState& st = states[i];
+        if (!st.blend.empty()) {
+            const std::string at = "state '" + st.name + "': ";
+            if (!st.clip.empty()) return fail(at + "a state plays either a clip or a blend, not both");
+            if (st.blendParameter.empty()) return fail(at + "a blend needs its blendParameter");
+            for (size_t k = 0; k < st.blend.size(); ++k) {
+                if (st.blend[k].clip.empty()) return fail(at + "blend entry " + std::to_string(k) + " names no clip");
+                if (!std::isfinite(st.blend[k].threshold) || (k > 0 && st.blend[k].threshold <= st.blend[k - 1].threshold))
+                    return fail(at + "the blend's thresholds must rise");
+            }
+        } else if (!st.blendParameter.empty()) {
+            return fail("state '" + st.name + "': blendParameter without a blend");
+        }
     }
     if (!defaultState.empty() && !FindState(defaultState)) return fail("no state named '" + defaultState + "'");
     for (size_t i = 0; i < transitions.size(); ++i) {
@@ -171,8 +191,38 @@ bool Animator::Holds(const AnimatorCondition& c) const {
     return false;
 }
 
+std::vector<std::pair<std::string, float>> Animator::BlendWeights(const AnimatorState& s) const {
+    std::vector<std::pair<std::string, float>> out;
+    const float x = GetFloat(s.blendParameter);
+    const auto& b = s.blend;
+    for (size_t k = 0; k < b.size(); ++k) {
+        float w = 0.f;
+        if ((k == 0 && x <= b[k].threshold) || (k + 1 == b.size() && x >= b[k].threshold)) w = 1.f;
+        else if (k > 0 && x > b[k - 1].threshold && x < b[k].threshold)
+            w = (x - b[k - 1].threshold) / (b[k].threshold - b[k - 1].threshold);
+        else if (k + 1 < b.size() && x >= b[k].threshold && x < b[k + 1].threshold)
+            w = 1.f - (x - b[k].threshold) / (b[k + 1].threshold - b[k].threshold);
+        out.emplace_back(b[k].clip, w);
+    }
+    return out;
+}
+
+void Animator::SetStateSpeed(const AnimatorState& s, ClipPlayer& player) {
+    const float speed = s.speed * (s.speedParameter.empty() ? 1.f : GetFloat(s.speedParameter));
+    if (!s.blend.empty()) {
+        for (const AnimatorBlendClip& c : s.blend) player.SetSpeed(c.clip, speed);
+    } else if (!s.clip.empty()) {
+        player.SetSpeed(s.clip, speed);
+    }
+}
+
 void Animator::Enter(const AnimatorState& s, float fadeTime, ClipPlayer& player) {
     m_current = s.name;
+    if (!s.blend.empty()) {
+        SetStateSpeed(s, player);
+        player.BlendTo(BlendWeights(s), fadeTime);
+        return;
+    }
     if (s.clip.empty()) {
         player.Stop();
         return;
@@ -212,8 +262,12 @@ void Animator::Evaluate() {
         Enter(*FindState(t.to), t.fadeTime, *player);
         return;
     }
-    if (current && !current->clip.empty() && !current->speedParameter.empty())
+    if (current && !current->blend.empty()) {
+        SetStateSpeed(*current, *player);
+        player->BlendTo(BlendWeights(*current), 0.f);
+    } else if (current && !current->clip.empty() && !current->speedParameter.empty()) {
         player->SetSpeed(current->clip, current->speed * GetFloat(current->speedParameter));
+    }
 }
 
 } // namespace dr

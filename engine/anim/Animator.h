@@ -9,6 +9,15 @@
 //   states        [{"name": "Walk", "clip": "Walk", "speed": 1, "speedParameter": "MoveSpeed"}]
 //                 a state plays the named clip of the ClipPlayer; its clip speed is `speed`,
 //                 times the float parameter `speedParameter` when one is named.
+//                 A blend state plays several clips by a float parameter instead of one clip:
+//                 {"name": "Move", "blendParameter": "MoveSpeed",
+//                  "blend": [{"clip": "Idle", "threshold": 0}, {"clip": "Walk", "threshold": 1.5},
+//                            {"clip": "Run", "threshold": 3}]}
+//                 thresholds rising; at a parameter value between two thresholds the two clips
+//                 share the weight linearly, below the first / above the last that clip plays
+//                 alone. The weights follow the parameter every frame (damp the parameter for
+//                 smooth changes); the clips that start take the others' progress, so gaits of one
+//                 length stay in step.
 //   defaultState  the state entered first (the first state when empty).
 //   transitions   [{"from": "Idle", "to": "Walk", "fadeTime": 0.25, "exitTime": -1,
 //                   "conditions": [{"parameter": "MoveSpeed", "mode": "greater", "threshold": 0.1}]}]
@@ -23,6 +32,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -33,11 +43,19 @@ template <class T> class ClassBuilder;
 template <class T> class RecordFields;
 class ClipPlayer;
 
+struct AnimatorBlendClip {
+    std::string clip;
+    float threshold = 0.f;
+    static void Fields(RecordFields<AnimatorBlendClip>& f);
+};
+
 struct AnimatorState {
     std::string name;
     std::string clip;
     float speed = 1.f;
     std::string speedParameter;
+    std::string blendParameter;
+    std::vector<AnimatorBlendClip> blend;
     static void Fields(RecordFields<AnimatorState>& f);
 };
 
@@ -100,6 +118,9 @@ private:
     bool Holds(const AnimatorCondition& c) const;
     const AnimatorState* FindState(const std::string& name) const;
     void Enter(const AnimatorState& s, float fadeTime, ClipPlayer& player);
+    // The clips' weights of a blend state at the parameter's current value.
+    std::vector<std::pair<std::string, float>> BlendWeights(const AnimatorState& s) const;
+    void SetStateSpeed(const AnimatorState& s, ClipPlayer& player);
     bool Validate();
 
     std::unordered_map<std::string, Param> m_params;

@@ -48,6 +48,8 @@ struct TrackKey {
 };
 } // namespace
 
+static float StartTime(const Clip& c, float speed);
+
 void ClipPlayer::OnCreate() {
     EnsureLoaded();
     GetScene().System<AnimSystem>().Add(this);
@@ -79,27 +81,87 @@ void ClipPlayer::EnsureLoaded() {
         s.clip = std::move(c);
         m_states.push_back(std::move(s));
     }
-    // One binding per (path, property) over every clip.
-    for (State& s : m_states) {
-        for (const ClipTrack& t : s.clip->tracks) {
-            auto it = std::find_if(m_bindings.begin(), m_bindings.end(),
-                                   [&](const Binding& b) {
-                                       return b.path == t.path && b.property == t.property &&
-                                              b.component == t.component && b.field == t.field;
-                                   });
-            int index = int(it - m_bindings.begin());
-            if (it == m_bindings.end()) {
-                Binding b;
-                b.path = t.path;
-                b.property = t.property;
-                b.component = t.component;
-                b.field = t.field;
-                b.width = t.width;
-                b.blend = t.blend;
-                m_bindings.push_back(std::move(b));
-            }
-            s.trackBinding.push_back(index);
+    for (State& s : m_states) Bind(s);
+}
+
+// One binding per (path, property) over every clip.
+void ClipPlayer::Bind(State& s) {
+    s.trackBinding.clear();
+    for (const ClipTrack& t : s.clip->tracks) {
+        const std::string path = s.prefix.empty() ? t.path : t.path.empty() ? s.prefix.substr(0, s.prefix.size() - 1)
+                                                                              : s.prefix + t.path;
+        auto it = std::find_if(m_bindings.begin(), m_bindings.end(), [&](const Binding& b) {
+            return b.path == path && b.property == t.property && b.component == t.component && b.field == t.field;
+        });
+        int index = int(it - m_bindings.begin());
+        if (it == m_bindings.end()) {
+            Binding b;
+            b.path = path;
+            b.property = t.property;
+            b.component = t.component;
+            b.field = t.field;
+            b.width = t.width;
+            b.blend = t.blend;
+            m_bindings.push_back(std::move(b));
         }
+        s.trackBinding.push_back(index);
+    }
+}
+
+bool ClipPlayer::AddClip(std::shared_ptr<const Clip> clip, const std::string& pathPrefix) {
+    EnsureLoaded();
+    if (!clip) return false;
+    if (std::any_of(m_states.begin(), m_states.end(), [&](const State& s) { return s.clip->name == clip->name; })) {
+        Log::Warning("ClipPlayer on '" + GetObject().Path() + "': two clips are named '" + clip->name +
+                     "'; the one added later is left out");
+        return false;
+    }
+    // States are referred to by address only within one Advance; growing the list is safe here.
+    State s;
+    s.clip = std::move(clip);
+    s.prefix = pathPrefix.empty() || pathPrefix.back() == '/' ? pathPrefix : pathPrefix + "/";
+    Bind(s);
+    m_states.push_back(std::move(s));
+    return true;
+}
+
+void ClipPlayer::BlendTo(const std::vector<std::pair<std::string, float>>& weights, float fadeTime) {
+    // The progress of the named clips already playing (the heaviest one's).
+    float progress = -1.f, heaviest = -1.f;
+    for (const auto& [name, w] : weights) {
+        (void)w;
+        const State* s = Find(name);
+        if (s && s->playing && s->weight > heaviest && s->clip->length > 0.f) {
+            heaviest = s->weight;
+            progress = s->time / s->clip->length;
+        }
+    }
+    std::vector<const State*> named;
+    for (const auto& [name, weight] : weights) {
+        State* s = Find(name, true);
+        if (!s) continue;
+        named.push_back(s);
+        const float w = std::clamp(std::isfinite(weight) ? weight : 0.f, 0.f, 1.f);
+        if (!s->playing) {
+            if (w <= 0.f) continue;
+            s->time = progress >= 0.f ? progress * s->clip->length : StartTime(*s->clip, s->speed);
+            s->weight = 0.f;
+            s->playing = true;
+            s->fresh = true;
+            s->fadeTime = 0.f;
+        }
+        if (fadeTime > 0.f) StartFade(*s, w, fadeTime);
+        else if (s->fadeTime > 0.f) s->fadeTarget = w;
+        else if (w <= 0.f) StopState(*s);
+        else {
+            s->weight = w;
+            s->fadeTarget = w;
+        }
+    }
+    for (State& s : m_states) {
+        if (!s.playing || std::find(named.begin(), named.end(), &s) != named.end()) continue;
+        if (fadeTime > 0.f) StartFade(s, 0.f, fadeTime);
+        else if (s.fadeTime <= 0.f) StopState(s);
     }
 }
 

@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/Clip.h"
@@ -53,6 +54,16 @@ public:
     // to 1 while every other playing clip's falls to 0 and then stops. The target starts from 0
     // unless it is already playing.
     void CrossFade(const std::string& name, float fadeTime);
+    // Blends several clips at once (a blend state of the Animator): each named clip moves to its
+    // weight over fadeTime seconds (<= 0: at once), every other playing clip fades out. A clip that
+    // starts takes the playing named clips' progress (the fraction of its length), so loops of one
+    // gait stay in step. Called every frame with fadeTime 0 while a fade runs, it only changes
+    // where the fade ends. A clip whose weight reaches 0 stops.
+    void BlendTo(const std::vector<std::pair<std::string, float>>& weights, float fadeTime);
+    // Adds a clip made at run time (a model's animation), known by its name like the others.
+    // `pathPrefix` goes before each track's path ("Model/" when the bones are under the child
+    // "Model"). False (logged) when a clip of that name is already there.
+    bool AddClip(std::shared_ptr<const Clip> clip, const std::string& pathPrefix = {});
     // Stops every clip and rewinds them; the pose stays as it is.
     void Stop();
     void Stop(const std::string& name);
@@ -97,6 +108,7 @@ private:
         bool playing = false;
         bool fresh = false; // events at exactly `time` have not fired yet
         std::vector<int> trackBinding; // per track of the clip: index into m_bindings
+        std::string prefix;            // before each track's path
     };
     struct Binding {
         std::string path;
@@ -117,6 +129,7 @@ private:
     };
 
     void EnsureLoaded();
+    void Bind(State& s);
     State* Find(const std::string& name, bool log);
     const State* Find(const std::string& name) const;
     void StartFade(State& s, float target, float fadeTime);

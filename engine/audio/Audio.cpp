@@ -15,6 +15,7 @@ namespace dr {
 namespace {
 struct AudioState {
     float master = 1.f;
+    bool headphones = false;
     std::unique_ptr<AudioDevice> device;
     int generation = 0;
 };
@@ -38,7 +39,16 @@ bool Audio::HasDevice() { return State().device != nullptr; }
 void Audio::UseDevice(std::unique_ptr<AudioDevice> device) {
     State().device = std::move(device);
     ++State().generation;
+    if (State().device && State().headphones) State().device->SetHeadphones(true);
 }
+
+void Audio::SetHeadphones(bool on) {
+    if (State().headphones == on) return;
+    State().headphones = on;
+    if (State().device) State().device->SetHeadphones(on);
+}
+
+bool Audio::Headphones() { return State().headphones; }
 
 SilentAudioDevice* Audio::Silent() { return dynamic_cast<SilentAudioDevice*>(State().device.get()); }
 
@@ -132,9 +142,8 @@ void AudioSystem::CheckDevice() {
     m_generation = Audio::DeviceGeneration();
 }
 
-VoiceParams AudioSystem::ParamsFor(const Voice& v) const {
+VoiceParams AudioSystem::ParamsFor(const Voice& v, float master) const {
     VoiceParams p;
-    const float master = Audio::MasterVolume();
     if (!v.hasOwner) {
         p.volume = Clamp01(v.volumeScale * master);
         p.spatialBlend = 1.f;
@@ -161,8 +170,31 @@ void AudioSystem::StartVoice(AudioSource& owner, const AudioClipPtr& clip, float
     v.hasOwner = true;
     v.volumeScale = volumeScale;
     v.oneShot = oneShot;
-    v.id = d.Start(clip, ParamsFor(v), owner.GetObject().Path(), oneShot);
-    if (v.id) m_voices.push_back(std::move(v));
+    const VoiceParams params = ParamsFor(v, Audio::MasterVolume());
+    v.id = d.Start(clip, params, owner.GetObject().Path(), oneShot);
+    if (v.id) {
+        m_voices.push_back(std::move(v));
+        // Watchers hear what was asked for, whatever the master volume: captions must not fall
+        // silent with the sound.
+        if (!m_watchers.empty()) Tell(clip, owner.GetObject().Path(), ParamsFor(m_voices.back(), 1.f));
+    }
+}
+
+void AudioSystem::Tell(const AudioClipPtr& clip, const std::string& source, const VoiceParams& params) {
+    if (m_watchers.empty()) return;
+    StartedSound started{clip, source, params};
+    const auto watchers = m_watchers; // a watcher may unwatch while being told
+    for (const auto& [id, w] : watchers) w(started);
+}
+
+int AudioSystem::Watch(Watcher watcher) {
+    const int id = m_nextWatcher++;
+    m_watchers.emplace_back(id, std::move(watcher));
+    return id;
+}
+
+void AudioSystem::Unwatch(int id) {
+    std::erase_if(m_watchers, [id](const auto& w) { return w.first == id; });
 }
 
 void AudioSystem::PlayAt(const AudioClipPtr& clip, const Vec3& position, float volume) {
@@ -172,8 +204,12 @@ void AudioSystem::PlayAt(const AudioClipPtr& clip, const Vec3& position, float v
     v.volumeScale = std::isfinite(volume) ? std::max(volume, 0.f) : 0.f;
     v.oneShot = true;
     v.position = position;
-    v.id = Audio::Device().Start(clip, ParamsFor(v), "", true);
-    if (v.id) m_voices.push_back(std::move(v));
+    const VoiceParams params = ParamsFor(v, Audio::MasterVolume());
+    v.id = Audio::Device().Start(clip, params, "", true);
+    if (v.id) {
+        m_voices.push_back(std::move(v));
+        if (!m_watchers.empty()) Tell(clip, "", ParamsFor(m_voices.back(), 1.f));
+    }
 }
 
 void AudioSystem::StopVoices(const AudioSource& owner, bool oneShots) {
@@ -213,7 +249,9 @@ void AudioSystem::AddListener(AudioListener* listener) {
 void AudioSystem::PlaceListener(AudioDevice& d) {
     for (auto& r : m_listeners)
         if (AudioListener* l = r.Get(); l && l->IsLive()) {
-            d.SetListener(l->GetObject().Position(), l->GetObject().Rotation());
+            m_listenerPosition = l->GetObject().Position();
+            m_listenerRotation = l->GetObject().Rotation();
+            d.SetListener(m_listenerPosition, m_listenerRotation);
             return;
         }
     // No listener: the main camera, looked for again now and then while there is none.
@@ -222,10 +260,14 @@ void AudioSystem::PlaceListener(AudioDevice& d) {
         m_cameraSearchFrame = frame;
         m_mainCamera.Reset(m_scene.FindFirstWithTag("MainCamera"));
     }
-    if (Object* cam = m_mainCamera.Get(); cam && cam->ActiveInHierarchy())
-        d.SetListener(cam->Position(), cam->Rotation());
-    else
-        d.SetListener(Vec3(0.f), Quat(1.f, 0.f, 0.f, 0.f));
+    if (Object* cam = m_mainCamera.Get(); cam && cam->ActiveInHierarchy()) {
+        m_listenerPosition = cam->Position();
+        m_listenerRotation = cam->Rotation();
+    } else {
+        m_listenerPosition = Vec3(0.f);
+        m_listenerRotation = Quat(1.f, 0.f, 0.f, 0.f);
+    }
+    d.SetListener(m_listenerPosition, m_listenerRotation);
 }
 
 void AudioSystem::OnInput() {
@@ -241,7 +283,7 @@ void AudioSystem::OnLate() {
             d.Stop(v.id);
             return true;
         }
-        d.Update(v.id, ParamsFor(v));
+        d.Update(v.id, ParamsFor(v, Audio::MasterVolume()));
         return false;
     });
     d.Advance(m_scene.Services().GetTime().unscaledDeltaTime);

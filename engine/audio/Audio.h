@@ -11,6 +11,7 @@
 // sends each playing voice its final parameters (volume x master volume, pitch, its source's
 // world position) and lets the device advance by real seconds: sounds keep playing while the
 // game's time scale is 0; pause them with AudioSource::Pause.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,19 @@ public:
     static SilentAudioDevice* Silent();
     // Changes each time the output is replaced (systems drop voices of an old output).
     static int DeviceGeneration();
+    // Headphone sound: OpenAL Soft's HRTF, which places sounds above, below and behind as well as
+    // left and right. Applied to the open output at once (and to one opened later); an output
+    // without HRTF (the silent one, a driver without the extension) plays on as before.
+    static void SetHeadphones(bool on);
+    static bool Headphones();
+};
+
+// A sound that started, as the scene's AudioSystem tells its listeners (captions): its clip, who
+// played it ("" for a sound at a point) and its parameters before the master volume.
+struct StartedSound {
+    AudioClipPtr clip;
+    std::string source;
+    VoiceParams params;
 };
 
 // Plays a clip once at a world position, fully placed (spatialBlend 1), at volume 0..1 of the
@@ -115,6 +129,15 @@ public:
     bool IsPlaying(const AudioSource& owner) const;
     void AddListener(AudioListener* listener);
     size_t VoiceCount() const { return m_voices.size(); }
+    // Where the listener was placed at the end of the last frame (the origin before the first).
+    Vec3 ListenerPosition() const { return m_listenerPosition; }
+    Quat ListenerRotation() const { return m_listenerRotation; }
+
+    // Calls `watcher` for every sound that starts from now on, right as it starts, until the
+    // returned id is passed to Unwatch. Watchers must not start or stop sounds.
+    using Watcher = std::function<void(const StartedSound&)>;
+    int Watch(Watcher watcher);
+    void Unwatch(int id);
 
 private:
     struct Voice {
@@ -126,12 +149,18 @@ private:
         bool paused = false;
         Vec3 position{0.f}; // for a sound at a point
     };
-    VoiceParams ParamsFor(const Voice& v) const;
+    VoiceParams ParamsFor(const Voice& v, float master) const;
     void CheckDevice();
     void PlaceListener(AudioDevice& device);
 
+    void Tell(const AudioClipPtr& clip, const std::string& source, const VoiceParams& params);
+
     Scene& m_scene;
     std::vector<Voice> m_voices;
+    std::vector<std::pair<int, Watcher>> m_watchers;
+    int m_nextWatcher = 1;
+    Vec3 m_listenerPosition{0.f};
+    Quat m_listenerRotation{1.f, 0.f, 0.f, 0.f};
     std::vector<Ref<AudioListener>> m_listeners;
     Ref<Object> m_mainCamera;
     int64_t m_cameraSearchFrame = -1000;

@@ -62,6 +62,10 @@ public:
     virtual void SetListener(const Vec3& position, const Quat& rotation) = 0;
     // Once a frame, with real seconds.
     virtual void Advance(float seconds) { (void)seconds; }
+    // Headphone rendering (HRTF) on or off; outputs without it ignore the wish.
+    virtual void SetHeadphones(bool on) { (void)on; }
+    // HRTF is what the output plays through now.
+    virtual bool HeadphonesActive() const { return false; }
 
     // Real seconds since the engine started (the AudioSystem sets it at the start of each frame);
     // records are stamped with it.
@@ -133,6 +137,10 @@ public:
     void Stop(VoiceId voice) override;
     bool IsAlive(VoiceId voice) const override;
     void SetListener(const Vec3& position, const Quat& rotation) override;
+    // Through OpenAL Soft's ALC_SOFT_HRTF (the device is reset with HRTF asked for or refused);
+    // logged once per change, with what the driver made of it.
+    void SetHeadphones(bool on) override;
+    bool HeadphonesActive() const override;
 
     struct Impl;
 

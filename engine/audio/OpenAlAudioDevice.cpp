@@ -1,5 +1,6 @@
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <algorithm>
 #include <unordered_map>
 
@@ -130,6 +131,28 @@ void OpenAlAudioDevice::Stop(VoiceId voice) {
     alSourceStop(it->second.source);
     alDeleteSources(1, &it->second.source);
     m_impl->voices.erase(it);
+}
+
+void OpenAlAudioDevice::SetHeadphones(bool on) {
+    if (!alcIsExtensionPresent(m_impl->device, "ALC_SOFT_HRTF")) {
+        if (on) Log::Warning("Audio: this OpenAL has no HRTF (ALC_SOFT_HRTF); headphone sound stays plain stereo");
+        return;
+    }
+    auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(m_impl->device, "alcResetDeviceSOFT"));
+    const ALCint attributes[] = {ALC_HRTF_SOFT, on ? ALC_TRUE : ALC_FALSE, 0};
+    if (!reset || !reset(m_impl->device, attributes)) {
+        Log::Warning("Audio: the sound output could not be reset for headphone sound");
+        return;
+    }
+    if (on) Log::Info(HeadphonesActive() ? "Audio: headphone sound (HRTF) on"
+                                         : "Audio: headphone sound asked for, but the output refused HRTF (not stereo?)");
+}
+
+bool OpenAlAudioDevice::HeadphonesActive() const {
+    if (!alcIsExtensionPresent(m_impl->device, "ALC_SOFT_HRTF")) return false;
+    ALCint status = 0;
+    alcGetIntegerv(m_impl->device, ALC_HRTF_SOFT, 1, &status);
+    return status == ALC_TRUE;
 }
 
 bool OpenAlAudioDevice::IsAlive(VoiceId voice) const {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/DebugDraw.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/math/Math.h"
@@ -35,6 +36,11 @@ public:
         m_screenWidth = width > 0 ? width : 1;
         m_screenHeight = height > 0 ? height : 1;
     }
+    // Screen edges a phone covers (camera cut-out, rounded corners), in pixels from each edge,
+    // each at least 0: x left, y bottom, z right, w top. Interface panels marked SafeArea keep
+    // inside them.
+    Vec4 SafeInsets() const { return m_safeInsets; }
+    void SetSafeInsets(Vec4 insets) { m_safeInsets = glm::max(insets, Vec4(0.f)); }
     // No window: silent audio, no GL context.
     bool Headless() const { return m_headless; }
 
@@ -50,8 +56,26 @@ public:
         return *service;
     }
 
+    // The designer overlay's lines and labels (DebugDraw.h); off until F3 or --debug-draw.
+    DebugDraw& GetDebugDraw() { return m_debugDraw; }
+    const DebugDraw& GetDebugDraw() const { return m_debugDraw; }
+
     // Runs after the scene's render step of every frame (the renderer draws through it).
     std::function<void(Scene&)> onRender;
+
+    // How the picture reaches the screen, set by the game's settings and read by the renderer
+    // and the program's frame loop.
+    struct Display {
+        // Exponent of the final brightness curve over each 3D view: out = in^(1 / brightness).
+        // 1 leaves the image as drawn; above 1 lifts the shadows. Held within kMin..kMax.
+        static constexpr float kMinBrightness = 0.5f;
+        static constexpr float kMaxBrightness = 2.f;
+        float brightness = 1.f;
+        // Frames a second a window may show at most (saves heat and battery); 0 is no cap beyond
+        // the display's own refresh. A headless run ignores it.
+        int frameRateCap = 0;
+    };
+    Display display;
 
 protected:
     EngineServices(bool headless, uint64_t seed, int screenWidth, int screenHeight)
@@ -69,7 +93,9 @@ private:
     Random m_random;
     int m_screenWidth = 1;
     int m_screenHeight = 1;
+    Vec4 m_safeInsets{0.f};
     bool m_headless = true;
+    DebugDraw m_debugDraw;
     std::vector<std::pair<std::type_index, void*>> m_services;
 };
 

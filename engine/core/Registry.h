@@ -62,6 +62,12 @@ struct ClassInfo {
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
     const ClassInfo* base = nullptr; // fields and operations of the base class apply too
+    // What a component of the class needs around it that no single field can say (partners on
+    // its object, objects elsewhere in the scene, indices into another component's lists). The
+    // data layer runs it on every component of a scene file or template instance once the whole
+    // file is built, before any callback: an empty text means sound, anything else is what is
+    // missing or wrong, and the file is refused with it. Empty: nothing to check.
+    std::function<std::string(const Component& target)> contentCheck;
 
     const FieldInfo* FindField(std::string_view field) const;
     const OperationInfo* FindOperation(std::string_view op) const;
@@ -200,6 +206,12 @@ public:
                                      [fn](Component& c, const EventArg& arg) {
                                          (static_cast<T&>(c).*fn)(detail::ArgAs<Plain>(arg));
                                      }});
+        return *this;
+    }
+    // The class's content check (ClassInfo::contentCheck): `check` returns "" when the content
+    // around the component is sound, else one phrase naming what is missing.
+    ClassBuilder& ContentCheck(std::string (*check)(const T& target)) {
+        m_info.contentCheck = [check](const Component& c) { return check(static_cast<const T&>(c)); };
         return *this;
     }
     // Fields and operations of a registered base class apply to this class too.

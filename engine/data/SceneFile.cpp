@@ -1,5 +1,6 @@
 #include "engine/data/SceneFile.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -276,11 +277,42 @@ bool LoadScene(Scene& scene, const std::string& text, const std::string& fileNam
     return true;
 }
 
+// Runs the content checks of every component under `root` (every root of the scene when null).
+bool CheckContent(const Scene& scene, const Object* root, const std::string& fileName, std::string& error) {
+    std::string problem;
+    auto visit = [&](const Object& o) {
+        if (!problem.empty()) return false;
+        for (const auto& c : o.Components()) {
+            for (const ClassInfo* cls = c->Class(); cls && problem.empty(); cls = cls->base) {
+                if (!cls->contentCheck) continue;
+                std::string why = cls->contentCheck(*c);
+                if (!why.empty()) problem = fileName + ": " + c->Class()->name + " on '" + o.Path() + "': " + why;
+            }
+            if (!problem.empty()) return false;
+        }
+        return true;
+    };
+    if (root) {
+        std::function<void(const Object&)> walk = [&](const Object& o) {
+            if (!visit(o)) return;
+            for (const auto& child : o.Children()) walk(*child);
+        };
+        walk(*root);
+    } else {
+        scene.Walk([&](Object& o) { return visit(o); });
+    }
+    if (problem.empty()) return true;
+    error = problem;
+    return false;
+}
+
 } // namespace
 
 bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fileName, std::string& error) {
     std::vector<BaseLink> chain;
-    return LoadScene(scene, text, fileName, chain, error);
+    // Checked once the whole file (its bases and overrides included) is built: a base scene may
+    // leave to the file on it what its own content needs.
+    return LoadScene(scene, text, fileName, chain, error) && CheckContent(scene, nullptr, fileName, error);
 }
 
 bool LoadSceneFile(Scene& scene, const std::string& assetPath, std::string& error) {
@@ -334,6 +366,12 @@ Object* Instantiate(Scene& scene, const Template& tmpl, const Vec3& position, co
     if (ok) {
         ctx.SetRoot(made);
         ok = ctx.RunDeferred();
+    }
+    std::string contentError;
+    if (ok && !CheckContent(scene, made, tmpl.path, contentError)) {
+        Log::Error("Data: " + contentError);
+        scene.DestroyNow(holder);
+        return nullptr;
     }
     if (!ok) {
         Log::Error("Data: " + ctx.Error());

@@ -3,7 +3,7 @@
 //
 // A scene file:        { "objects": [ <object>, ... ] }
 // A scene on a base:   { "base": "scenes/Level1.json",
-//                        "overrides": { "Player/Camera": { "Light": { "range": 11 } } },
+//                        "overrides": { "Player/Head/Camera": { "Light": { "range": 11 } } },
 //                        "objects": [ <object>, ... ] }
 //   The base scene is built first (it may have a base of its own), then each override sets
 //   fields of the one component of that class on the base's object at that path, then the
@@ -27,6 +27,10 @@
 // A file that does not parse, an unknown class or field, a value of the wrong kind or a reference
 // that names nothing is refused with one message naming the file, the JSON pointer (or line and
 // column for a syntax error) and the problem; nothing of the file is kept and no callback runs.
+// Once the whole file is built, each component's class may check the content it needs around it
+// (ClassInfo::contentCheck in engine/core/Registry.h: an enemy's navigation agent, the scene's
+// patrol points); a failed check refuses the file the same way, with one message naming the
+// file, the class, the object's path and what is missing.
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -59,7 +63,7 @@ struct Template {
 // Makes an instance of the template in `scene` at a world position and rotation (under
 // `parent` when given). Its components are created at once (the object is active unless the
 // template says otherwise). Returns nullptr and logs the reason when the template is bad;
-// nothing of it is then left in the scene.
+// nothing of it is then left in the scene. The instance's content checks run too.
 Object* Instantiate(Scene& scene, const Template& tmpl, const Vec3& position, const Quat& rotation,
                     Object* parent = nullptr);
 

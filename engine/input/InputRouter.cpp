@@ -34,6 +34,7 @@ constexpr float kPadLookAxis = 12.f;
 
 void InputRouter::Pointer(int id, PointerPhase phase, Vec2 pos) {
     m_actions.push_back({id, phase, pos});
+    if (id != -1) m_touchSeen = true;
     if (phase == PointerPhase::Up) m_down.erase(id);
     else m_down[id] = pos;
     if (id == -1) m_mouse = pos;
@@ -47,6 +48,7 @@ void InputRouter::ApplyPlatform(const PlatformEvent& e) {
         bool down = e.type == PlatformEventType::KeyDown;
         if (down && e.repeat) break;
         m_keys[e.key] = down;
+        if (down) m_pressed.push_back(e.key);
         if (const char* button = ButtonForKey(e.key)) {
             if (down) m_input.PressButton(button);
             else m_input.ReleaseButton(button);
@@ -181,11 +183,14 @@ void InputRouter::UpdateKeyAxes() {
 
 void InputRouter::BeginFrame(int64_t frame, Vec2 screen) {
     m_actions.clear();
+    m_pressed.clear();
     m_mouseDelta = Vec2{0.f};
     for (const PointerAction& a : m_nextFrame) Pointer(a.pointerId, a.phase, a.position);
     m_nextFrame.clear();
     while (m_scriptCursor < m_script.events.size() && m_script.events[m_scriptCursor].frame <= frame)
         ApplyScript(m_script.events[m_scriptCursor++], screen);
+    for (const InputEvent& e : m_fed) ApplyScript(e, screen);
+    m_fed.clear();
     for (const PlatformEvent& e : m_platform) ApplyPlatform(e);
     m_platform.clear();
     UpdateKeyAxes();

@@ -14,6 +14,7 @@
 // A stick reads 0 inside its dead zone and reaches 1 at full tilt; keys held win over a stick.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
     void Push(const PlatformEvent& e) { m_platform.push_back(e); }
     // Recorded input to replay, by frame number.
     void SetScript(InputScript script) { m_script = std::move(script); }
+    // One event for the next frame, applied after that frame's recorded events and before the
+    // window's, as if it stood in the script (its frame number is not looked at). A program that
+    // plays by itself feeds its input here.
+    void Feed(const InputEvent& e) { m_fed.push_back(e); }
     // Mouse look: mouse motion always feeds "Mouse X"/"Mouse Y" (no button needed).
     void SetMouseLook(bool on) { m_mouseLook = on; }
 
@@ -52,7 +57,17 @@ public:
     // Pointers currently down (id -> position), and the mouse position (pixels, bottom-left).
     const std::unordered_map<int, Vec2>& Touches() const { return m_down; }
     Vec2 MousePosition() const { return m_mouse; }
+    // A finger (not the mouse) has touched the screen since the program started: the on-screen
+    // controls are wanted even on a desktop.
+    bool TouchSeen() const { return m_touchSeen; }
     bool QuitRequested() const { return m_quit; }
+    // True when `key` (a PlatformEvent key name, "F3") went down during this frame's step 1,
+    // from the window or from recorded input; held-key repeats do not count.
+    bool KeyPressed(std::string_view key) const {
+        for (const std::string& k : m_pressed)
+            if (k == key) return true;
+        return false;
+    }
 
 private:
     void ApplyPlatform(const PlatformEvent& e);
@@ -66,10 +81,12 @@ private:
     std::vector<PlatformEvent> m_platform;
     InputScript m_script;
     size_t m_scriptCursor = 0;
+    std::vector<InputEvent> m_fed;
     std::vector<PointerAction> m_actions;
     std::vector<PointerAction> m_nextFrame; // taps release one frame after they press
     std::unordered_map<int, Vec2> m_down;
     std::unordered_map<std::string, bool> m_keys;
+    std::vector<std::string> m_pressed; // keys that went down this frame
     struct PadState {
         std::unordered_map<std::string, float> axes;
         std::unordered_map<std::string, bool> buttons; // virtual buttons this pad holds
@@ -82,6 +99,7 @@ private:
     bool m_lookWasActive = false;
     bool m_keyAxesActive[2] = {false, false};
     bool m_quit = false;
+    bool m_touchSeen = false;
 };
 
 } // namespace dr

@@ -47,6 +47,18 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
     return true;
 }
 
+std::string FormatFloat(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string FormatName(const std::string& name) {
+    return name.find_first_of(" \t") == std::string::npos ? name : "\"" + name + "\"";
+}
+
+std::string FormatCoord(float v, bool share) { return share ? FormatFloat(v * 100.f) + "%" : FormatFloat(v); }
+
 bool ParseCoord(const std::string& s, float& out, bool& share) {
     share = !s.empty() && s.back() == '%';
     if (!ParseFloat(share ? s.substr(0, s.size() - 1) : s, out)) return false;
@@ -134,6 +146,26 @@ bool InputScript::Load(const std::string& path, InputScript& out, std::string& e
         return false;
     }
     return Parse(text, path, out, error);
+}
+
+std::string InputScript::Format(const InputEvent& e) {
+    std::string line = std::to_string(e.frame) + " ";
+    auto pointer = [&](const char* verb) {
+        line += std::string(verb) + " " + FormatCoord(e.x, e.xShare) + " " + FormatCoord(e.y, e.yShare);
+        if (e.pointerId != 0) line += " " + std::to_string(e.pointerId);
+    };
+    switch (e.kind) {
+    case InputEvent::Kind::Press: line += "press " + FormatName(e.name); break;
+    case InputEvent::Kind::Release: line += "release " + FormatName(e.name); break;
+    case InputEvent::Kind::Axis: line += "axis " + FormatName(e.name) + " " + FormatFloat(e.value); break;
+    case InputEvent::Kind::Key: line += "key " + FormatName(e.name) + (e.keyDown ? " down" : " up"); break;
+    case InputEvent::Kind::Down: pointer("down"); break;
+    case InputEvent::Kind::Move: pointer("move"); break;
+    case InputEvent::Kind::Up: pointer("up"); break;
+    case InputEvent::Kind::Tap: pointer("tap"); break;
+    case InputEvent::Kind::Quit: line += "quit"; break;
+    }
+    return line;
 }
 
 } // namespace dr

@@ -45,6 +45,10 @@ struct InputScript {
     // Parses the text; on failure returns false and an error "file:line: what is wrong".
     static bool Parse(const std::string& text, const std::string& fileName, InputScript& out, std::string& error);
     static bool Load(const std::string& path, InputScript& out, std::string& error);
+    // One event as a line of the file (without the newline), read back by Parse as the same
+    // event (numbers in their shortest exact form, a share of the screen to float precision),
+    // names with blanks quoted.
+    static std::string Format(const InputEvent& e);
 };
 
 } // namespace dr

@@ -13,7 +13,7 @@
 namespace dr {
 
 namespace {
-constexpr int kMaxAgents = 128;
+constexpr int kFirstAgentRoom = 128;       // the crowd grows past it as agents join
 constexpr float kMaxAgentRadius = 1.f;       // scene units
 constexpr float kMovedTolerance = 1e-4f;     // scene units: the object was placed by code
 constexpr float kTurnMinSpeed = 0.05f;       // units per second: slower agents keep facing
@@ -23,7 +23,7 @@ constexpr float kTurnMinSpeed = 0.05f;       // units per second: slower agents 
 // NavSystem
 
 NavSystem::NavSystem(Scene& scene)
-    : m_scene(scene), m_crowd(std::make_unique<NavCrowd>(m_mesh, kMaxAgents, kMaxAgentRadius)) {}
+    : m_scene(scene), m_crowd(std::make_unique<NavCrowd>(m_mesh, kFirstAgentRoom, kMaxAgentRadius)) {}
 
 NavSystem::~NavSystem() = default;
 
@@ -319,6 +319,12 @@ bool NavAgent::HasArrived() const {
 bool NavAgent::IsPathPartial() const {
     NavCrowd* crowd = Crowd();
     return crowd && crowd->IsValid(m_handle) && crowd->IsPathPartial(m_handle);
+}
+
+std::vector<Vec3> NavAgent::PathCorners() const {
+    std::vector<Vec3> out;
+    if (NavCrowd* crowd = Crowd(); crowd && crowd->IsValid(m_handle)) crowd->PathCorners(m_handle, out);
+    return out;
 }
 
 bool NavAgent::IsOnNavMesh() const {

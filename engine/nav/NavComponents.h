@@ -121,6 +121,9 @@ public:
     // The last path found ends short of the destination (a shut door in the way).
     bool IsPathPartial() const;
     bool IsOnNavMesh() const;
+    // The corners of the path ahead, on the mesh surface, the agent's own place first (see
+    // NavCrowd::PathCorners); empty without a path.
+    std::vector<Vec3> PathCorners() const;
     // Moves the agent (and its object) to the mesh point nearest `position` at once.
     bool Warp(const Vec3& position);
     // Drops the destination; the agent slows down and stands.

@@ -123,7 +123,7 @@ struct NavCrowd::Impl {
         cp.height = p.height;
         cp.maxAcceleration = p.acceleration;
         cp.maxSpeed = p.speed;
-        cp.collisionQueryRange = p.radius * 12.f;
+        cp.collisionQueryRange = p.radius * 8.f; // neighbours within this are steered around
         cp.pathOptimizationRange = p.radius * 30.f;
         cp.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
         // No separation push: with it, agents near each other hold one another off their
@@ -165,9 +165,9 @@ struct NavCrowd::Impl {
         f->setExcludeFlags(kNavFlagClosed);
         dtObstacleAvoidanceParams oa = *c->getObstacleAvoidanceParams(0);
         oa.velBias = 0.5f;
-        oa.adaptiveDivs = 7;
+        oa.adaptiveDivs = 5;
         oa.adaptiveRings = 2;
-        oa.adaptiveDepth = 3;
+        oa.adaptiveDepth = 2;
         c->setObstacleAvoidanceParams(0, &oa);
         crowd = std::move(c);
         query = std::move(q);
@@ -252,6 +252,40 @@ struct NavCrowd::Impl {
 
     float StopDistance(const Agent& a) const { return std::max(a.params.stoppingDistance, kArrivalTolerance); }
 
+    // Doubles the Detour crowd's capacity (it is fixed when the crowd is made): every agent
+    // moves into the new crowd with its position and velocity, and walking agents search their
+    // paths again at once. Costs a path search per walking agent, once per doubling.
+    void Grow() {
+        struct Motion {
+            float vel[3], nvel[3], dvel[3];
+        };
+        std::vector<Motion> motion(agents.size());
+        for (size_t i = 0; i < agents.size(); ++i)
+            if (const dtCrowdAgent* ag = agents[i].used ? CrowdAgent(agents[i]) : nullptr) {
+                std::copy(ag->vel, ag->vel + 3, motion[i].vel);
+                std::copy(ag->nvel, ag->nvel + 3, motion[i].nvel);
+                std::copy(ag->dvel, ag->dvel + 3, motion[i].dvel);
+            }
+        std::vector<bool> wasIn(agents.size(), false);
+        for (size_t i = 0; i < agents.size(); ++i) {
+            wasIn[i] = agents[i].used && agents[i].crowdIdx >= 0;
+            if (agents[i].used) Extract(agents[i]);
+        }
+        maxAgents = maxAgents > std::numeric_limits<int>::max() / 2 ? std::numeric_limits<int>::max() : maxAgents * 2;
+        const uint64_t flags = flagsVersion;
+        CreateCrowd();
+        flagsVersion = flags; // door changes not yet applied are applied by the next Sync
+        for (size_t i = 0; i < agents.size(); ++i) {
+            Agent& a = agents[i];
+            if (!a.used || !a.enabled || !wasIn[i] || !Insert(a)) continue;
+            dtCrowdAgent* ag = crowd->getEditableAgent(a.crowdIdx);
+            std::copy(motion[i].vel, motion[i].vel + 3, ag->vel);
+            std::copy(motion[i].nvel, motion[i].nvel + 3, ag->nvel);
+            std::copy(motion[i].dvel, motion[i].dvel + 3, ag->dvel);
+            if (a.hasDestination && !a.stopped) Search(a, true);
+        }
+    }
+
     // Follows mesh rebuilds and door changes.
     void Sync() {
         if (mesh.MeshVersion() != meshVersion || (!crowd && mesh.DetourNavMesh())) {
@@ -306,10 +340,7 @@ NavAgentHandle NavCrowd::AddAgent(const Vec3& position, const NavAgentParams& pa
         Log::Error("NavCrowd: AddAgent: the navigation mesh is not built");
         return {};
     }
-    if (d.count >= d.maxAgents) {
-        Log::Error("NavCrowd: AddAgent: the crowd is full (" + std::to_string(d.maxAgents) + " agents)");
-        return {};
-    }
+    if (d.count >= d.maxAgents) d.Grow();
     if (!Finite(position) || !d.Snap(position, d.PlacementExtents())) {
         Log::Error("NavCrowd: AddAgent: no navigation mesh near " + Fmt(position));
         return {};
@@ -538,6 +569,22 @@ bool NavCrowd::HasArrived(NavAgentHandle h) const {
     return a && a->hasDestination && a->arrived;
 }
 
+void NavCrowd::PathCorners(NavAgentHandle h, std::vector<Vec3>& out, int maxPoints) const {
+    out.clear();
+    if (!HasPath(h) || maxPoints < 2) return;
+    const Impl::Agent* a = m_impl->Find(h);
+    const dtCrowdAgent* ag = m_impl->CrowdAgent(*a);
+    if (!ag || !m_impl->query || ag->corridor.getPathCount() == 0) return;
+    std::vector<float> points(size_t(maxPoints) * 3);
+    int count = 0;
+    if (dtStatusFailed(m_impl->query->findStraightPath(ag->npos, ag->corridor.getTarget(), ag->corridor.getPath(),
+                                                       ag->corridor.getPathCount(), points.data(), nullptr, nullptr,
+                                                       &count, maxPoints)))
+        return;
+    out.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) out.push_back(ToVec(&points[size_t(i) * 3]));
+}
+
 int NavCrowd::ReplanCount(NavAgentHandle h) const {
     const Impl::Agent* a = m_impl->Find(h);
     return a ? a->searches : 0;
@@ -568,6 +615,13 @@ void NavCrowd::Update(float dt) {
             speed = std::min(speed, std::sqrt(2.f * a.params.acceleration * left));
         }
         ag->params.maxSpeed = speed;
+        // Steering around others samples dozens of velocities against every neighbour and wall
+        // nearby: the crowd's largest cost. An agent with no other agent near it (as of the last
+        // step) walks its corridor, which already keeps it off the walls, without sampling.
+        if (a.params.avoidOthers) {
+            if (ag->nneis > 0) ag->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+            else ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+        }
     }
 
     d.crowd->update(dt, nullptr);

@@ -40,6 +40,7 @@
 // The NavMesh must outlive the crowd. Not thread-safe.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/math/Math.h"
 
@@ -71,7 +72,9 @@ public:
     static constexpr float kArrivalTolerance = 0.05f;        ///< Scene units.
     static constexpr float kMinReplanInterval = 0.2f;        ///< Seconds.
 
-    // maxAgents: how many agents can be in the crowd at once. [Limit: >= 1]
+    // maxAgents: room for this many agents at first; the crowd doubles its room whenever an
+    // agent is added to a full crowd (walking agents then search their paths again), so any
+    // number of agents fits. [Limit: >= 1]
     // maxAgentRadius: the largest agent radius accepted (scene units). [Limit: > 0]
     explicit NavCrowd(NavMesh& mesh, int maxAgents = 64, float maxAgentRadius = 1.f);
     ~NavCrowd();
@@ -79,8 +82,8 @@ public:
     NavCrowd& operator=(const NavCrowd&) = delete;
 
     // Adds an agent at the mesh point nearest `position`. An invalid handle, with a "NavCrowd:"
-    // message, when the mesh is missing, the crowd is full, the params are out of range or no
-    // mesh is within reach of `position`.
+    // message, when the mesh is missing, the params are out of range or no mesh is within reach
+    // of `position`.
     NavAgentHandle AddAgent(const Vec3& position, const NavAgentParams& params = {});
     // Removes the agent; its handle becomes invalid. Unknown handles are ignored.
     void RemoveAgent(NavAgentHandle agent);
@@ -123,6 +126,10 @@ public:
     bool IsPathPartial(NavAgentHandle agent) const;
     // True when the agent stopped within its stopping distance of a reachable destination.
     bool HasArrived(NavAgentHandle agent) const;
+    // The path the agent follows from where it stands, as the corner points of the straight path
+    // along its corridor to the path's end (at most maxPoints, the agent's position first), into
+    // `out` (cleared first). Empty without a path. For the designer overlay; a search per call.
+    void PathCorners(NavAgentHandle agent, std::vector<Vec3>& out, int maxPoints = 64) const;
     // Path searches started for this agent (see the top of this file).
     int ReplanCount(NavAgentHandle agent) const;
 

@@ -459,10 +459,12 @@ bool Raycast(Scene& scene, const Vec3& origin, const Vec3& direction, RaycastHit
 }
 
 bool SphereCast(Scene& scene, const Vec3& origin, float radius, const Vec3& direction,
-                RaycastHit& hit, float maxDistance, uint32_t layerMask) {
+                RaycastHit& hit, float maxDistance, uint32_t layerMask, bool ignoreStartOverlaps) {
     const PhysicsSystem* sys = scene.FindSystem<PhysicsSystem>();
     if (!sys) return false;
-    return FillHit(*sys, sys->World().SphereCast(origin, radius, direction, maxDistance, layerMask), hit);
+    QueryOptions options;
+    options.ignoreStartOverlaps = ignoreStartOverlaps;
+    return FillHit(*sys, sys->World().SphereCast(origin, radius, direction, maxDistance, layerMask, options), hit);
 }
 
 size_t OverlapSphere(Scene& scene, const Vec3& centre, float radius, std::vector<Object*>& out,

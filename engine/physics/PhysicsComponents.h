@@ -262,9 +262,11 @@ struct RaycastHit {
 bool Raycast(Scene& scene, const Vec3& origin, const Vec3& direction, RaycastHit& hit,
              float maxDistance, uint32_t layerMask = 0xFFFFFFFF, bool hitTriggers = false);
 // The nearest body touched by a sphere swept along the direction; distance is how far its
-// centre travelled. Triggers are skipped.
+// centre travelled. Triggers are skipped. With ignoreStartOverlaps, bodies the sphere already
+// overlaps at the origin are left out whole (QueryOptions::ignoreStartOverlaps).
 bool SphereCast(Scene& scene, const Vec3& origin, float radius, const Vec3& direction,
-                RaycastHit& hit, float maxDistance, uint32_t layerMask = 0xFFFFFFFF);
+                RaycastHit& hit, float maxDistance, uint32_t layerMask = 0xFFFFFFFF,
+                bool ignoreStartOverlaps = false);
 // Objects with a body overlapping the sphere, each once, in no particular order; returns how
 // many (out is cleared first).
 size_t OverlapSphere(Scene& scene, const Vec3& centre, float radius, std::vector<Object*>& out,

@@ -50,6 +50,7 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
         : ClosestConvexResultCallback(from, to), m_dir(to - from), m_mask(mask),
           m_hitTriggers(hitTriggers), m_ignore(ignore) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (m_skip && std::find(m_skip->begin(), m_skip->end(), proxy->m_clientObject) != m_skip->end()) return false;
         return QueryAccepts(proxy, m_mask, m_hitTriggers, m_ignore);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
@@ -66,6 +67,7 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
     uint32_t m_mask;
     bool m_hitTriggers;
     const btCollisionObject* m_ignore;
+    const std::vector<const btCollisionObject*>* m_skip = nullptr; // left out as well (not owned)
 };
 
 // Collects the bodies a (temporary or trigger) object overlaps. In trigger mode the pair rule of
@@ -80,6 +82,9 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
     uint32_t m_mask = ~0u;
     bool m_hitTriggers = false;
     const btCollisionObject* m_ignore = nullptr;
+    // Only bodies it really reaches into: Bullet also reports points a little apart (up to the
+    // contact threshold, which grows with a shape's size).
+    bool m_touchingOnly = false;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -91,8 +96,9 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
         }
         return QueryAccepts(proxy, m_mask, m_hitTriggers, m_ignore);
     }
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int,
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
+        if (m_touchingOnly && point.getDistance() > btScalar(0)) return 0;
         const btCollisionObject* other = w0->getCollisionObject() == m_self
                                              ? w1->getCollisionObject()
                                              : w0->getCollisionObject();

@@ -77,10 +77,10 @@ struct PhysicsWorld::Impl {
     static bool CheckCollider(const Collider& collider, BodyKind kind, std::string& why);
 
     // Closest sweep of a convex shape, filtered like the public queries; `ignore` may be null.
-    // Hits on surfaces the shape moves away from are skipped.
+    // Hits on surfaces the shape moves away from are skipped; so are the objects in `skip`.
     bool Sweep(const btConvexShape& shape, const btVector3& from, const btVector3& to,
                uint32_t mask, bool hitTriggers, const btCollisionObject* ignore,
-               SweepResult& out) const;
+               SweepResult& out, const std::vector<const btCollisionObject*>* skip = nullptr) const;
 
     void PreTick();
     void PostTick();

@@ -44,6 +44,14 @@ Hit MakeHit(const btCollisionObject* object, const btVector3& point, const btVec
     return hit;
 }
 
+size_t RunOverlap(const PhysicsWorld::Impl& im, btCollisionObject& probe, uint32_t mask,
+                  const QueryOptions& options, std::vector<BodyId>& out, bool touchingOnly = false);
+
+// Rays are cast in pieces this long (scene units), overlapping by a little (see Raycast).
+constexpr float kRayPiece = 10.f;
+constexpr float kRayPieceOverlap = 1e-3f;
+constexpr float kRayPiecesUpTo = 320.f;
+
 // A cast longer than this many radii first shortens itself with a ray (see CastShape).
 constexpr float kRayBoundRadii = 8.f;
 // How far past the ray's hit the shape still sweeps, for rounding (scene units).
@@ -55,7 +63,21 @@ std::optional<Hit> CastShape(const PhysicsWorld::Impl& im, const btConvexShape& 
     const btCollisionObject* ignore = IgnoredObject(im, options.ignore);
     btVector3 from = ToBt(origin);
     float length = maxDistance;
-    if (maxDistance > kRayBoundRadii * radius) {
+    std::vector<const btCollisionObject*> startOverlaps;
+    if (options.ignoreStartOverlaps) {
+        btCollisionObject probe;
+        probe.setCollisionShape(const_cast<btConvexShape*>(&shape));
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), from));
+        QueryOptions overlapOptions;
+        overlapOptions.hitTriggers = options.hitTriggers;
+        overlapOptions.ignore = options.ignore;
+        std::vector<BodyId> bodies;
+        RunOverlap(im, probe, mask, overlapOptions, bodies, true);
+        for (BodyId id : bodies)
+            if (const btCollisionObject* o = IgnoredObject(im, id)) startOverlaps.push_back(o);
+    }
+    // The ray from the centre may stop on a body the shape starts in, which the sweep leaves out.
+    if (maxDistance > kRayBoundRadii * radius && startOverlaps.empty()) {
         // Bullet tests every candidate along the whole sweep, however early the first hit. The
         // shape contains its centre, so it touches something no later than a ray from the centre
         // (with the same filter) does: sweeping only that far gives the same hit, cheaper.
@@ -68,7 +90,7 @@ std::optional<Hit> CastShape(const PhysicsWorld::Impl& im, const btConvexShape& 
     }
     SweepResult result;
     if (!im.Sweep(shape, from, ToBt(origin + dir * length), mask, options.hitTriggers, ignore,
-                  result))
+                  result, startOverlaps.empty() ? nullptr : &startOverlaps))
         return std::nullopt;
     return MakeHit(result.object, ToBt(result.point), ToBt(result.normal),
                    result.fraction * length);
@@ -81,13 +103,24 @@ std::optional<Hit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& directi
                                          const QueryOptions& options) const {
     Vec3 dir;
     if (!CheckCast("Raycast", origin, direction, maxDistance, dir)) return std::nullopt;
-    btVector3 from = ToBt(origin);
-    btVector3 to = ToBt(origin + dir * maxDistance);
-    RayCallback callback(from, to, mask, options.hitTriggers, IgnoredObject(*m_impl, options.ignore));
-    m_impl->world.rayTest(from, to, callback);
-    if (!callback.hasHit()) return std::nullopt;
-    return MakeHit(callback.m_collisionObject, callback.m_hitPointWorld,
-                   callback.m_hitNormalWorld, float(callback.m_closestHitFraction) * maxDistance);
+    // Bullet walks a mesh's whole tree along the whole ray, however near the first hit: a long
+    // ray across a building costs as much as its length. Cast in pieces, nearest first, and stop
+    // at the first piece that hits: its hit is the nearest of the whole ray. Pieces overlap a
+    // little so a hit on a seam is not lost.
+    const btCollisionObject* ignore = IgnoredObject(*m_impl, options.ignore);
+    for (float start = 0.f;;) {
+        // Past a few hundred units (beyond any level) the rest goes in one piece.
+        const float end = start >= kRayPiecesUpTo ? maxDistance : std::min(maxDistance, start + kRayPiece);
+        btVector3 from = ToBt(origin + dir * start);
+        btVector3 to = ToBt(origin + dir * end);
+        RayCallback callback(from, to, mask, options.hitTriggers, ignore);
+        m_impl->world.rayTest(from, to, callback);
+        if (callback.hasHit())
+            return MakeHit(callback.m_collisionObject, callback.m_hitPointWorld, callback.m_hitNormalWorld,
+                           start + float(callback.m_closestHitFraction) * (end - start));
+        if (end >= maxDistance) return std::nullopt;
+        start = end - kRayPieceOverlap;
+    }
 }
 
 std::optional<Hit> PhysicsWorld::SphereCast(const Vec3& origin, float radius,
@@ -119,7 +152,7 @@ std::optional<Hit> PhysicsWorld::CapsuleCast(const Vec3& origin, float radius, f
 namespace {
 
 size_t RunOverlap(const PhysicsWorld::Impl& im, btCollisionObject& probe, uint32_t mask,
-                  const QueryOptions& options, std::vector<BodyId>& out) {
+                  const QueryOptions& options, std::vector<BodyId>& out, bool touchingOnly) {
     std::vector<const PhysicsWorld::Impl::Body*>& found = im.queryScratch;
     found.clear();
     OverlapCallback callback;
@@ -128,6 +161,7 @@ size_t RunOverlap(const PhysicsWorld::Impl& im, btCollisionObject& probe, uint32
     callback.m_mask = mask;
     callback.m_hitTriggers = options.hitTriggers;
     callback.m_ignore = IgnoredObject(im, options.ignore);
+    callback.m_touchingOnly = touchingOnly;
     const_cast<btDiscreteDynamicsWorld&>(im.world).contactTest(&probe, callback);
     SortUnique(found);
     for (const auto* body : found) out.push_back(body->id);

@@ -99,6 +99,10 @@ struct BodyDesc {
 struct QueryOptions {
     bool hitTriggers = false; // triggers are skipped unless this is set
     BodyId ignore{};          // one body to leave out (e.g. the caster's own collider)
+    // Sweeps only: bodies the shape already overlaps where it starts are left out whole, so
+    // nothing it starts inside (a ceiling within its radius, a wall beside it) blocks it and the
+    // hit is the first body it newly touches.
+    bool ignoreStartOverlaps = false;
 };
 
 struct Hit {

@@ -760,6 +760,19 @@ bool Prefs::HasKey(const std::string& key) {
     return LookUp(key) == SQLITE_ROW;
 }
 
+std::optional<PrefType> Prefs::TypeOf(const std::string& key) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_get) return std::nullopt;
+    ResetOnExit reset{m_get};
+    if (LookUp(key) != SQLITE_ROW) return std::nullopt;
+    switch (sqlite3_column_int(m_get, 0)) {
+    case kTypeInt: return PrefType::Int;
+    case kTypeFloat: return PrefType::Float;
+    case kTypeString: return PrefType::String;
+    default: return std::nullopt;
+    }
+}
+
 int32_t Prefs::GetInt(const std::string& key) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_get) return 0;

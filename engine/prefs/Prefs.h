@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -101,6 +102,8 @@ public:
     Prefs& operator=(const Prefs&) = delete;
 
     bool HasKey(const std::string& key);
+    // The type of the value the key holds; nullopt when the key is absent.
+    std::optional<PrefType> TypeOf(const std::string& key);
     // The value, or 0 / 0.0f / "" when the key is absent or holds another type
     // (no conversion between types: a key set with SetFloat(1.5f) answers GetInt() with 0).
     int32_t GetInt(const std::string& key);

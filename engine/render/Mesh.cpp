@@ -124,6 +124,49 @@ struct Vertex {
 };
 } // namespace
 
+namespace {
+struct SkinVertex {
+    uint16_t joints[4];
+    Vec4 weights;
+};
+} // namespace
+
+std::shared_ptr<Mesh> Mesh::CreateSkinned(const MeshData& data, const std::vector<glm::uvec4>& joints,
+                                          const std::vector<Vec4>& weights, const std::string& name)
+{
+    if (joints.size() != data.positions.size() || weights.size() != data.positions.size()) {
+        Log::Error("Mesh '" + name + "': " + std::to_string(joints.size()) + " joint sets and " +
+                   std::to_string(weights.size()) + " weights for " + std::to_string(data.positions.size()) +
+                   " vertices");
+        return nullptr;
+    }
+    std::vector<SkinVertex> skin(joints.size());
+    for (size_t i = 0; i < joints.size(); ++i) {
+        for (int k = 0; k < 4; ++k) {
+            if (joints[i][k] > 0xffffu) {
+                Log::Error("Mesh '" + name + "': joint index " + std::to_string(joints[i][k]) + " is too large");
+                return nullptr;
+            }
+            skin[i].joints[k] = uint16_t(joints[i][k]);
+        }
+        skin[i].weights = weights[i];
+    }
+    std::shared_ptr<Mesh> mesh = Create(data, name);
+    if (!mesh) return nullptr;
+    glBindVertexArray(mesh->m_vao);
+    glGenBuffers(1, &mesh->m_buffers[2]);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh->m_buffers[2]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(skin.size() * sizeof(SkinVertex)), skin.data(), GL_STATIC_DRAW);
+    // Attribute locations of the skinned vertex stage: 5 joint indices, 6 weights.
+    glEnableVertexAttribArray(5);
+    glVertexAttribIPointer(5, 4, GL_UNSIGNED_SHORT, sizeof(SkinVertex), reinterpret_cast<void*>(offsetof(SkinVertex, joints)));
+    glEnableVertexAttribArray(6);
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(SkinVertex), reinterpret_cast<void*>(offsetof(SkinVertex, weights)));
+    glBindVertexArray(0);
+    detail::CheckGl("Mesh::CreateSkinned");
+    return mesh;
+}
+
 std::shared_ptr<Mesh> Mesh::Create(const MeshData& data, const std::string& name)
 {
     if (const std::string problem = data.Problem(); !problem.empty()) {
@@ -174,6 +217,7 @@ Mesh::~Mesh()
 {
     if (m_vao) glDeleteVertexArrays(1, &m_vao);
     if (m_buffers[0]) glDeleteBuffers(2, m_buffers);
+    if (m_buffers[2]) glDeleteBuffers(1, &m_buffers[2]);
 }
 
 } // namespace dr

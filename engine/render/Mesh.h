@@ -43,6 +43,11 @@ class Mesh {
 public:
     // Uploads the data. nullptr (with the problem logged, naming `name`) for bad data.
     static std::shared_ptr<Mesh> Create(const MeshData& data, const std::string& name = "mesh");
+    // A skinned mesh: per vertex up to four joint indices (attribute 5, below the shader's joint
+    // count) and their weights (attribute 6, summing to 1), for a skinned vertex stage
+    // (assets/shaders/skinned.vert). nullptr (logged) for bad data or arrays of the wrong size.
+    static std::shared_ptr<Mesh> CreateSkinned(const MeshData& data, const std::vector<glm::uvec4>& joints,
+                                               const std::vector<Vec4>& weights, const std::string& name = "mesh");
     ~Mesh();
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
@@ -59,7 +64,7 @@ private:
     Mesh() = default;
     std::string m_name;
     uint32_t m_vao = 0;
-    uint32_t m_buffers[2] = {0, 0};
+    uint32_t m_buffers[3] = {0, 0, 0};
     int m_indexCount = 0;
     Vec3 m_min{0.0f};
     Vec3 m_max{0.0f};

@@ -26,12 +26,12 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     m.depth = m.Load("depth", ShaderKind::Surface);
     m.CreateShadowMap();
 
-    m.font = Font::Load(options.fontPath);
-    if (!m.font) {
-        std::string bundled, error;
-        if (Assets::ResolveAsset(AssetKind::Font, "fonts/DejaVuSans.ttf", bundled, error)) m.font = Font::Load(bundled);
-    }
-    if (!m.font) Log::Warning("Renderer: no font could be loaded; text will not be drawn");
+    // The game's own UI face first, so text looks the same on every machine; the system's
+    // DejaVu Sans only when the assets lack it.
+    std::string bundled, error;
+    if (Assets::ResolveAsset(AssetKind::Font, options.uiFont, bundled, error)) m.uiFace.font = Font::Load(bundled);
+    if (!m.uiFace.font && !options.fontPath.empty()) m.uiFace.font = Font::Load(options.fontPath);
+    if (!m.uiFace.font) Log::Warning("Renderer: no font could be loaded; text will not be drawn");
 
     glGenVertexArrays(1, &m.emptyVao);
     glGenVertexArrays(1, &m.uiVao);
@@ -56,6 +56,11 @@ std::shared_ptr<Shader> Renderer::LoadShader(const std::string& name, ShaderKind
 std::shared_ptr<Material> Renderer::CreateMaterial(const std::string& shaderName, ShaderKind kind)
 {
     return std::make_shared<Material>(m_impl->Load(shaderName, kind));
+}
+
+std::shared_ptr<Material> Renderer::CreateSkinnedMaterial(const std::string& shaderName)
+{
+    return std::make_shared<Material>(m_impl->Load(shaderName, ShaderKind::Surface, "skinned.vert"));
 }
 
 const std::shared_ptr<Texture>& Renderer::WhiteTexture() const { return m_impl->white; }
@@ -123,6 +128,8 @@ Bitmap Renderer::ReadPixels()
 bool Renderer::SaveScreenshot(const std::string& path) { return ReadPixels().WritePng(path); }
 
 void Renderer::RequestScreenshot(const std::string& path) { m_impl->pendingScreenshot = path; }
+
+void Renderer::Finish() { glFinish(); }
 
 glm::ivec2 Renderer::ScreenSize() const { return m_impl->Screen(); }
 

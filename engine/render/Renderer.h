@@ -37,19 +37,33 @@
 namespace dr {
 
 class RenderContext;
+class DebugDraw;
 
 struct DrawItem {
     const Mesh* mesh = nullptr;         // null items are skipped
     const Material* material = nullptr; // null = the magenta fallback
     Mat4 model{1.0f};                   // local -> world
     int layer = 0;                      // 0..31, drawn by cameras whose culling mask has its bit
+    // A skinned mesh's joint matrices (model space of the item, at most kMaxSkinJoints), alive
+    // until the draw; null for a plain mesh. Drawn through the material's shader with the skinned
+    // vertex stage (CreateSkinnedMaterial).
+    const Mat4* joints = nullptr;
+    int jointCount = 0;
+    // Local bounds to cull with instead of the mesh's (a skinned mesh's posed extent).
+    bool ownBounds = false;
+    Vec3 boundsMin{0.0f}, boundsMax{0.0f};
 };
+
+// The skinned vertex stage's joint matrix array size.
+inline constexpr int kMaxSkinJoints = 64;
 
 struct RendererOptions {
     // Folder with NAME.vert / NAME.frag pairs (GLSL 330 core); empty: the assets folder's shaders/
     // (Assets::Root()). Shader names are refused when they lead out of it.
     std::string shaderDir;
-    // The UI font; if missing, assets/fonts/DejaVuSans.ttf is tried, then text is not drawn.
+    // The UI face, a font asset; if it cannot be read, the system font at fontPath, then text is
+    // not drawn. Texts may name other faces (TextStyle::font).
+    std::string uiFont = "fonts/Cantarell-Regular.otf";
     std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 };
 
@@ -59,7 +73,13 @@ struct FrameStats {
     int drawCalls = 0;  // 3D items drawn
     int culled = 0;     // 3D items outside the view or its culling mask
     int uiBatches = 0;  // UI draw calls
+    int postPasses = 0; // full-screen passes: presenting views, after-render blits
+    int64_t triangles = 0; // triangles of the 3D items drawn
+    int debugLines = 0; // overlay lines drawn (DrawDebug), after cutting at the near plane
     int shadowDrawCalls = 0; // items drawn into the flashlight's shadow map
+
+    // Every draw call the GPU was given this frame.
+    int TotalDrawCalls() const { return drawCalls + uiBatches + postPasses + shadowDrawCalls; }
 };
 
 class Renderer {
@@ -85,6 +105,9 @@ public:
     // The kind must match how the material is used (DrawItem: Surface; ViewCamera::postMaterial: Post).
     std::shared_ptr<Material> CreateMaterial(const std::string& shaderName = "lit",
                                              ShaderKind kind = ShaderKind::Surface);
+    // A new material whose shader is NAME.frag with the skinned vertex stage
+    // (assets/shaders/skinned.vert), for DrawItems with joints. Cached per fragment shader.
+    std::shared_ptr<Material> CreateSkinnedMaterial(const std::string& shaderName = "lit");
     // A 1x1 white texture (what an empty texture slot samples).
     const std::shared_ptr<Texture>& WhiteTexture() const;
 
@@ -110,6 +133,12 @@ public:
     void Blit(const RenderImage& source, RenderImage& destination, const Material* material = nullptr);
     // Flushes the UI and takes a requested screenshot.
     void EndFrame();
+    // The final brightness curve PresentView puts on each view drawn through the copy shader
+    // (every view without a post material of its own): out = in^(1 / brightness), per channel.
+    // 1 (the default) leaves the image as drawn; held within 0.1..10. The user interface is
+    // drawn after it and keeps its colours.
+    void SetBrightness(float brightness);
+    float Brightness() const;
 
     // --- user interface (pixels, origin bottom-left) --------------------------------------------
     void DrawRect(const UiRect& rect);
@@ -117,8 +146,16 @@ public:
     void DrawText(std::string_view utf8, const Rect& rect, const TextStyle& style);
     // Width/height the text takes at a size; maxWidth > 0 wraps like DrawText does in a rect of
     // that width. 0 x 0 without a font.
-    Vec2 MeasureText(std::string_view utf8, float size, float maxWidth = 0.0f, float lineSpacing = 1.0f);
+    Vec2 MeasureText(std::string_view utf8, float size, float maxWidth = 0.0f, float lineSpacing = 1.0f,
+                     std::string_view font = {});
     bool HasFont() const;
+
+    // --- designer overlay ---------------------------------------------------------------------
+    // The overlay's lines (screen-space strips `lineWidth` pixels wide) and labels (text of
+    // `labelSize` pixels on a dark plate, centred on their point) as seen by `camera`, queued
+    // with the user interface: over what is on the screen, under UI drawn after this call. Lines
+    // are cut at the camera's near plane; labels behind the camera are skipped. No depth test.
+    void DrawDebug(const ViewCamera& camera, const DebugDraw& overlay, float lineWidth = 2.0f, float labelSize = 14.0f);
 
     // --- read-back ----------------------------------------------------------------------------
     // The screen as drawn so far (UI flushed first), upright (row 0 = top).
@@ -127,6 +164,9 @@ public:
     bool SaveScreenshot(const std::string& path);
     // Asks EndFrame() to save the frame to `path` (the last request of a frame wins).
     void RequestScreenshot(const std::string& path);
+
+    // Waits until the GPU has carried out everything asked of it so far (timing a drawn frame).
+    void Finish();
 
     glm::ivec2 ScreenSize() const;
     const FrameStats& Stats() const;

@@ -54,8 +54,15 @@ struct Renderer::Impl {
     std::map<std::pair<int, std::string>, std::shared_ptr<Shader>> shaders;
     std::shared_ptr<Shader> lit, copy, ui;
     std::shared_ptr<Texture> white;
-    std::unique_ptr<Font> font;
-    std::unordered_map<int, std::shared_ptr<Texture>> fontTextures;
+    // One face per font asset named by a text, loaded when first drawn; a face that cannot be
+    // loaded is remembered as missing (said once) and the UI face stands in for it.
+    struct Face {
+        std::unique_ptr<Font> font;
+        std::unordered_map<int, std::shared_ptr<Texture>> textures;
+    };
+    Face uiFace;
+    std::unordered_map<std::string, std::unique_ptr<Face>> faces;
+    Face* FaceFor(std::string_view name);
     // View images by (width, height, slot): slot 0 a camera's render, slot 1 its hooks' scratch.
     struct PooledImage {
         std::unique_ptr<RenderImage> image;
@@ -70,6 +77,7 @@ struct Renderer::Impl {
     std::vector<UiVertex> uiBatch;
     std::shared_ptr<Texture> uiBatchTexture;
     float time = 0.0f;
+    float brightness = 1.0f; // the final curve of PresentView (SetBrightness)
     uint64_t viewStamp = 0;
     FrameStats stats;
     std::string pendingScreenshot;
@@ -92,9 +100,11 @@ struct Renderer::Impl {
 
     glm::ivec2 Screen() const { return glm::max(context->Size(), glm::ivec2(1)); }
 
-    std::shared_ptr<Shader> Load(const std::string& name, ShaderKind kind)
+    // `vertexStage` (a file in the shader folder) replaces the shader's own or its kind's shared
+    // vertex stage when given.
+    std::shared_ptr<Shader> Load(const std::string& name, ShaderKind kind, const std::string& vertexStage = {})
     {
-        const auto key = std::make_pair(int(kind), name);
+        const auto key = std::make_pair(int(kind), vertexStage.empty() ? name : name + "+" + vertexStage);
         if (auto it = shaders.find(key); it != shaders.end()) return it->second;
         namespace fs = std::filesystem;
         // Names come from data (a MeshRenderer's material): they stay inside the shader folder.
@@ -110,9 +120,10 @@ struct Renderer::Impl {
         } else {
             // A shader without its own vertex stage uses its kind's shared one.
             std::string ignored;
-            if (!Assets::ResolveIn(dir, name + ".vert", vert, ignored) || !fs::is_regular_file(vert))
+            if (!vertexStage.empty()) vert = (fs::path(dir) / vertexStage).string();
+            else if (!Assets::ResolveIn(dir, name + ".vert", vert, ignored) || !fs::is_regular_file(vert))
                 vert = (fs::path(dir) / KindFolderVertex(kind)).string();
-            shader = Shader::FromFiles(name, vert, frag, kind);
+            shader = Shader::FromFiles(vertexStage.empty() ? name : name + "+" + vertexStage, vert, frag, kind);
         }
         shaders.emplace(key, shader);
         return shader;
@@ -139,7 +150,10 @@ struct Renderer::Impl {
     }
 
     // A full-viewport post pass: `sourceTexture` through the shader into the bound framebuffer.
-    void PostPass(const Shader& shader, const Material* material, GLuint sourceTexture, int w, int h)
+    // `brightness` feeds _Brightness where the shader has it (the copy shader's final curve);
+    // passes between images keep 1 so the curve is applied once, on the way to the screen.
+    void PostPass(const Shader& shader, const Material* material, GLuint sourceTexture, int w, int h,
+                  float brightness = 1.0f)
     {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
@@ -149,8 +163,10 @@ struct Renderer::Impl {
         ApplyParams(shader, material, sourceTexture);
         SetFloat(shader, "_Time", time);
         if (int loc = shader.Location("_ScreenSize"); loc >= 0) glUniform2f(loc, float(w), float(h));
+        SetFloat(shader, "_Brightness", brightness);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.postPasses;
         glBindVertexArray(0);
         glUseProgram(0);
         glDepthMask(GL_TRUE);
@@ -331,7 +347,7 @@ struct Renderer::Impl {
     }
 
     // UI batching (RendererUi.cpp).
-    std::shared_ptr<Texture> FontTexture(int atlasIndex);
+    std::shared_ptr<Texture> FontTexture(Face& face, int atlasIndex);
     void PushQuad(const Rect& r, const Vec2& uv0, const Vec2& uv1, const Color& color, float radial, float amount,
                   bool mirror);
     void UseUiTexture(const std::shared_ptr<Texture>& tex);

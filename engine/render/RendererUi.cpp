@@ -5,14 +5,31 @@
 
 namespace dr {
 
-std::shared_ptr<Texture> Renderer::Impl::FontTexture(int atlasIndex)
+std::shared_ptr<Texture> Renderer::Impl::FontTexture(Face& face, int atlasIndex)
 {
-    if (auto it = fontTextures.find(atlasIndex); it != fontTextures.end()) return it->second;
-    const Font::AtlasView view = font->Atlas(atlasIndex);
+    if (auto it = face.textures.find(atlasIndex); it != face.textures.end()) return it->second;
+    const Font::AtlasView view = face.font->Atlas(atlasIndex);
     std::shared_ptr<Texture> tex;
     if (view.image) tex = Texture::Create(*view.image, {TextureFilter::Linear, TextureWrap::Clamp, false});
-    fontTextures.emplace(atlasIndex, tex);
+    face.textures.emplace(atlasIndex, tex);
     return tex;
+}
+
+Renderer::Impl::Face* Renderer::Impl::FaceFor(std::string_view name)
+{
+    if (name.empty()) return uiFace.font ? &uiFace : nullptr;
+    auto it = faces.find(std::string(name));
+    if (it == faces.end()) {
+        auto face = std::make_unique<Face>();
+        std::string path, error;
+        if (Assets::ResolveAsset(AssetKind::Font, std::string(name), path, error)) face->font = Font::Load(path);
+        if (!face->font)
+            Log::Warning("Renderer: font '" + std::string(name) + "' cannot be used" +
+                         (error.empty() ? std::string() : " (" + error + ")") + "; the UI font stands in for it");
+        it = faces.emplace(std::string(name), std::move(face)).first;
+    }
+    if (it->second->font) return it->second.get();
+    return uiFace.font ? &uiFace : nullptr;
 }
 
 void Renderer::Impl::PushQuad(const Rect& r, const Vec2& uv0, const Vec2& uv1, const Color& color, float radial,
@@ -100,26 +117,28 @@ void Renderer::DrawRect(const UiRect& r)
 void Renderer::DrawText(std::string_view utf8, const Rect& rect, const TextStyle& style)
 {
     Impl& m = *m_impl;
-    if (!m.font) {
+    Impl::Face* face = m.FaceFor(style.font);
+    if (!face) {
         m.LogOnce(LogLevel::Warning, "Renderer: DrawText without a font; text is not drawn");
         return;
     }
     if (utf8.empty() || style.color.w <= 0.0f) return;
     std::vector<GlyphQuad> quads;
-    const int atlas = m.font->Layout(utf8, rect, style, quads);
+    const int atlas = face->font->Layout(utf8, rect, style, quads);
     if (quads.empty()) return;
-    auto tex = m.FontTexture(atlas);
+    auto tex = m.FontTexture(*face, atlas);
     if (!tex) return;
     m.UseUiTexture(tex);
     for (const GlyphQuad& g : quads) m.PushQuad(g.rect, g.uvMin, g.uvMax, style.color, 0.0f, 1.0f, false);
 }
 
-Vec2 Renderer::MeasureText(std::string_view utf8, float size, float maxWidth, float lineSpacing)
+Vec2 Renderer::MeasureText(std::string_view utf8, float size, float maxWidth, float lineSpacing, std::string_view font)
 {
-    if (!m_impl->font) return Vec2(0.0f);
-    return m_impl->font->Measure(utf8, size, maxWidth, lineSpacing);
+    Impl::Face* face = m_impl->FaceFor(font);
+    if (!face) return Vec2(0.0f);
+    return face->font->Measure(utf8, size, maxWidth, lineSpacing);
 }
 
-bool Renderer::HasFont() const { return m_impl->font != nullptr; }
+bool Renderer::HasFont() const { return m_impl->uiFace.font != nullptr; }
 
 } // namespace dr

@@ -3,6 +3,9 @@
 
 #include "engine/render/RendererImpl.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace dr {
 
 namespace {
@@ -138,7 +141,8 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
     const auto fallback = Shader::Fallback(ShaderKind::Surface);
     for (const DrawItem& item : items) {
         if (!item.mesh || !(LayerBit(item.layer) & camera.cullingMask) ||
-            !BoxVisible(planes, item.model, item.mesh->BoundsMin(), item.mesh->BoundsMax())) {
+            !BoxVisible(planes, item.model, item.ownBounds ? item.boundsMin : item.mesh->BoundsMin(),
+                        item.ownBounds ? item.boundsMax : item.mesh->BoundsMax())) {
             ++m.stats.culled;
             continue;
         }
@@ -182,9 +186,14 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
             const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(v.item->model)));
             glUniformMatrix3fv(loc, 1, GL_FALSE, glm::value_ptr(nm));
         }
+        if (v.item->joints && v.item->jointCount > 0)
+            if (int loc = s.Location("u_Joints[0]"); loc >= 0)
+                glUniformMatrix4fv(loc, std::min(v.item->jointCount, kMaxSkinJoints), GL_FALSE,
+                                   glm::value_ptr(v.item->joints[0]));
         glBindVertexArray(v.item->mesh->VertexArray());
         glDrawElements(GL_TRIANGLES, v.item->mesh->IndexCount(), GL_UNSIGNED_INT, nullptr);
         ++m.stats.drawCalls;
+        m.stats.triangles += v.item->mesh->IndexCount() / 3;
     };
     for (const Visible& v : opaque) draw(v);
     for (const Visible& v : blended) draw(v);
@@ -222,10 +231,17 @@ void Renderer::PresentView(const ViewCamera& camera, const RenderImage& image)
     const std::shared_ptr<Shader> shader = m.PostShaderOf(post);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(px.x, px.y, px.z, px.w);
-    m.PostPass(*shader, post, image.ColorTexture(), px.z, px.w);
+    m.PostPass(*shader, post, image.ColorTexture(), px.z, px.w, m.brightness);
     const glm::ivec2 screen = m.Screen();
     glViewport(0, 0, screen.x, screen.y);
     detail::CheckGl("Renderer::PresentView");
 }
+
+void Renderer::SetBrightness(float brightness)
+{
+    m_impl->brightness = std::isfinite(brightness) ? std::clamp(brightness, 0.1f, 10.0f) : 1.0f;
+}
+
+float Renderer::Brightness() const { return m_impl->brightness; }
 
 } // namespace dr

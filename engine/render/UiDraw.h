@@ -60,6 +60,9 @@ struct TextStyle {
     bool wrap = true;          // break lines at spaces (or inside over-long words) to fit the width
     float lineSpacing = 1.0f;  // multiplies the font's line height
     bool clip = true;          // cut glyphs at the rectangle's edges
+    // The face: empty for the UI face, else a font asset ("fonts/CourierPrime-Regular.otf").
+    // Read during the call only.
+    std::string_view font;
 };
 
 } // namespace dr

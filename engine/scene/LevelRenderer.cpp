@@ -26,6 +26,7 @@ void LevelRenderer::OnCreate() {
         r->meshData = std::move(data);
         r->material = material;
         r->color = color;
+        r->isStatic = true;
         r->textures = textures;
         r->uvScale = uvScale;
     };

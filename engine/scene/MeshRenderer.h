@@ -31,6 +31,10 @@ public:
     // Geometry made at run time (the level's floor, walls and ceiling); wins over `mesh`. Its
     // triangles may be listed either way round: each is drawn facing along its normals.
     std::shared_ptr<const MeshData> meshData;
+    // Set on renderers that never move and never change while shown (level geometry, fixed
+    // props): the renderer draws all static renderers of the same look on a layer as one mesh
+    // (see RenderSystem.h). Moving one still works, at the cost of merging its batch again.
+    bool isStatic = false;
 };
 
 } // namespace dr

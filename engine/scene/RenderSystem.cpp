@@ -6,14 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/DebugDraw.h"
 #include "engine/core/EngineServices.h"
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/ModelRenderer.h"
 #include "engine/scene/SceneLighting.h"
 #include "engine/ui/Ui.h"
 
@@ -46,6 +49,18 @@ FillMethod ToFill(Image::FillMethod m) {
     case Image::FillMethod::Radial: return FillMethod::Radial;
     default: return FillMethod::None;
     }
+}
+
+// A button that cannot be pressed, and everything drawn on it, is shown greyed out, so a player
+// sees before tapping that it will do nothing.
+bool OnDisabledButton(const Object& o) {
+    for (const Object* p = &o; p; p = p->Parent())
+        if (auto* b = p->GetComponent<Button>(); b && b->IsLive()) return !b->interactable;
+    return false;
+}
+Color Greyed(const Color& c) {
+    const float grey = (c.x + c.y + c.z) / 3.f;
+    return Color(glm::mix(Vec3(c), Vec3(grey), 0.7f) * 0.55f, c.w * 0.8f);
 }
 
 TextAlign ToAlign(Text::Align a) {
@@ -81,6 +96,36 @@ const Light* SpotUnder(const Object& o) {
     return nullptr;
 }
 
+// Everything a material holds that shows in the picture, as text: materials with equal looks
+// draw the same, so their renderers may share a batch.
+std::string MaterialLook(const Material& m) {
+    std::string look;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%p|%d|%d|%d", static_cast<const void*>(m.GetShader().get()), int(m.cull),
+                  int(m.blend), int(m.depthWrite));
+    look += buf;
+    for (const auto& [name, v] : m.Values()) {
+        std::snprintf(buf, sizeof buf, "|%.9g,%.9g,%.9g,%.9g", v.x, v.y, v.z, v.w);
+        look += "|" + name + buf;
+    }
+    for (const auto& [slot, tex] : m.Textures()) {
+        std::snprintf(buf, sizeof buf, "=%p", static_cast<const void*>(tex.get()));
+        look += "|" + slot + buf;
+    }
+    return look;
+}
+
+// The CPU data of a renderer's geometry, oriented as MeshFor uploads it; false for none.
+bool GeometryOf(const MeshRenderer& r, MeshData& out) {
+    if (r.meshData) out = Oriented(*r.meshData);
+    else if (r.mesh == "cube") out = MeshData::Box(Vec3(1.f));
+    else if (r.mesh == "quad") out = MeshData::Quad(Vec2(1.f));
+    else if (r.mesh == "plane") out = MeshData::Plane(Vec2(10.f));
+    else return false;
+    if (out.normals.size() != out.positions.size()) out.ComputeNormals();
+    return out.Problem().empty();
+}
+
 } // namespace
 
 RenderSystem::RenderSystem(Scene& scene) : m_scene(scene) {}
@@ -88,11 +133,56 @@ RenderSystem::RenderSystem(Scene& scene) : m_scene(scene) {}
 RenderSystem::~RenderSystem() = default;
 
 void RenderSystem::OnClose() {
+    m_staticBatches.clear();
+    m_staticMembers.clear();
     m_shapes.clear();
     m_geometry.clear();
     m_materials.clear();
     m_sprites.clear();
+    m_models.clear();
     m_textureSets.clear();
+}
+
+void RenderSystem::AppendModel(Renderer& renderer, const ModelRenderer& r, int layer, std::vector<DrawItem>& items) {
+    const std::shared_ptr<const Model>& model = r.model.model;
+    if (!model) return;
+    ModelEntry& e = m_models[model.get()];
+    if (e.model.lock() != model) {
+        // New, or another model at a freed address: upload it.
+        e = ModelEntry();
+        e.model = model;
+        for (const ModelPrimitive& p : model->primitives) {
+            const std::string name = model->path + "#" + std::to_string(e.meshes.size());
+            const bool skinned = !p.joints.empty();
+            e.meshes.push_back(skinned ? Mesh::CreateSkinned(p.mesh, p.joints, p.weights, name) : Mesh::Create(p.mesh, name));
+            auto mat = skinned ? renderer.CreateSkinnedMaterial("lit") : renderer.CreateMaterial("lit");
+            if (p.material >= 0 && size_t(p.material) < model->materials.size()) {
+                const ModelMaterial& mm = model->materials[size_t(p.material)];
+                mat->SetColor("_Color", mm.baseColor);
+                mat->SetVector("_Emission", Vec4(mm.emission, 0.f));
+                if (mm.baseColor.w < 1.f) {
+                    mat->blend = BlendMode::Alpha;
+                    mat->depthWrite = false;
+                }
+            }
+            e.materials.push_back(std::move(mat));
+        }
+    }
+    e.lastUse = m_frame;
+    const Mat4 world = r.ModelToWorld();
+    const bool skinned = model->Skinned() && !r.Joints().empty();
+    for (size_t i = 0; i < e.meshes.size(); ++i) {
+        if (!e.meshes[i]) continue;
+        DrawItem item{e.meshes[i].get(), e.materials[i].get(), world, layer};
+        if (skinned && !model->primitives[i].joints.empty()) {
+            item.joints = r.Joints().data();
+            item.jointCount = int(r.Joints().size());
+            item.ownBounds = true;
+            item.boundsMin = r.PoseMin();
+            item.boundsMax = r.PoseMax();
+        }
+        items.push_back(item);
+    }
 }
 
 const Mesh* RenderSystem::MeshFor(const MeshRenderer& r) {
@@ -156,6 +246,41 @@ const Material* RenderSystem::MaterialFor(Renderer& renderer, const MeshRenderer
     return e.material.get();
 }
 
+void RenderSystem::DrawStatic(std::vector<StaticMember>& members, std::vector<DrawItem>& items) {
+    if (members != m_staticMembers) {
+        // Something changed: merge again. Members keep scene order inside a batch.
+        m_staticBatches.clear();
+        std::vector<std::pair<std::string, MeshData>> merged; // (layer + look, data)
+        for (size_t i = 0; i < members.size(); ++i) {
+            const StaticMember& m = members[i];
+            const std::string key = std::to_string(m.layer) + "#" + m.look;
+            size_t b = 0;
+            while (b < merged.size() && merged[b].first != key) ++b;
+            if (b == merged.size()) {
+                merged.emplace_back(key, MeshData{});
+                m_staticBatches.push_back({nullptr, m.material, m.layer, {}});
+            }
+            MeshData data;
+            if (!GeometryOf(*m.renderer, data)) continue;
+            merged[b].second.Append(data, m.model);
+            m_staticBatches[b].members.push_back(m.renderer);
+        }
+        for (size_t b = 0; b < merged.size(); ++b)
+            if (!merged[b].second.indices.empty())
+                m_staticBatches[b].mesh = Mesh::Create(merged[b].second, "static batch " + std::to_string(b));
+        m_staticMembers = members;
+    }
+    // The materials are the renderers' own of this frame (equal in look to the merged ones').
+    for (size_t b = 0; b < m_staticBatches.size(); ++b) {
+        const StaticBatch& batch = m_staticBatches[b];
+        if (!batch.mesh) continue;
+        const Material* material = batch.material;
+        for (const StaticMember& m : members)
+            if (!batch.members.empty() && m.renderer == batch.members.front()) material = m.material;
+        items.push_back({batch.mesh.get(), material, Mat4(1.f), batch.layer});
+    }
+}
+
 const RenderSystem::TextureSet& RenderSystem::Textures(const std::string& name) {
     if (auto it = m_textureSets.find(name); it != m_textureSets.end()) return it->second;
     TextureSet set;
@@ -197,9 +322,11 @@ void RenderSystem::Draw(Renderer& renderer) {
     m_counts = {};
     EngineServices& engine = m_scene.Services();
     renderer.BeginFrame(float(engine.GetTime().unscaledTime));
+    renderer.SetBrightness(engine.display.brightness);
 
     // 1. What there is to see, and the lights.
     std::vector<DrawItem> items;
+    std::vector<StaticMember> statics;
     std::vector<Camera*> cameras;
     std::vector<const Light*> spots;
     Lighting base = m_environment;
@@ -215,8 +342,19 @@ void RenderSystem::Draw(Renderer& renderer) {
                 base.fogDensity = env->fogDensity;
                 environmentSet = true;
             } else if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
-                if (const Mesh* mesh = MeshFor(*mr))
-                    items.push_back({mesh, MaterialFor(renderer, *mr), o.LocalToWorld(), o.Layer()});
+                if (const Mesh* mesh = MeshFor(*mr)) {
+                    const Material* material = MaterialFor(renderer, *mr);
+                    const Mat4 model = o.LocalToWorld();
+                    // Mirrored and see-through renderers draw alone (winding, far-to-near order).
+                    if (m_batchStatic && mr->isStatic && material->blend == BlendMode::Opaque &&
+                        glm::determinant(glm::mat3(model)) > 0.f) {
+                        statics.push_back({mr, mesh, material, MaterialLook(*material), model, o.Layer()});
+                    } else {
+                        items.push_back({mesh, material, model, o.Layer()});
+                    }
+                }
+            } else if (auto* model = dynamic_cast<ModelRenderer*>(c.get())) {
+                AppendModel(renderer, *model, o.Layer(), items);
             } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
                 cameras.push_back(cam);
             } else if (auto* light = dynamic_cast<Light*>(c.get())) {
@@ -230,7 +368,8 @@ void RenderSystem::Draw(Renderer& renderer) {
         }
         return true;
     });
-    m_counts.meshes = int(items.size());
+    m_counts.meshes = int(items.size() + statics.size());
+    if (!statics.empty() || !m_staticMembers.empty()) DrawStatic(statics, items);
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 
     // 2. Cameras and their after-render hooks. A camera without a spot light of its own sees
@@ -264,6 +403,20 @@ void RenderSystem::Draw(Renderer& renderer) {
         renderer.PresentView(view, *source);
     }
 
+    // The designer overlay, over the main camera's view and under the user interface. Gathered
+    // here so it shows the state every component's frame step left.
+    DebugDraw& overlay = engine.GetDebugDraw();
+    overlay.Clear();
+    if (overlay.Enabled() && mainCamera && mainCamera->IsLive()) {
+        m_scene.Walk([&](Object& o) {
+            if (!o.ActiveInHierarchy()) return false;
+            for (const auto& c : o.Components())
+                if (c->IsLive()) c->OnDebugDraw(overlay);
+            return true;
+        });
+        renderer.DrawDebug(mainCamera->View(), overlay);
+    }
+
     // 3. User interface.
     m_scene.Walk([&](Object& o) {
         if (!o.ActiveInHierarchy()) return false;
@@ -279,7 +432,8 @@ void RenderSystem::Draw(Renderer& renderer) {
         if (!rt) return true;
         const Rect px = rt->ScreenRect();
         if (img) {
-            UiRect ui = UiRect::Solid(px, img->color);
+            const bool greyed = OnDisabledButton(o);
+            UiRect ui = UiRect::Solid(px, greyed ? Greyed(img->color) : img->color);
             if (!img->sprite.empty()) ui.texture = Sprite(img->sprite);
             ui.fill = ToFill(img->fillMethod);
             ui.fillAmount = img->fillAmount;
@@ -290,9 +444,10 @@ void RenderSystem::Draw(Renderer& renderer) {
             if (!text->text.empty()) {
                 TextStyle style;
                 style.size = std::clamp(text->fontSize * UiScale(*text), 4.f, 256.f);
-                style.color = text->color;
+                style.color = OnDisabledButton(o) ? Greyed(text->color) : text->color;
                 style.align = ToAlign(text->alignment);
                 style.vAlign = TextVAlign::Middle;
+                style.font = text->font;
                 renderer.DrawText(text->text, px, style);
                 ++m_counts.uiTexts;
             }
@@ -305,6 +460,7 @@ void RenderSystem::Draw(Renderer& renderer) {
     // Forget GPU data of renderers and geometry that are gone.
     std::erase_if(m_materials, [this](const auto& kv) { return kv.second.lastUse != m_frame; });
     std::erase_if(m_geometry, [](const auto& kv) { return kv.second.data.expired(); });
+    std::erase_if(m_models, [](const auto& kv) { return kv.second.model.expired(); });
 }
 
 void AttachRenderer(EngineServices& engine, Renderer& renderer) {

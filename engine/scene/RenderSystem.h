@@ -14,11 +14,20 @@
 //      MeshRenderer::material names the shader ("lit" when empty), color is _Color, textures
 //      the texture set (albedo, normal and roughness maps) and uvScale _MainTex_ST; a color
 //      with alpha below 1 is drawn blended. Renderers alike in all of these share a material.
+//      Every enabled ModelRenderer adds its model's primitives (base colour and emission from
+//      the file; skinned ones posed by its joints).
+//      Static batching: enabled MeshRenderers marked isStatic whose material is opaque and
+//      whose transform does not mirror are merged, per layer and per material (renderers whose
+//      materials hold the same shader, values, textures and draw state share one), into one
+//      world-space mesh drawn in one call. A batch is merged again whenever one of its members
+//      changes (moves, hides, changes its look); the picture is the same as drawing each alone.
 //   2. Cameras: every live Camera by depth (then scene order) renders what its culling mask
 //      lets through, lit by its flashlight (see Light.h), the scene's point lights and the
 //      environment below. Then each live component on the camera's object, in order, gets
 //      OnAfterRender(source, destination); a hook that draws into the destination hands its
 //      result to the next hook as the source; what is left goes into the camera's viewport.
+//   Designer overlay (while EngineServices::GetDebugDraw() is on): every live component's
+//      OnDebugDraw fills it, and it is drawn over the main camera's view (see DebugDraw.h).
 //   3. User interface, over everything, in scene order (later on top): for every object active
 //      in hierarchy with a live RectTransform, its live Image (color, fill, sprite from
 //      assets/sprites/<sprite>.png; a scene naming no such file is refused as it loads, a name set
@@ -27,8 +36,10 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Scene.h"
+#include "engine/math/Math.h"
 #include "engine/render/Lighting.h"
 
 namespace dr {
@@ -39,7 +50,10 @@ class Mesh;
 class Material;
 class Texture;
 class MeshRenderer;
+class ModelRenderer;
+class Model;
 struct MeshData;
+struct DrawItem;
 
 // Draw counts of the last frame, for tests and debug overlays.
 struct RenderCounts {
@@ -65,11 +79,16 @@ public:
     // dark ambient, black fog (see Lighting.h).
     Lighting& Environment() { return m_environment; }
     const RenderCounts& Counts() const { return m_counts; }
+    // Static batching (above) on or off; on by default. Off draws every renderer alone.
+    void SetStaticBatching(bool on) { m_batchStatic = on; }
+    bool StaticBatching() const { return m_batchStatic; }
 
 private:
     const Mesh* MeshFor(const MeshRenderer& r);
     const Material* MaterialFor(Renderer& renderer, const MeshRenderer& r);
     std::shared_ptr<Texture> Sprite(const std::string& name);
+    // A ModelRenderer's draw items: its model's primitives, uploaded once per model.
+    void AppendModel(Renderer& renderer, const ModelRenderer& r, int layer, std::vector<DrawItem>& items);
     struct TextureSet {
         std::shared_ptr<Texture> albedo, normal, rough; // null where the set has no such map
     };
@@ -89,11 +108,39 @@ private:
         std::string shader;
         uint64_t lastUse = 0;
     };
+    // Static batching: what the batches were merged from, and the merged meshes.
+    struct StaticMember {
+        const MeshRenderer* renderer = nullptr;
+        const Mesh* geometry = nullptr; // what it would draw alone
+        const Material* material = nullptr;
+        std::string look;               // the material's content (MaterialLook)
+        Mat4 model{1.f};
+        int layer = 0;
+        bool operator==(const StaticMember&) const = default;
+    };
+    struct StaticBatch {
+        std::shared_ptr<Mesh> mesh;
+        const Material* material = nullptr;
+        int layer = 0;
+        std::vector<const MeshRenderer*> members;
+    };
+    void DrawStatic(std::vector<StaticMember>& members, std::vector<DrawItem>& items);
+    bool m_batchStatic = true;
+    std::vector<StaticMember> m_staticMembers;
+    std::vector<StaticBatch> m_staticBatches;
+
     std::unordered_map<std::string, std::shared_ptr<Mesh>> m_shapes;
     std::unordered_map<const MeshData*, GeometryEntry> m_geometry;
     std::unordered_map<std::string, MaterialEntry> m_materials; // by shader, color, uv scale and textures
     std::unordered_map<std::string, TextureSet> m_textureSets;
     std::unordered_map<std::string, std::shared_ptr<Texture>> m_sprites;
+    struct ModelEntry {
+        std::weak_ptr<const Model> model;
+        std::vector<std::shared_ptr<Mesh>> meshes;        // per primitive; null when not uploadable
+        std::vector<std::shared_ptr<Material>> materials; // per primitive
+        uint64_t lastUse = 0;
+    };
+    std::unordered_map<const Model*, ModelEntry> m_models;
 };
 
 // From now on each engine frame ends step 6 by drawing the open scene with `renderer` (through

@@ -36,6 +36,14 @@ float UiScale(const Component& c) {
 
 Rect RectTransform::ScreenRect() const {
     Rect parent = ParentRect(*this);
+    if (auto* safe = GetComponent<SafeArea>(); safe && safe->Enabled()) {
+        // Anchored inside the part of the parent that nothing covers.
+        const Vec2 screen = GetScene().Services().ScreenSize();
+        const Vec4 inset = GetScene().Services().SafeInsets();
+        const float x0 = std::max(parent.x, inset.x), y0 = std::max(parent.y, inset.y);
+        const float x1 = std::min(parent.Right(), screen.x - inset.z), y1 = std::min(parent.Top(), screen.y - inset.w);
+        parent = Rect{x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+    }
     const float scale = UiScale(*this);
     Vec2 origin{parent.x, parent.y}, extent{parent.width, parent.height};
     Vec2 boxMin = origin + anchorMin * extent;

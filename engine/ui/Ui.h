@@ -55,6 +55,11 @@ public:
     float ScaleFactor() const;
 };
 
+// Anchors its object inside the part of its parent's rectangle that nothing covers on screen
+// (EngineServices::SafeInsets), so a panel stretched over it, and the controls under that, stay
+// clear of a phone's cut-out and rounded corners.
+class SafeArea : public Component {};
+
 // The factor of the nearest CanvasScaler on the component's object or an ancestor; 1 without.
 float UiScale(const Component& c);
 
@@ -79,6 +84,7 @@ public:
     enum class Align { Left = 0, Centre = 1, Right = 2 };
     std::string text;
     float fontSize = 24.f; // pixels
+    std::string font;      // a font asset; empty for the UI face
     Color color{1.f};
     Align alignment = Align::Left;
     bool raycastTarget = false;

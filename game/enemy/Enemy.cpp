@@ -14,6 +14,7 @@
 #include "engine/core/Registry.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "game/enemy/EnemyInteractPoint.h"
 #include "game/enemy/WayPoints.h"
 #include "game/player/PlayerController.h"
 
@@ -43,6 +44,7 @@ DR_REGISTER(Enemy, c) {
     c.Field("m_enemyHandsObjects", &Enemy::m_enemyHandsObjects);
     c.Field("m_radiusToFindInteractObjects", &Enemy::m_radiusToFindInteractObjects);
     c.Operation("ResetPatrol", &Enemy::ResetPatrol);
+    c.ContentCheck(&Enemy::CheckContent);
 }
 
 namespace {
@@ -52,6 +54,13 @@ constexpr float kKillAlignDegrees = 4.f;
 constexpr float kSightRayLength = 1000.f; // longer than any level: "no limit"
 const std::string kMoveSpeed = "MoveSpeed";
 const std::string kKillPlayer = "KillPlayer";
+const std::string kActionId = "ActionId";
+constexpr float kRadiusSwingSpeed = 20.f;   // units per second
+constexpr float kSearchPointReach = 15.f;   // a searching enemy takes points this near its search position
+constexpr float kAlignSpeed = 1.5f;         // fraction per second of the slide onto a start point
+constexpr float kAlignDegrees = 5.f;        // the action starts once the enemy faces this near the start point's way
+// Every layer but 2, which ray casts leave out unless they name it ("ignore ray casts").
+constexpr uint32_t kDefaultRaycastLayers = ~(1u << 2);
 
 float Distance(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
 
@@ -84,15 +93,53 @@ Quat FacingOr(const Vec3& d, const Quat& current) {
 }
 } // namespace
 
-void Enemy::OnCreate() {
-    Scene& scene = GetScene();
+namespace {
+// The WayPoints container an enemy's creation takes: the first one whose object is active, at
+// load time too (when nothing is active in hierarchy yet, the objects' own flags say).
+WayPoints* PatrolContainer(const Scene& scene) {
+    for (WayPoints* w : scene.FindAllIncludingInactive<WayPoints>()) {
+        bool active = w->Enabled();
+        for (const Object* o = &w->GetObject(); o && active; o = o->Parent()) active = o->ActiveSelf();
+        if (active) return w;
+    }
+    return nullptr;
+}
+
+PlayerController* ScenePlayer(const Scene& scene) {
+    auto players = scene.FindAllIncludingInactive<PlayerController>();
+    return players.empty() ? nullptr : players.front();
+}
+} // namespace
+
+std::string Enemy::CheckContent(const Enemy& enemy) {
+    const Scene& scene = enemy.GetScene();
     std::string missing;
-    auto need = [&missing](bool ok, const char* what) {
+    auto need = [&missing](bool ok, const std::string& what) {
         if (ok) return;
         if (!missing.empty()) missing += ", ";
         missing += what;
     };
+    need(enemy.GetComponent<NavAgent>() != nullptr, "a NavAgent on its object");
+    need(enemy.GetComponent<Animator>() != nullptr, "an Animator on its object");
+    need(enemy.GetComponent<AudioSource>() != nullptr, "an AudioSource on its object");
+    need(enemy.head != nullptr, "head");
+    need(enemy.playerKillPos != nullptr, "playerKillPos");
+    for (size_t i = 0; i < enemy.m_enemyHandsObjects.size(); ++i)
+        need(enemy.m_enemyHandsObjects[i] != nullptr, "m_enemyHandsObjects[" + std::to_string(i) + "]");
+    const PlayerController* player = ScenePlayer(scene);
+    need(player != nullptr, "a PlayerController in the scene");
+    need(!player || player->cameraTransform != nullptr, "the player's cameraTransform");
+    const WayPoints* container = PatrolContainer(scene);
+    need(container != nullptr, "a WayPoints container in the scene");
+    // Index 0 is never a patrol target, so a patrol needs a second point.
+    need(!container || container->GetObject().ChildCount() >= 2,
+         "at least two children of the WayPoints container (it has " +
+             std::to_string(container ? container->GetObject().ChildCount() : 0) + ")");
+    return missing.empty() ? std::string() : "needs " + missing;
+}
 
+void Enemy::OnCreate() {
+    Scene& scene = GetScene();
     wayPoints.clear();
     WayPoints* container = scene.FindFirst<WayPoints>();
     if (container)
@@ -105,19 +152,12 @@ void Enemy::OnCreate() {
     m_currentWayPoint = -1;
     m_searchPosition = Vec3(0.f);
 
-    need(agent != nullptr, "a NavAgent on its object");
-    need(animator != nullptr, "an Animator on its object");
-    need(m_audioSource != nullptr, "an AudioSource on its object");
-    need(head != nullptr, "head");
-    need(playerKillPos != nullptr, "playerKillPos");
-    need(m_player != nullptr, "a PlayerController in the scene");
-    need(container != nullptr, "a WayPoints container in the scene");
-    // Index 0 is never a patrol target, so a patrol needs a second point.
-    need(!container || wayPoints.size() >= 2, "at least two children of the WayPoints container");
-    need(!m_player || m_player->cameraTransform != nullptr, "the player's cameraTransform");
-    m_ready = missing.empty();
+    // A loaded scene has passed the same check; this catches content put together by code.
+    std::string problem = CheckContent(*this);
+    if (problem.empty() && (!container || !m_player)) problem = "needs an active WayPoints container and player";
+    m_ready = problem.empty();
     if (!m_ready) {
-        Log::Error("Enemy: scene '" + scene.Name() + "', object '" + GetObject().Path() + "' lacks " + missing +
+        Log::Error("Enemy: scene '" + scene.Name() + "', object '" + GetObject().Path() + "' " + problem +
                    "; it stands still");
         if (agent) agent->SetEnabled(false);
     }
@@ -135,12 +175,10 @@ void Enemy::ResetPatrol() {
 }
 
 void Enemy::DropInteractPoint() {
-    // Interact points hand the enemy back through ResetPatrol when their action is broken; no
-    // level of this build has one, so a claim is only forgotten here.
-    if (m_interactPoint && m_enemyUsingPoint) {
-        m_enemyUsingPoint = false;
-        ResetPatrol();
-    }
+    // A running action is broken off by its point, which hands the enemy back (ResetPatrol); a
+    // claim not yet started is only forgotten, and the point is never claimed again.
+    if (EnemyInteractPoint* point = m_interactPoint.Get())
+        if (m_enemyUsingPoint) point->BreakAction();
     m_interactPoint = nullptr;
 }
 
@@ -153,11 +191,23 @@ void Enemy::CallEnemy(Vec3 position) {
 
 void Enemy::OnFrame() {
     if (!m_ready) return;
+    if (m_enemyUsingPoint && !m_interactPoint) {
+        // The point went away in the middle of its action (destroyed): take the enemy back as
+        // the point would have.
+        agent->SetEnabled(true);
+        animator->SetInteger(kActionId, 0);
+        m_enemyUsingPoint = false;
+        m_interactPoint = nullptr;
+        ResetPatrol();
+    }
     if (m_killState == 0) {
         UpdateMoveAnimation();
         if (!seePlayer) {
             if (!searchPlayer && !m_interactPoint) Patrol();
-            if (!seePlayer && m_useEnemyInteractPoints) SwingInteractRadius();
+            if (!seePlayer && m_useEnemyInteractPoints) {
+                SwingInteractRadius();
+                UseInteractPoints();
+            }
         }
         if (alwaysSeePlayer) {
             searchPlayer = true;
@@ -176,7 +226,7 @@ void Enemy::UpdateMoveAnimation() {
 }
 
 void Enemy::SwingInteractRadius() {
-    const float step = 20.f * GetTime().deltaTime;
+    const float step = kRadiusSwingSpeed * GetTime().deltaTime;
     if (m_interactRadiusShrinking == 1) {
         m_interactSearchRadius -= step;
         if (m_interactSearchRadius <= 0.f) m_interactRadiusShrinking = 0;
@@ -184,6 +234,63 @@ void Enemy::SwingInteractRadius() {
         m_interactSearchRadius += step;
         if (m_interactSearchRadius >= m_radiusToFindInteractObjects) m_interactRadiusShrinking = 1;
     }
+}
+
+bool Enemy::SweepForInteractPoint(RaycastHit& hit) const {
+    const Vec3 from = GetObject().Position();
+    const Vec3 up = GetObject().Up();
+    // The swinging radius touches 0 and runs a step below it before it turns: a sphere of no
+    // size is a ray (which does not hit what it starts inside either).
+    if (m_interactSearchRadius <= 0.f)
+        return Raycast(GetScene(), from, up, hit, m_radiusToFindInteractObjects, kDefaultRaycastLayers);
+    // What the sphere starts in (the enemy's own body, a ceiling or a wall within its radius) is
+    // no hit: the sweep finds the first thing it newly touches on its way up.
+    return SphereCast(GetScene(), from, m_interactSearchRadius, up, hit, m_radiusToFindInteractObjects,
+                      kDefaultRaycastLayers, true);
+}
+
+void Enemy::UseInteractPoints() {
+    if (EnemyInteractPoint* point = m_interactPoint.Get()) {
+        if (!m_enemyUsingPoint) ApproachInteractPoint(*point);
+        return; // in use: the point runs the action and hands the enemy back
+    }
+    m_interactPoint = nullptr; // a claimed point that was destroyed is no claim
+    RaycastHit hit;
+    if (!SweepForInteractPoint(hit) || !hit.object || !hit.object->CompareTag("Interact")) return;
+    EnemyInteractPoint* point = hit.object->GetComponent<EnemyInteractPoint>();
+    if (!point || point->m_used || point->m_alreadyUsed) return;
+    if (searchPlayer) {
+        // A searching enemy never takes a point meant for patrols.
+        if (!point->m_useIfSearch || !point->m_enemyStartActionPoint) return;
+        if (Distance(m_searchPosition, point->m_enemyStartActionPoint->Position()) > kSearchPointReach) return;
+        ResetPatrol();
+    } else if (point->m_useIfSearch) {
+        return;
+    }
+    point->m_alreadyUsed = true;
+    m_interactPoint = point;
+}
+
+void Enemy::ApproachInteractPoint(EnemyInteractPoint& point) {
+    Object* start = point.m_enemyStartActionPoint;
+    if (!start) {
+        // Only content made by code can get here (a loaded point must name its start point).
+        m_interactPoint = nullptr;
+        return;
+    }
+    Object& self = GetObject();
+    MoveTo(start->Position());
+    if (Distance(self.Position(), start->Position()) > agent->stoppingDistance) return;
+    const float t = Clamp01(kAlignSpeed * GetTime().deltaTime);
+    self.SetPosition(self.Position() + (start->Position() - self.Position()) * t);
+    Quat from = self.Rotation();
+    Quat to = start->Rotation();
+    if (glm::dot(from, to) < 0.f) to = -to; // the short way round
+    self.SetRotation(glm::normalize(from + (to - from) * t));
+    if (AngleBetween(self.Rotation(), start->Rotation()) >= kAlignDegrees) return;
+    point.m_enemyAI = this;
+    m_enemyUsingPoint = true;
+    point.EnemyStartAction();
 }
 
 void Enemy::Patrol() {
@@ -252,10 +359,17 @@ bool Enemy::PlayerInFieldOfView() const {
 bool Enemy::PlayerInSight() const {
     const Vec3 from = GetObject().Position();
     const Vec3 to = m_player->GetObject().Position();
+    // Whatever the ray would hit, a player beyond seeDistance is not seen; and nothing past the
+    // player can be what the ray hits first. So the ray is cast only when it can matter, and
+    // only as far as the player (with a margin): the same answer as an endless ray, at a
+    // fraction of the cost in a large building.
+    const float distance = Distance(from, to);
+    if (distance > seeDistance) return false;
     RaycastHit hit;
-    if (!Raycast(GetScene(), from, to - from, hit, kSightRayLength, searchLayers)) return false;
-    if (hit.object != &m_player->GetObject()) return false;
-    return Distance(from, to) <= seeDistance;
+    const bool any = Raycast(GetScene(), from, to - from, hit, std::min(kSightRayLength, distance + 1.f), searchLayers);
+    m_sightRay = {from, any ? hit.point : to, any && hit.object == &m_player->GetObject(), GetTime().frameCount};
+    if (!any) return false;
+    return hit.object == &m_player->GetObject();
 }
 
 void Enemy::TurnAndPull(float dt, Quat& enemyFacing, Quat& playerFacing, Quat& target) {

@@ -8,15 +8,28 @@
 // The behaviour state is read from seePlayer, searchPlayer, m_interactPoint, m_enemyUsingPoint
 // and m_killState (see State()).
 //
+// Interact points (EnemyInteractPoint.h): with m_useEnemyInteractPoints, every frame in which it
+// does not see the player it sweeps a sphere upward from its position (the radius swinging
+// between 0 and m_radiusToFindInteractObjects at 20 units a second) and claims the first point
+// hit that is free and fits its state (a patrolling enemy takes points without m_useIfSearch, a
+// searching one those with it within 15 units of its search position). It walks to the point's
+// start point, slides and turns onto it, and the point runs the action; seeing the player or a
+// summons breaks the action off (or drops a claim not yet started).
+//
 // Scene content it needs: a NavAgent, an Animator and an AudioSource on its own object, `head`
-// and `playerKillPos` set, a PlayerController and a WayPoints container with at least two
-// children in the scene. An enemy missing any of these logs one message naming the scene, the
-// object and what is missing at its creation, and then stands still and never catches.
+// and `playerKillPos` set, every m_enemyHandsObjects entry set, a PlayerController (with its
+// cameraTransform) and a WayPoints container with at least two children in the scene (the first
+// child is never a patrol target). A scene or template file missing any of these is refused at
+// load with one message naming the file, the object and what is missing. An enemy put together
+// by code without them logs that message at its creation instead, then stands still and never
+// catches.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/math/Math.h"
 
 namespace dr {
@@ -26,6 +39,7 @@ class NavAgent;
 class Animator;
 class AudioSource;
 class EnemyInteractPoint;
+struct RaycastHit;
 
 class Enemy : public Component {
 public:
@@ -55,10 +69,10 @@ public:
     std::vector<Object*> wayPoints;  // filled on creation from the WayPoints container
     float wayPointWaitTime = 0.f;    // carried, not read: the wait is patrolTime
     bool m_useEnemyInteractPoints = false;
-    EnemyInteractPoint* m_interactPoint = nullptr; // the claimed point (none in this build's levels)
-    bool m_enemyUsingPoint = false;
-    std::vector<Object*> m_enemyHandsObjects;
-    float m_radiusToFindInteractObjects = 0.f;
+    Ref<EnemyInteractPoint> m_interactPoint; // the claimed point, none when empty
+    bool m_enemyUsingPoint = false;          // the claimed point's action is running
+    std::vector<Object*> m_enemyHandsObjects; // props in the hand, shown and hidden by index by the points
+    float m_radiusToFindInteractObjects = 0.f; // scene units: the sweep's length and its radius's top
 
     // Summons the enemy to search at `position`; ignored while it sees or follows the player.
     void CallEnemy(Vec3 position);
@@ -75,9 +89,29 @@ public:
     Vec3 SearchPosition() const { return m_searchPosition; }
     float SearchTimer() const { return m_searchTimer; }
     float LostTimer() const { return m_lostTimer; }
+    // The claimed point (nullptr when none).
+    const EnemyInteractPoint* InteractPoint() const { return m_interactPoint.Get(); }
+
+    // The scene content the enemy needs (see the top of this file): "" when it is all there,
+    // else "needs " and what is missing.
+    static std::string CheckContent(const Enemy& enemy);
+    // The last sight ray: from the enemy's position toward the player, cast only while the
+    // player is inside the view angles and within seeDistance. `end` is the hit point (the player's position when the
+    // ray hit nothing); `frame` the frame it was cast in (-1: never).
+    struct SightRay {
+        Vec3 from{0.f}, end{0.f};
+        bool hitPlayer = false; // the first thing hit was the player
+        int64_t frame = -1;
+    };
+    const SightRay& LastSightRay() const { return m_sightRay; }
+    // The radius swept for interact points this frame (it swings between 0 and
+    // m_radiusToFindInteractObjects).
+    float InteractSearchRadius() const { return m_interactSearchRadius; }
 
     void OnCreate() override;
     void OnFrame() override;
+    // The designer overlay (EnemyDebugDraw.cpp).
+    void OnDebugDraw(DebugDraw& dd) override;
 
 private:
     void MoveTo(const Vec3& position);
@@ -86,6 +120,9 @@ private:
     bool PlayerInFieldOfView() const;
     bool PlayerInSight() const;
     void SwingInteractRadius();
+    void UseInteractPoints();
+    bool SweepForInteractPoint(RaycastHit& hit) const;
+    void ApproachInteractPoint(EnemyInteractPoint& point);
     void UpdateMoveAnimation();
     void DropInteractPoint();
     void CatchAndKill();
@@ -104,6 +141,7 @@ private:
     SequenceHandle m_wait{};
     bool m_waiting = false;
     bool m_ready = false;
+    mutable SightRay m_sightRay; // written by the (const) sight test, for the overlay
 };
 
 } // namespace dr

@@ -11,6 +11,10 @@
 #include "engine/audio/AudioClipField.h"
 #include "engine/prefs/Prefs.h"
 #include "game/general/StoredSetting.h"
+#include "game/general/Captions.h"
+#include "game/general/GameSettings.h"
+#include "game/mobile/TouchControlsVisibility.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"
 #include "game/enemy/Enemy.h"
@@ -91,6 +95,11 @@ DR_REGISTER(GameControll, c) {
     c.Operation("GameWin", &GameControll::GameWin);
     c.Operation("ResetPlayerStates", &GameControll::ResetPlayerStates);
     c.Operation("MainMenuExit", &GameControll::MainMenuExit);
+    c.Operation("SetEnemyEyes", &GameControll::SetEnemyEyes);
+    c.Operation("SetSecurityCameras", &GameControll::SetSecurityCameras);
+    c.Operation("SetSecurityCamerasChange", &GameControll::SetSecurityCamerasChange);
+    c.Operation("AddPaperPicture", &GameControll::AddPaperPicture);
+    c.Operation("ChangePaperPictureIcon", &GameControll::ChangePaperPictureIcon);
 }
 
 namespace {
@@ -142,6 +151,7 @@ void GameControll::LoadGameSettings() {
         sensitivitySlider->value = 0.5f * sensitivitySlider->maxValue;
         if (player) player->mouseSensetivity = sensitivitySlider->value;
     }
+    ApplySettings(GameSettings::Load(prefs, "GameControll"));
 
     int modeId = prefs.HasKey("EnemyMode") ? prefs.GetInt("EnemyMode") : 0;
     int mode = FindEnemyModeIndex(modeId);
@@ -208,9 +218,12 @@ void GameControll::OnFrame() {
 void GameControll::UpdateInput() {
     if (GetEngine().Input().WasButtonPressed("Pause")) PauseGame();
     if (m_watchingEnemyEyes) {
-        // The view itself (and its closing once the time is up) arrives with the eye pills;
-        // nothing can open it before then.
-        if (m_watchTime < m_maxWatchTime) m_watchTime += GetTime().deltaTime;
+        // The check comes before the growth: the view closes in the first frame after its
+        // budget is reached, and a paused game (no elapsed time) does not spend it.
+        if (m_watchTime >= m_maxWatchTime)
+            SetEnemyEyes();
+        else
+            m_watchTime += GetTime().deltaTime;
     }
 }
 
@@ -313,6 +326,21 @@ void GameControll::ConfigureApply() {
         player->mouseSensetivity = *s;
 }
 
+void GameControll::ApplySettings(const GameSettings& settings) {
+    settings.ApplyToEngine(GetEngine());
+    if (player) {
+        player->headBob = settings.headBob;
+        player->invertY = settings.invertY;
+        if (Camera* camera = player->cameraTransform ? player->cameraTransform->GetComponent<Camera>() : nullptr) {
+            if (m_sceneFieldOfView < 0.f) m_sceneFieldOfView = camera->fieldOfView;
+            camera->fieldOfView = settings.fieldOfView.value_or(m_sceneFieldOfView);
+        }
+    }
+    Scene& scene = GetScene();
+    for (Captions* c : scene.FindAll<Captions>()) c->SetOn(settings.captions);
+    for (TouchControlsVisibility* t : scene.FindAll<TouchControlsVisibility>()) t->m_showAlways = settings.touchControlsAlways;
+}
+
 void GameControll::ScreenFade(int mode) {
     switch (mode) {
     case 0:
@@ -355,28 +383,10 @@ void GameControll::GameWin() {
 }
 
 void GameControll::ResetPlayerStates() {
-    Object* playerCamera = player ? player->cameraTransform : nullptr;
-    if (m_watchingEnemyEyes) {
-        Show(gameControllPanel, true);
-        Show(enemyEyesControllPanel, false);
-        m_watchTime = 0.f;
-        m_watchingEnemyEyes = false;
-        if (player) player->locked = false;
-        Show(playerCamera, true);
-        for (Enemy* e : Alive(enemy))
-            if (e) Show(e->m_enemyHeadCamera, false);
-    }
-    if (m_watchingVidecams) {
-        if (player) PlayClipAtPoint(GetScene(), m_videcamOffSound, player->GetObject().Position());
-        Show(gameControllPanel, true);
-        Show(videcamControllPanel, false);
-        m_watchingVidecams = false;
-        if (player) player->locked = false;
-        Show(playerCamera, true);
-        if (m_currentVidecam >= 0 && static_cast<size_t>(m_currentVidecam) < m_videcams.size() &&
-            m_videcams[static_cast<size_t>(m_currentVidecam)])
-            Show(m_videcams[static_cast<size_t>(m_currentVidecam)]->m_camera, false);
-    }
+    // Caught while looking through another camera: back to the player's own eyes first, so the
+    // kill is seen from there. Each branch is the closing half of its view's toggle.
+    if (m_watchingEnemyEyes) SetEnemyEyes();
+    if (m_watchingVidecams) SetSecurityCameras();
 }
 
 void GameControll::MainMenuExit(int kind) {
@@ -388,6 +398,8 @@ void GameControll::MainMenuExit(int kind) {
     if (kind == 1 || kind == 2) {
         prefs.SetInt("ReturnFromGame", 1);
         prefs.SetInt("CollectedPictures", m_currenPicturestCount);
+        // Our own key beside the booked result, so the menu can tell an escape from a death.
+        prefs.SetInt("RunEnding", kind);
         // A 32-bit product, as float, times the multiplier in float; halves go to the even side.
         int32_t product = static_cast<int32_t>(static_cast<uint32_t>(m_currenPicturestCount) *
                                                static_cast<uint32_t>(kind == 1 ? 100 : 250));
@@ -447,6 +459,196 @@ Sequence GameControll::HideTipSequence() {
 void GameControll::AddEyePills(int count) {
     m_eyesCount += count;
     if (m_eyesPillsAnimationUI) m_eyesPillsAnimationUI->Play(m_addEyesPillsAnimation);
+}
+
+} // namespace dr
+
+namespace dr {
+
+int GameControll::GetNearestEnemyIndex() const {
+    float bestDistance = 90000.f;
+    int best = 0;
+    if (!player) return best;
+    const Vec3 from = player->GetObject().Position();
+    for (size_t i = 0; i < enemy.size(); ++i) {
+        const Enemy* e = enemy[i].Get();
+        if (!e) continue; // a destroyed enemy cannot be watched
+        float d = glm::length(e->GetObject().Position() - from);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+void GameControll::SetEnemyEyes() {
+    Object* playerCamera = player ? player->cameraTransform : nullptr;
+    if (m_watchingEnemyEyes || (player && player->locked)) {
+        Show(gameControllPanel, true);
+        Show(enemyEyesControllPanel, false);
+        m_watchTime = 0.f;
+        m_watchingEnemyEyes = false;
+        if (player) player->locked = false;
+        Show(playerCamera, true);
+        for (Enemy* e : Alive(enemy)) Show(e->m_enemyHeadCamera, false);
+        return;
+    }
+    if (m_eyesCount < 1) return;
+    // A run without a live enemy to look through (a mode that names none, or every enemy of it
+    // destroyed) keeps the pill: opening would show no picture at all.
+    const int nearest = GetNearestEnemyIndex();
+    Enemy* watched = static_cast<size_t>(nearest) < enemy.size() ? enemy[static_cast<size_t>(nearest)].Get() : nullptr;
+    if (!watched || !watched->m_enemyHeadCamera) {
+        Log::Info("GameControll: no enemy to look through, the eye pill is kept");
+        return;
+    }
+    m_eyesCount -= 1;
+    Show(gameControllPanel, false);
+    Show(enemyEyesControllPanel, true);
+    m_watchTime = 0.f;
+    m_watchingEnemyEyes = true;
+    if (player) player->locked = true;
+    Show(playerCamera, false);
+    Show(watched->m_enemyHeadCamera, true);
+}
+
+Videcam* GameControll::CurrentVidecamComponent() const {
+    if (m_currentVidecam < 0 || static_cast<size_t>(m_currentVidecam) >= m_videcams.size()) return nullptr;
+    return m_videcams[static_cast<size_t>(m_currentVidecam)].Get();
+}
+
+void GameControll::ShowVidecamName() {
+    Videcam* cam = CurrentVidecamComponent();
+    if (m_videcamRoomNameText && cam) m_videcamRoomNameText->text = "Camera " + cam->m_cameraRoonName;
+}
+
+void GameControll::SetSecurityCameras() {
+    Object* playerCamera = player ? player->cameraTransform : nullptr;
+    if (m_watchingVidecams) {
+        if (player) PlayClipAtPoint(GetScene(), m_videcamOffSound, player->GetObject().Position());
+        Show(gameControllPanel, true);
+        Show(videcamControllPanel, false);
+        m_watchingVidecams = false;
+        if (player) player->locked = false;
+        Show(playerCamera, true);
+        if (Videcam* cam = CurrentVidecamComponent()) Show(cam->m_camera, false);
+        return;
+    }
+    if (m_videcams.empty() || (player && player->locked)) return;
+    // The first camera still in the level; with every one of them gone there is nothing to show.
+    int first = -1;
+    for (size_t i = 0; i < m_videcams.size() && first < 0; ++i)
+        if (m_videcams[i]) first = static_cast<int>(i);
+    if (first < 0) return;
+    Show(gameControllPanel, false);
+    Show(videcamControllPanel, true);
+    m_currentVidecam = first;
+    m_watchingVidecams = true;
+    if (player) player->locked = true;
+    Show(playerCamera, false);
+    Videcam* cam = CurrentVidecamComponent();
+    Show(cam->m_camera, true);
+    PlayClipAtPoint(GetScene(), m_videcamOnSound, cam->GetObject().Position());
+    ShowVidecamName();
+}
+
+void GameControll::SetSecurityCamerasChange(int step) {
+    const int count = static_cast<int>(m_videcams.size());
+    if (count >= 2) {
+        if (Videcam* cam = CurrentVidecamComponent()) Show(cam->m_camera, false);
+        // Wraps at both ends; a camera destroyed meanwhile is stepped over in the same direction.
+        for (int tries = 0; tries < count; ++tries) {
+            if (step > 0)
+                m_currentVidecam = m_currentVidecam + 1 >= count ? 0 : m_currentVidecam + 1;
+            else
+                m_currentVidecam = m_currentVidecam <= 0 ? count - 1 : m_currentVidecam - 1;
+            if (CurrentVidecamComponent()) break;
+        }
+        if (Videcam* cam = CurrentVidecamComponent()) {
+            Show(cam->m_camera, true);
+            ShowVidecamName();
+        }
+    }
+    if (Videcam* cam = CurrentVidecamComponent())
+        PlayClipAtPoint(GetScene(), m_videcamChangeSound, cam->GetObject().Position());
+}
+
+void GameControll::SetEffect(PictureEffectType effect) {
+    if (m_currentEffect != PictureEffectType::Null) RemoveEffect(m_currentEffect);
+    m_currentEffect = effect;
+    auto callEnemies = [this] {
+        if (!player) return;
+        const Vec3 at = player->GetObject().Position();
+        for (Enemy* e : Alive(enemy)) e->CallEnemy(at);
+    };
+    auto alwaysSee = [this] {
+        for (Enemy* e : Alive(enemy)) e->alwaysSeePlayer = true;
+    };
+    auto unlimitedStamina = [this] {
+        if (player) player->m_unlimitedStamina = true;
+    };
+    switch (effect) {
+    case PictureEffectType::EnemyCall: callEnemies(); break;
+    case PictureEffectType::EnemyAlwaysSeePlayer: alwaysSee(); break;
+    case PictureEffectType::UnlimitedStamina: unlimitedStamina(); break;
+    case PictureEffectType::AddEyePills: AddEyePills(1); break;
+    case PictureEffectType::Random:
+        // The outcome drawn is what stays in effect, so the next picture ends the right thing.
+        switch (GetRandom().Range(0, 4)) {
+        case 0:
+            AddEyePills(1);
+            m_currentEffect = PictureEffectType::AddEyePills;
+            break;
+        case 1:
+            alwaysSee();
+            m_currentEffect = PictureEffectType::EnemyAlwaysSeePlayer;
+            break;
+        case 2:
+            callEnemies();
+            m_currentEffect = PictureEffectType::EnemyCall;
+            break;
+        default:
+            unlimitedStamina();
+            m_currentEffect = PictureEffectType::UnlimitedStamina;
+            break;
+        }
+        break;
+    case PictureEffectType::RandomBad:
+        if (GetRandom().Range(0, 2) == 0) {
+            alwaysSee();
+            m_currentEffect = PictureEffectType::EnemyAlwaysSeePlayer;
+        } else {
+            callEnemies();
+            m_currentEffect = PictureEffectType::EnemyCall;
+        }
+        break;
+    case PictureEffectType::Null:
+    default: break;
+    }
+}
+
+void GameControll::RemoveEffect(PictureEffectType effect) {
+    if (effect == PictureEffectType::UnlimitedStamina) {
+        if (player) player->m_unlimitedStamina = false;
+    } else if (effect == PictureEffectType::EnemyAlwaysSeePlayer) {
+        for (Enemy* e : Alive(enemy)) {
+            e->alwaysSeePlayer = false;
+            e->ResetPatrol();
+        }
+    }
+}
+
+void GameControll::AddPaperPicture() {
+    m_currenPicturestCount += 1;
+    if (m_paperPicturesAnimationUI) m_paperPicturesAnimationUI->Play(m_addPaperPictureAnimation);
+    if (m_currentPapersCountText)
+        m_currentPapersCountText->text =
+            std::to_string(m_currenPicturestCount) + "/" + std::to_string(m_needPicturesCount);
+}
+
+void GameControll::ChangePaperPictureIcon() {
+    if (m_currentPicture) m_currentPicture->sprite = m_nextPicture;
 }
 
 } // namespace dr

@@ -15,6 +15,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "game/items/PicturePaper.h" // PictureEffectType
 
 namespace dr {
 
@@ -27,6 +28,7 @@ class Image;
 class Slider;
 class ItemsSpawner;
 class Inventory;
+struct GameSettings;
 template <class T> class RecordFields;
 
 struct DifficultyModes {
@@ -109,6 +111,21 @@ public:
     void MainMenuExit(int kind);
     void ShowTip(int itemId, int kind);
     void AddEyePills(int count);
+    // The enemy-eyes view: opens through the nearest enemy's head camera for m_maxWatchTime
+    // seconds of game time at the cost of one pill, or closes it (also whenever the player is
+    // locked for another reason, which frees the player).
+    void SetEnemyEyes();
+    // The security-camera viewer: opens on the first camera, or closes it.
+    void SetSecurityCameras();
+    // Steps the open viewer: above 0 to the next camera, 0 or below to the previous one, wrapping
+    // around at both ends.
+    void SetSecurityCamerasChange(int step);
+    // A picture was read: ends the lasting effect of the one before, then applies `effect`.
+    void SetEffect(PictureEffectType effect);
+    // A read picture reached the screen: one more found, the counter shows it.
+    void AddPaperPicture();
+    // The counter's icon becomes the last picture found (called from the counter's clip).
+    void ChangePaperPictureIcon();
 
     // How the run stands, for the summary and tests.
     bool IsPaused() const { return m_paused; }
@@ -116,6 +133,18 @@ public:
     float XpMultiplier() const { return m_xpMultiplier; }
     bool HasWon() const { return m_won; }
     bool IsDead() const { return m_dying; }
+    bool IsWatchingEnemyEyes() const { return m_watchingEnemyEyes; }
+    float WatchTime() const { return m_watchTime; }
+    bool IsWatchingVidecams() const { return m_watchingVidecams; }
+    int CurrentVidecam() const { return m_currentVidecam; }
+    // The effect applied last; after a random picture, the outcome drawn.
+    PictureEffectType CurrentEffect() const { return m_currentEffect; }
+
+    // The player's settings beyond volume and sensitivity, applied at once: field of view to the
+    // player's camera (its scene value when none is stored), head bob and inverted look to the
+    // player, captions and the touch controls to the HUD, and the program-wide ones
+    // (GameSettings::ApplyToEngine). Called at creation and by the settings rows.
+    void ApplySettings(const GameSettings& settings);
 
 private:
     void LoadGameSettings();
@@ -124,6 +153,9 @@ private:
     void UpdateInput();
     void UpdateHud();
     bool AnyEnemySeesPlayer() const;
+    int GetNearestEnemyIndex() const;
+    Videcam* CurrentVidecamComponent() const;
+    void ShowVidecamName();
     void PrintCutscene();
     void PlayOnPlayer(const AudioClipPtr& clip);
     Sequence CutsceneEndSequence();
@@ -131,6 +163,7 @@ private:
     Sequence GameOverSequence(std::string name);
     Sequence PrintDelaySequence(float speed);
     Sequence HideTipSequence();
+    void RemoveEffect(PictureEffectType effect);
 
     bool m_paused = false;
     float m_watchTime = 0.f;
@@ -147,6 +180,8 @@ private:
     bool m_won = false;
     bool m_dying = false;
     SequenceHandle m_hideTip;
+    PictureEffectType m_currentEffect = PictureEffectType::Null;
+    float m_sceneFieldOfView = -1.f; // the player camera's own, before any setting (-1: not read yet)
 };
 
 } // namespace dr

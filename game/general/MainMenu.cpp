@@ -8,6 +8,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"
 #include "game/general/StoredSetting.h"
+#include "game/general/GameSettings.h"
 
 #include <algorithm>
 #include <limits>
@@ -50,6 +51,7 @@ DR_REGISTER(MainMenu, c) {
     c.Field("m_returnedFormGameWindow", &MainMenu::m_returnedFormGameWindow);
     c.Field("m_plus_Xp_text", &MainMenu::m_plus_Xp_text);
     c.Field("m_collectedPicturesCountText", &MainMenu::m_collectedPicturesCountText);
+    c.Field("resultHeadingText", &MainMenu::resultHeadingText);
     c.Field("m_loadingSceneName", &MainMenu::m_loadingSceneName);
     c.Field("m_levels", &MainMenu::m_levels);
     c.Field("m_enemys", &MainMenu::m_enemys);
@@ -114,8 +116,10 @@ void MainMenu::OnCreate() {
         if (prefs.HasKey("CollectedPictures"))
             SetText(m_collectedPicturesCountText,
                     "You Collect " + std::to_string(prefs.GetInt("CollectedPictures")) + " Pictures!");
+        ShowRunEnding(prefs.HasKey("RunEnding") ? prefs.GetInt("RunEnding") : 0);
         prefs.SetInt("ReturnFromGame", 0);
         prefs.SetInt("CollectedPictures", 0);
+        prefs.SetInt("RunEnding", 0);
     }
     m_xp = prefs.GetInt("XP");
     SetText(m_xp_text, std::to_string(m_xp) + " XP");
@@ -130,11 +134,25 @@ void MainMenu::OnCreate() {
         auto s = StoredSliderValue(prefs, "Sensitivity", sensitivitySlider, "MainMenu");
         sensitivitySlider->value = s ? *s : 0.5f * sensitivitySlider->maxValue;
     }
+    // The picture's brightness and the frame cap hold in the menu too.
+    GameSettings::Load(prefs, "MainMenu").ApplyToEngine(GetEngine());
     if (!HasRecords()) {
         Log::Error("MainMenu: the menu needs at least one level, one enemy set and one difficulty");
         return;
     }
     ShowSelection();
+}
+
+void MainMenu::ShowRunEnding(int ending) {
+    if (!resultHeadingText) return;
+    // The panel's own wording stays for a result of an older version (no ending stored).
+    if (ending == 2) {
+        resultHeadingText->text = "You escaped!";
+        resultHeadingText->color = Color{0.55f, 0.95f, 0.6f, 1.f};
+    } else if (ending == 1) {
+        resultHeadingText->text = "You did not make it out";
+        resultHeadingText->color = Color{0.95f, 0.35f, 0.3f, 1.f};
+    }
 }
 
 void MainMenu::ShowSelection() {

@@ -54,6 +54,7 @@ public:
     Object* m_returnedFormGameWindow = nullptr;
     Text* m_plus_Xp_text = nullptr;
     Text* m_collectedPicturesCountText = nullptr;
+    Text* resultHeadingText = nullptr; // tells an escape from a death
     std::string m_loadingSceneName;
     std::vector<LevelSetup> m_levels;
     std::vector<EnemySetup> m_enemys;
@@ -90,6 +91,7 @@ public:
 
 private:
     void ShowSelection();
+    void ShowRunEnding(int ending);
     void UpdateLockState();
     // The menu indexes the selected record of each list; a designer who left one empty gets a
     // message instead of a crash.

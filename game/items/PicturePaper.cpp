@@ -6,7 +6,9 @@
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Scene.h"
 #include "engine/data/FieldCodec.h" // AssetName
+#include "game/items/PaperExamineView.h"
 
 namespace dr {
 
@@ -19,6 +21,8 @@ DR_REGISTER(PicturePaper, c) {
     c.Field("m_pickupSound", &PicturePaper::m_pickupSound);
     c.Field("m_readSound", &PicturePaper::m_readSound);
     c.Field("m_pictureIconUI", &PicturePaper::m_pictureIconUI, AssetName{AssetKind::Sprite, true});
+    c.Field("m_pictureImage", &PicturePaper::m_pictureImage, AssetName{AssetKind::Sprite, true});
+    c.Field("m_pictureNote", &PicturePaper::m_pictureNote);
 }
 
 void PicturePaper::OnCreate() { m_animation = GetComponent<ClipPlayer>(); }
@@ -33,6 +37,7 @@ void PicturePaper::ShowPaper() {
 
 void PicturePaper::ReadPaper() {
     if (m_animation) m_animation->Play(m_readAnimationName);
+    if (PaperExamineView* view = GetScene().FindFirst<PaperExamineView>()) view->Show(*this);
     // A paper without read sounds is read in silence rather than drawing from nothing.
     if (m_readSound.empty()) return;
     const int index = GetRandom().Range(0, static_cast<int>(m_readSound.size()));

@@ -33,6 +33,10 @@ public:
     std::vector<AudioClipPtr> m_readSound;
     std::string m_pictureIconUI; // sprite
     ClipPlayer* m_animation = nullptr;
+    // What the player reads while the paper is held up: the photograph (a sprite) and its note,
+    // shown by the level's PaperExamineView from ReadPaper on.
+    std::string m_pictureImage;
+    std::string m_pictureNote;
 
     void OnCreate() override;
 

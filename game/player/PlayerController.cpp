@@ -47,6 +47,11 @@ DR_REGISTER(PlayerController, c) {
     c.Field("footSteps", &PlayerController::footSteps);
     c.Field("dyingSound", &PlayerController::dyingSound);
     c.Field("m_TPS_Player", &PlayerController::m_TPS_Player);
+    c.Field("headBob", &PlayerController::headBob);
+    c.Field("invertY", &PlayerController::invertY);
+    c.Field("m_head", &PlayerController::m_head);
+    c.Field("cameraIdleSteadyAnimName", &PlayerController::cameraIdleSteadyAnimName);
+    c.Field("cameraMoveSteadyAnimName", &PlayerController::cameraMoveSteadyAnimName);
     c.Operation("SetRun", &PlayerController::SetRun);
     c.Operation("SetCrouch", &PlayerController::SetCrouch);
     c.Operation("FootStepPlay", &PlayerController::FootStepPlay);
@@ -79,6 +84,11 @@ void PlayerController::OnCreate() {
     currentSpeed = walkSpeed;
     // The game controller is set in the scene; a level that forgot it still has one to find.
     if (!gameControll) gameControll = GetScene().FindFirst<GameControll>();
+    if (m_head) {
+        m_headRest = m_head->LocalPosition();
+        m_headRestRotation = m_head->LocalRotation();
+    }
+    m_headBobShown = headBob;
 }
 
 void PlayerController::OnFrame() {
@@ -111,7 +121,7 @@ void PlayerController::Look() {
     const float dt = GetTime().deltaTime;
     VirtualInput& input = GetEngine().Input();
     float yawStep = input.ReadAxis("Mouse X") * (mouseSensetivity * 2.f) * dt;
-    float pitchStep = input.ReadAxis("Mouse Y") * (mouseSensetivity * 2.f) * dt;
+    float pitchStep = input.ReadAxis("Mouse Y") * (mouseSensetivity * 2.f) * dt * (invertY ? -1.f : 1.f);
     // A step that is no number would leave the camera pointing nowhere for the rest of the run.
     if (!std::isfinite(yawStep)) yawStep = 0.f;
     if (!std::isfinite(pitchStep)) pitchStep = 0.f;
@@ -152,12 +162,25 @@ void PlayerController::Move() {
     float s = characterController ? glm::length(characterController->Velocity()) : 0.f;
     if (cameraAnimation) {
         if (s > 0.5f) {
-            cameraAnimation->Play(cameraMoveAnimName);
-            cameraAnimation->SetSpeed(cameraMoveAnimName, s / 3.f);
+            cameraAnimation->Play(BobClip(true));
+            cameraAnimation->SetSpeed(BobClip(true), s / 3.f);
         } else {
-            cameraAnimation->Play(cameraIdleAnimName);
+            cameraAnimation->Play(BobClip(false));
         }
     }
+    if (m_headBobShown != headBob) {
+        // The bobbing clip stopped where it was: the head goes back to rest for the steady ones.
+        m_headBobShown = headBob;
+        if (!headBob && m_head) {
+            m_head->SetLocalPosition(m_headRest);
+            m_head->SetLocalRotation(m_headRestRotation);
+        }
+    }
+}
+
+const std::string& PlayerController::BobClip(bool moving) const {
+    if (moving) return headBob || cameraMoveSteadyAnimName.empty() ? cameraMoveAnimName : cameraMoveSteadyAnimName;
+    return headBob || cameraIdleSteadyAnimName.empty() ? cameraIdleAnimName : cameraIdleSteadyAnimName;
 }
 
 void PlayerController::UpdateCrouchHeight() {

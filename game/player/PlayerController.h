@@ -57,6 +57,16 @@ public:
     AudioClipPtr dyingSound;
     AudioSource* AS = nullptr;
     Animator* m_TPS_Player = nullptr;
+    // The player's settings (GameControll applies them): the head bobs with the bob clips, and
+    // a positive "Mouse Y" looks up (down when inverted).
+    bool headBob = true;
+    bool invertY = false;
+    // The object between the player and its camera that the bob clips move ("Head"); with head
+    // bob off the steady clips play instead (the same footstep events, no motion) and the head
+    // goes back to where it started. Empty steady names keep the bobbing clips.
+    Object* m_head = nullptr;
+    std::string cameraIdleSteadyAnimName;
+    std::string cameraMoveSteadyAnimName;
 
     void OnCreate() override;
     void OnFrame() override;
@@ -83,12 +93,16 @@ private:
     void ShowRunIndicator(bool on);
     void SetFloat(const char* name, float value, float damp);
     void SetBool(const char* name, bool value);
+    const std::string& BobClip(bool moving) const;
 
     CharacterController* characterController = nullptr;
     float currentSpeed = 0.f;
     bool m_staminaExhausted = false;
     float pitchAngle = 0.f;
     float crouchTransitionSpeed = 10.f;
+    bool m_headBobShown = true; // what the head did last frame
+    Vec3 m_headRest{0.f};
+    Quat m_headRestRotation{1.f, 0.f, 0.f, 0.f};
 };
 
 } // namespace dr

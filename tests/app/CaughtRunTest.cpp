@@ -80,6 +80,7 @@ TEST(CaughtRunTest, TheKillEndsInTheGameOverPanelWhoseExitReturnsToTheMenuWithTh
     ASSERT_NE(menu.FindPath("Canvas/ResultWindow"), nullptr);
     EXPECT_TRUE(menu.FindPath("Canvas/ResultWindow")->ActiveInHierarchy());
     EXPECT_EQ(menu.FindPath("Canvas/ResultWindow/Collected")->GetComponent<Text>()->text, "You Collect 0 Pictures!");
+    EXPECT_EQ(menu.FindPath("Canvas/ResultWindow/Heading")->GetComponent<Text>()->text, "You did not make it out");
 }
 
 // The same walk with seed 8, at frame 1920: there the Stalker walks out of the kitchen toward the

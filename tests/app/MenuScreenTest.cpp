@@ -31,7 +31,7 @@ int BrightPixels(const Bitmap& img, int x0, int y0, int x1, int y1) {
 
 // Settings opened from the start window on a fresh store: volume at its full 1, sensitivity at half
 // its range's top (5 of 0.1 .. 10). The tracks run from x 510 to 930 at 1280x720; volume's row is
-// at y 450, sensitivity's at 370.
+// at y 560, sensitivity's at 490.
 TEST(MenuScreen, SettingsSlidersShowFillHandleAndValue) {
     TempFolder dir{"darkroom-menu"};
     const std::string input = (dir / "settings.input").string();
@@ -47,17 +47,17 @@ TEST(MenuScreen, SettingsSlidersShowFillHandleAndValue) {
     ASSERT_TRUE(img) << r.out;
 
     // Volume: filled across the track up to the handle at its right end.
-    EXPECT_GT(FillPixels(*img, 515, 895, 450), 370);
+    EXPECT_GT(FillPixels(*img, 515, 895, 560), 370);
     // Sensitivity: filled up to about the middle (x 718), the rest of the track bare.
-    EXPECT_GT(FillPixels(*img, 515, 690, 370), 170);
-    EXPECT_EQ(FillPixels(*img, 750, 925, 370), 0);
+    EXPECT_GT(FillPixels(*img, 515, 690, 490), 170);
+    EXPECT_EQ(FillPixels(*img, 750, 925, 490), 0);
     // The handles: white discs on the value.
-    EXPECT_GT(Luma(img->AtBottomLeft(930, 450)), 240.f);
-    EXPECT_GT(Luma(img->AtBottomLeft(718, 370)), 240.f);
-    EXPECT_LT(Luma(img->AtBottomLeft(850, 370)), 120.f) << "no handle on the bare track";
+    EXPECT_GT(Luma(img->AtBottomLeft(930, 560)), 240.f);
+    EXPECT_GT(Luma(img->AtBottomLeft(718, 490)), 240.f);
+    EXPECT_LT(Luma(img->AtBottomLeft(850, 490)), 120.f) << "no handle on the bare track";
     // The values, as white text right of the tracks.
-    EXPECT_GT(BrightPixels(*img, 965, 440, 1070, 460), 40) << "100%";
-    EXPECT_GT(BrightPixels(*img, 965, 360, 1070, 380), 30) << "49%";
+    EXPECT_GT(BrightPixels(*img, 965, 550, 1070, 570), 40) << "100%";
+    EXPECT_GT(BrightPixels(*img, 965, 480, 1070, 500), 30) << "49%";
 }
 
 } // namespace

@@ -55,6 +55,21 @@ TEST_F(ProgramTest, RecordedInputCanEndTheRun) {
     EXPECT_EQ(LastJsonLine(r.out)["frames"], 10);
 }
 
+// The autoplayer's input, written with --record-input, replays with --input to the same place.
+TEST_F(ProgramTest, AutoplayRecordsInputThatReplaysTheRun) {
+    const std::string recorded = (dir / "autoplay.input").string();
+    Output played = Darkroom("--headless --autoplay --seed 2 --frames 2400 --summary --record-input " + recorded + " " + Prefs());
+    ASSERT_EQ(played.status, 0) << played.out;
+    Output replayed = Darkroom("--headless --seed 2 --frames 2400 --summary --input " + recorded + " --prefs " +
+                               (dir / "replay.db").string());
+    ASSERT_EQ(replayed.status, 0) << replayed.out;
+    const auto a = LastJsonLine(played.out), b = LastJsonLine(replayed.out);
+    EXPECT_EQ(a["scene"], "Level1");
+    EXPECT_EQ(b["player"], a["player"]);
+    EXPECT_EQ(b["enemies"], a["enemies"]);
+    EXPECT_EQ(b["runTime"], a["runTime"]);
+}
+
 struct BadArgs {
     const char* name;
     const char* args;
@@ -86,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramRefuses,
                                            BadArgs{"EndlessInput", "--input /dev/zero",
                                                    "/dev/zero: cannot read the input file: it is not a regular file"},
                                            BadArgs{"EmptyInputPath", "--input ''", "--input needs a file path"},
-                                           BadArgs{"InputIsAFolder", "--input /tmp", "/tmp: cannot read the input file: it is a folder"}),
+                                           BadArgs{"InputIsAFolder", "--input /tmp", "/tmp: cannot read the input file: it is a folder"},
+                                           BadArgs{"RecordWithoutAutoplay", "--record-input /tmp/x.input", "--record-input needs --autoplay"},
+                                           BadArgs{"EmptyRecordPath", "--autoplay --record-input ''", "--record-input needs a file path"},
+                                           BadArgs{"SafeAreaThreeEdges", "--safe-area 10,0,10", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
+                                           BadArgs{"SafeAreaFiveEdges", "--safe-area 1,2,3,4,5", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
+                                           BadArgs{"SafeAreaNegative", "--safe-area 0,-5,0,0", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"}),
                          RowName());
 
 TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
@@ -97,13 +117,23 @@ TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
     for (const std::string& l : Lines(r.out))
         if (l.rfind("Scenes: opened ", 0) == 0) opened.push_back(l.substr(15));
     EXPECT_EQ(opened, (std::vector<std::string>{"'Start'", "'MainMenu'", "'Loading'", "'Level1'", "'Loading'", "'MainMenu'"}));
-    EXPECT_EQ(LastJsonLine(r.out)["scene"], "MainMenu");
+    const auto summary = LastJsonLine(r.out);
+    EXPECT_EQ(summary["scene"], "MainMenu");
+    // The run left from the pause panel: still playing when it was left, nothing earned.
+    EXPECT_EQ(summary["runScene"], "Level1");
+    EXPECT_EQ(summary["run"], "playing");
+    EXPECT_EQ(summary["picturesCollected"], 0);
+    EXPECT_EQ(summary["xpEarned"], 0);
+    EXPECT_GT(summary["runTime"].get<double>(), 0.0);
     Output dump = Darkroom("--dump-prefs " + Prefs());
     ASSERT_EQ(dump.status, 0) << dump.out;
     auto lines = Lines(dump.out);
-    for (const char* expected : {"ReturnFromGame\tint\t0", "PLUS_XP\tint\t0", "XP\tint\t0", "CollectedPictures\tint\t0",
-                                 "GameLevel\tstring\tMainMenu", "EnemyMode\tint\t0", "GameDifficulty\tint\t0"})
+    for (const char* expected : {"GameLevel\tstring\tMainMenu", "EnemyMode\tint\t0", "GameDifficulty\tint\t0"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << dump.out;
+    // Leaving from the pause panel gives up the run: no result reaches the menu and no XP is booked.
+    for (const std::string& l : lines)
+        for (const char* key : {"ReturnFromGame\t", "PLUS_XP\t", "CollectedPictures\t", "XP\t"})
+            EXPECT_NE(l.rfind(key, 0), 0u) << l;
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
 }
 
@@ -149,7 +179,7 @@ TEST_F(ProgramTest, HelpListsTheOptions) {
     Output r = Darkroom("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* opt : {"--headless", "--scene", "--frames", "--seed", "--prefs", "--dt", "--input", "--size", "--summary",
-                            "--version"})
+                            "--version", "--autoplay", "--record-input"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

@@ -190,7 +190,7 @@ TEST_P(ShippedScenes, GiveTheSameSceneAsTheFlatFile) {
 
     // And the changed values reached the components.
     auto* gc = scene().FindPath("GameController")->GetComponent<GameControll>();
-    auto* light = scene().FindPath("Player/Camera")->GetComponent<Light>();
+    auto* light = scene().FindPath("Player/Head/Camera")->GetComponent<Light>();
     ASSERT_TRUE(gc && light);
     for (const auto& [path, cls, field, value] : c.changed) {
         std::string f = field;
@@ -223,9 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"GameController", "GameControll", "m_cutsceneText",
                      "The archive again, after midnight. The batteries are almost gone.\n"
                      "There are more of them now. There are more pictures too."},
-                    {"Player/Camera", "Light", "range", 11},
-                    {"Player/Camera", "Light", "spotAngle", 45},
-                    {"Player/Camera", "Light", "intensity", 2.2},
+                    {"Player/Head/Camera", "Light", "range", 11},
+                    {"Player/Head/Camera", "Light", "spotAngle", 45},
+                    {"Player/Head/Camera", "Light", "intensity", 2.2},
                     {"Ambience", "AudioSource", "clip", "sounds/ambience_night.wav"},
                     {"Lighting", "SceneLighting", "ambient", {0.035, 0.035, 0.045, 1}}}}),
     RowName());

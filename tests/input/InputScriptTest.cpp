@@ -1,4 +1,5 @@
-// Recorded input files: names with blanks, a byte-order mark, and files that are not scripts.
+// Recorded input files: names with blanks, a byte-order mark, files that are not scripts, events
+// written back as lines, and events fed by a program for the next frame.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -108,6 +109,96 @@ TEST_F(RecordedLook, AQuotedAxisReachesTheVirtualInput) {
     Frames(3);
     EXPECT_FLOAT_EQ(engine.Input().ReadAxis("Mouse X"), 2.5f);
     EXPECT_FLOAT_EQ(engine.Input().ReadAxis("Mouse Y"), -1.f);
+}
+
+// Every kind of event written as a line reads back as the same event.
+TEST(InputScriptFormat, EveryEventReadsBackAsItWasWritten) {
+    struct Row {
+        const char* name;
+        InputEvent e;
+        const char* line;
+    };
+    auto ev = [](InputEvent::Kind k, std::string name = {}, float value = 0.f) {
+        InputEvent e;
+        e.frame = 12;
+        e.kind = k;
+        e.name = std::move(name);
+        e.value = value;
+        return e;
+    };
+    auto ptr = [&](InputEvent::Kind k, float x, float y, int id, bool share = false) {
+        InputEvent e = ev(k);
+        e.x = x;
+        e.y = y;
+        e.xShare = e.yShare = share;
+        e.pointerId = id;
+        return e;
+    };
+    InputEvent keyUp = ev(InputEvent::Kind::Key, "LeftShift");
+    InputEvent keyDown = ev(InputEvent::Kind::Key, "W");
+    keyDown.keyDown = true;
+    const Row rows[] = {
+        {"press", ev(InputEvent::Kind::Press, "Interact"), "12 press Interact"},
+        {"release", ev(InputEvent::Kind::Release, "Run"), "12 release Run"},
+        {"axis with a blank and a fraction", ev(InputEvent::Kind::Axis, "Mouse X", 10.572235f), "12 axis \"Mouse X\" 10.572235"},
+        {"axis of a tiny value", ev(InputEvent::Kind::Axis, "Vertical", 1.0e-7f), nullptr},
+        {"axis of a value with no short form", ev(InputEvent::Kind::Axis, "Mouse Y", 1.f / 3.f), nullptr},
+        {"negative axis", ev(InputEvent::Kind::Axis, "Horizontal", -1.f), "12 axis Horizontal -1"},
+        {"key down", keyDown, "12 key W down"},
+        {"key up", keyUp, "12 key LeftShift up"},
+        {"tap of the first finger", ptr(InputEvent::Kind::Tap, 640.f, 400.f, 0), "12 tap 640 400"},
+        {"down of another pointer", ptr(InputEvent::Kind::Down, 10.5f, 20.25f, 3), "12 down 10.5 20.25 3"},
+        {"move of the mouse", ptr(InputEvent::Kind::Move, 1.f, 2.f, -1), "12 move 1 2 -1"},
+        {"up at shares of the screen", ptr(InputEvent::Kind::Up, 0.5f, 0.25f, 0, true), "12 up 50% 25%"},
+        {"quit", ev(InputEvent::Kind::Quit), "12 quit"},
+    };
+    for (const Row& r : rows) {
+        const std::string line = InputScript::Format(r.e);
+        if (r.line) {
+            EXPECT_EQ(line, r.line) << r.name;
+        }
+        InputScript back;
+        std::string error;
+        ASSERT_TRUE(InputScript::Parse(line + "\n", "out.input", back, error)) << r.name << ": " << error;
+        ASSERT_EQ(back.events.size(), 1u) << r.name;
+        const InputEvent& b = back.events[0];
+        EXPECT_EQ(b.frame, r.e.frame) << r.name;
+        EXPECT_EQ(b.kind, r.e.kind) << r.name;
+        EXPECT_EQ(b.name, r.e.name) << r.name;
+        EXPECT_EQ(b.value, r.e.value) << r.name << ": the value is exact";
+        EXPECT_EQ(b.keyDown, r.e.keyDown) << r.name;
+        EXPECT_FLOAT_EQ(b.x, r.e.x) << r.name;
+        EXPECT_FLOAT_EQ(b.y, r.e.y) << r.name;
+        EXPECT_EQ(b.xShare, r.e.xShare) << r.name;
+        EXPECT_EQ(b.pointerId, r.e.pointerId) << r.name;
+    }
+}
+
+class FedInput : public EngineFixture {};
+
+// A fed event acts in the next frame, after that frame's recorded events, and only once.
+TEST_F(FedInput, ActsInTheNextFrameAfterTheRecordedEvents) {
+    Open([](Scene&) {});
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(InputScript::Parse("2 axis Vertical 0.5\n", "fed.input", s, error)) << error;
+    engine.Router().SetScript(std::move(s));
+    Frames(1);
+    InputEvent fed;
+    fed.kind = InputEvent::Kind::Axis;
+    fed.name = "Vertical";
+    fed.value = -1.f;
+    fed.frame = 999; // not looked at
+    engine.Router().Feed(fed);
+    fed.kind = InputEvent::Kind::Press;
+    fed.name = "Interact";
+    engine.Router().Feed(fed);
+    Frames(1);
+    EXPECT_FLOAT_EQ(engine.Input().ReadAxis("Vertical"), -1.f) << "the fed value comes after the recorded one";
+    EXPECT_TRUE(engine.Input().IsButtonHeld("Interact"));
+    engine.Input().ReleaseButton("Interact");
+    Frames(2);
+    EXPECT_FALSE(engine.Input().IsButtonHeld("Interact")) << "a fed event is applied once";
 }
 
 } // namespace

@@ -232,6 +232,52 @@ TEST_F(LevelWorld, AgentWalksAroundWallsAndStopsAtItsStoppingDistance) {
     EXPECT_LT(glm::length(agent->Velocity()), 0.05f);
 }
 
+// Far more agents than a crowd is first made for: every one joins the level's navigation and
+// walks toward the patrol point farthest from it.
+TEST_F(LevelWorld, ThreeHundredAgentsInOneSceneAllMove) {
+    OpenLevel();
+    std::vector<Vec3> targets;
+    for (int i = 1; i <= 8; ++i) targets.push_back(Marker("patrol_" + std::to_string(i)));
+    std::vector<NavAgent*> agents;
+    std::vector<Vec3> starts;
+    // Cell centres of the walkable floor, one agent a cell, in grid order.
+    const LevelPlan& plan = Level().Plan();
+    for (int r = 0; r < 64 && agents.size() < 300; ++r)
+        for (int c = 0; c < 64 && agents.size() < 300; ++c) {
+            if (plan.CellAt(c, r) != CellKind::Floor) continue;
+            const Vec3 at = plan.CellCentre(c, r);
+            NavAgent* a = AddAgent("Agent" + std::to_string(agents.size()), at, "Enemy", 2.f);
+            a->radius = 0.3f;
+            agents.push_back(a);
+            starts.push_back(at);
+        }
+    ASSERT_EQ(agents.size(), 300u) << "the level has room for 300";
+    Frames(1);
+    for (size_t i = 0; i < agents.size(); ++i) {
+        const Vec3 p = agents[i]->GetObject().Position();
+        const auto far = std::max_element(targets.begin(), targets.end(), [&](const Vec3& a, const Vec3& b) {
+            return glm::distance(a, p) < glm::distance(b, p);
+        });
+        ASSERT_TRUE(agents[i]->IsOnNavMesh()) << agents[i]->GetObject().Name();
+        ASSERT_TRUE(agents[i]->SetDestination(*far));
+    }
+    // Those at the back of a packed room wait for the doorway to clear: each gets 10 s to go a unit.
+    std::vector<bool> moved(agents.size(), false);
+    for (int f = 0; f < 600; ++f) {
+        Frames(1);
+        for (size_t i = 0; i < agents.size(); ++i)
+            moved[i] = moved[i] || glm::distance(agents[i]->GetObject().Position(), starts[i]) >= 1.f;
+    }
+    int still = 0;
+    std::string which;
+    for (size_t i = 0; i < agents.size(); ++i)
+        if (!moved[i]) {
+            ++still;
+            which += " " + agents[i]->GetObject().Name();
+        }
+    EXPECT_EQ(still, 0) << which;
+}
+
 TEST_F(LevelWorld, AgentFacesWhereItWalks) {
     OpenLevel();
     NavAgent* agent = AddAgent("Enemy", Marker("patrol_1")); // corridor, looking north at first

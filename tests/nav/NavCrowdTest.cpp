@@ -389,14 +389,6 @@ const BadCallCase kBadCalls[] = {
          EXPECT_FALSE(c.IsValid(c.AddAgent({5.f, 0.f, 5.f}, p)));
      },
      "must be >= 0"},
-    {"AddWhenFull",
-     [](NavMesh&, NavCrowd& c) {
-         c.AddAgent({2.f, 0.f, 2.f});
-         c.AddAgent({4.f, 0.f, 2.f});
-         EXPECT_FALSE(c.IsValid(c.AddAgent({6.f, 0.f, 2.f})));
-         EXPECT_EQ(c.AgentCount(), 2);
-     },
-     "the crowd is full (2 agents)"},
     {"AddWithoutMesh",
      [](NavMesh&, NavCrowd&) {
          NavMesh empty;
@@ -437,6 +429,37 @@ const BadCallCase kBadCalls[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NavCrowdBadCallTest, ::testing::ValuesIn(kBadCalls),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- room for any number of agents ----
+
+// A crowd made for two takes a third and more; agents already walking keep their handles,
+// destinations and speed through the move into the larger crowd, and all arrive.
+TEST_F(NavCrowdTest, AFullCrowdGrowsAndItsWalkingAgentsWalkOn) {
+    NavCrowd crowd(m_mesh, 2);
+    const NavAgentHandle first = crowd.AddAgent({2.f, 0.f, 2.f});
+    const NavAgentHandle second = crowd.AddAgent({4.f, 0.f, 2.f});
+    ASSERT_TRUE(crowd.SetDestination(first, {2.f, 0.f, 16.f}));
+    ASSERT_TRUE(crowd.SetDestination(second, {4.f, 0.f, 16.f}));
+    Simulate(crowd, 0.5f);
+    const float speedBefore = glm::length(crowd.Velocity(first));
+    ASSERT_GT(speedBefore, 1.f);
+
+    std::vector<NavAgentHandle> more;
+    for (int i = 0; i < 5; ++i) more.push_back(crowd.AddAgent({1.f + 1.5f * float(i), 0.f, 6.f}));
+    EXPECT_EQ(crowd.AgentCount(), 7);
+    for (NavAgentHandle h : more) EXPECT_TRUE(crowd.IsValid(h));
+    EXPECT_TRUE(crowd.IsValid(first) && crowd.IsValid(second));
+    EXPECT_NEAR(glm::length(crowd.Velocity(first)), speedBefore, 0.05f) << "it does not stop to move over";
+    EXPECT_TRUE(crowd.HasDestination(first));
+    for (size_t i = 0; i < more.size(); ++i) ASSERT_TRUE(crowd.SetDestination(more[i], {1.f + 1.5f * float(i), 0.f, 14.f}));
+
+    ASSERT_TRUE(RunUntil(crowd, [&] {
+        bool all = crowd.HasArrived(first) && crowd.HasArrived(second);
+        for (NavAgentHandle h : more) all = all && crowd.HasArrived(h);
+        return all;
+    }, 30.f));
+    EXPECT_TRUE(Log::History().empty()) << Log::History().back();
+}
 
 } // namespace
 } // namespace dr

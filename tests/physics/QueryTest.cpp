@@ -2,6 +2,7 @@
 // distances, normals, and bad input.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "PhysicsTestUtil.h"
 #include "tests/support/Rows.h"
@@ -145,6 +146,33 @@ INSTANTIATE_TEST_SUITE_P(
                  false, kNone, kFloor, 0.f, {0, 1, 0}}),
     RowName());
 
+// An upward sweep under a low ceiling: a sphere that already reaches into the ceiling hits it at
+// once, unless bodies it starts in are left out; then the small box below the ceiling is the first
+// thing it newly touches (centre 1.42 up: it meets the box's corner at 1.8 across, 1.5 up).
+TEST_F(QueryWorld, ASweepCanLeaveOutWhatItStartsIn) {
+    BodyId ceiling = AddBox(m_world, {Vec3(0, 3.1f, 0), Vec3(10, 0.1f, 10)});
+    BodyId box = AddBox(m_world, {Vec3(1.9f, 2.6f, 0), Vec3(0.1f, 0.1f, 0.1f)});
+    const Vec3 origin(0, 1, 0);
+    auto plain = m_world.SphereCast(origin, 2.1f, {0, 1, 0}, 3);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->body, ceiling);
+    EXPECT_EQ(plain->distance, 0.f);
+    QueryOptions options;
+    options.ignoreStartOverlaps = true;
+    auto fresh = m_world.SphereCast(origin, 2.1f, {0, 1, 0}, 3, kAll, options);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->body, box);
+    // (a box's edges are rounded by its collision margin: within a centimetre)
+    EXPECT_NEAR(fresh->distance, 1.5f - std::sqrt(2.1f * 2.1f - 1.8f * 1.8f), 1e-2f);
+    // A box it also starts in is left out too: nothing else is in the way up.
+    EXPECT_FALSE(m_world.SphereCast(origin, 2.5f, {0, 1, 0}, 3, kAll, options));
+    // Starting clear of everything, a long thin sweep (shortened by a ray first) meets the box.
+    auto thin = m_world.SphereCast(Vec3(1.9f, 1, 0), 0.1f, {0, 1, 0}, 3, kAll, options);
+    ASSERT_TRUE(thin);
+    EXPECT_EQ(thin->body, box);
+    EXPECT_NEAR(thin->distance, 1.4f, 2e-3f);
+}
+
 TEST_F(QueryWorld, CapsuleCastStopsAtItsSurface) {
     // Upright capsule, radius 0.3, total height 1.6: its bottom is 0.8 below the centre.
     auto down = m_world.CapsuleCast(Vec3(0, 2, 0), 0.3f, 1.6f, {0, -1, 0}, 5);
@@ -228,6 +256,45 @@ TEST_F(QueryWorld, SphereCastRefusesABadRadius) {
     EXPECT_FALSE(m_world.SphereCast(kEye, 0.f, {1, 0, 0}, 10));
     EXPECT_TRUE(Log::Contains("SphereCast: radius"));
 }
+
+// ---- long rays ----
+
+// Rays longer than the pieces they are cast in: the nearest hit is found wherever it lies along
+// the ray, on a seam between pieces too, at its true distance; a far target behind a near one
+// is not what is hit.
+struct LongRayCase {
+    const char* name;
+    std::vector<float> spheres; // centres along +X from the origin (radius 0.5)
+    float maxDistance;
+    float expected;              // distance of the hit; < 0 = a miss
+};
+void PrintTo(const LongRayCase& c, std::ostream* os) { *os << c.name; }
+
+class LongRayTest : public ::testing::TestWithParam<LongRayCase> {};
+
+TEST_P(LongRayTest, HitsTheNearestBodyAtItsDistance) {
+    const LongRayCase& c = GetParam();
+    PhysicsWorld world;
+    for (float x : c.spheres) ASSERT_TRUE(AddSphere(world, Vec3(x, 0.f, 0.f), 0.5f, BodyKind::Static).Valid());
+    auto hit = world.Raycast(Vec3(0.f), kRight, c.maxDistance);
+    if (c.expected < 0.f) {
+        EXPECT_FALSE(hit);
+        return;
+    }
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, c.expected, 1e-3f);
+    EXPECT_NEAR(hit->point.x, c.expected, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongRayTest,
+                         ::testing::Values(LongRayCase{"NearInTheFirstPiece", {3.f, 55.f}, 100.f, 2.5f},
+                                           LongRayCase{"FarInALaterPiece", {55.f}, 100.f, 54.5f},
+                                           LongRayCase{"SurfaceOnASeam", {10.5f}, 100.f, 10.f},
+                                           LongRayCase{"BodyAcrossASeam", {20.f}, 100.f, 19.5f},
+                                           LongRayCase{"JustOutOfReach", {55.f}, 54.4f, -1.f},
+                                           LongRayCase{"BeyondAHundredPieces", {2000.f}, 5000.f, 1999.5f},
+                                           LongRayCase{"NothingThere", {}, 1000.f, -1.f}),
+                         RowName());
 
 } // namespace
 } // namespace dr::test

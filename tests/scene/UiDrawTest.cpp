@@ -230,3 +230,40 @@ TEST_F(SpriteTest, SpriteFromAssetsElsePlainColor) {
 
 } // namespace
 } // namespace dr::test
+
+namespace dr::test {
+namespace {
+
+// A button that cannot be pressed is drawn greyed out, its label with it; pressing it again makes
+// it look as it was.
+TEST_F(UiView, ADisabledButtonAndItsLabelAreGreyedOut) {
+    Button* button = nullptr;
+    Open([&](Scene& s) {
+        Object* b = Element(s, "Start", nullptr, Vec2(0.5f), Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(120, 60));
+        AddImage(b, Color(0.15f, 0.6f, 0.2f, 1));
+        button = b->AddComponent<Button>();
+        Object* label = Element(s, "Label", b, Vec2(0), Vec2(1), Vec2(0.5f), Vec2(0), Vec2(0));
+        auto* t = label->AddComponent<Text>();
+        t->text = "Start";
+        t->fontSize = 30;
+        t->color = Color(1, 1, 1, 1);
+        t->alignment = Text::Align::Centre;
+    });
+    auto centre = [&](const Bitmap& img) { return img.AtBottomLeft(img.width / 2 - 50, img.height / 2)[1]; };
+    auto brightest = [&](const Bitmap& img) {
+        int best = 0;
+        for (int y = img.height / 2 - 25; y < img.height / 2 + 25; ++y)
+            for (int x = img.width / 2 - 55; x < img.width / 2 + 55; ++x) best = std::max<int>(best, img.AtBottomLeft(x, y)[0]);
+        return best;
+    };
+    const Bitmap enabled = Shot();
+    button->interactable = false;
+    const Bitmap disabled = Shot();
+    EXPECT_LT(centre(disabled), centre(enabled) * 0.7) << "the green face is dimmed";
+    if (R().HasFont()) EXPECT_LT(brightest(disabled), brightest(enabled) * 0.75) << "the white label is dimmed";
+    button->interactable = true;
+    EXPECT_EQ(centre(Shot()), centre(enabled));
+}
+
+} // namespace
+} // namespace dr::test

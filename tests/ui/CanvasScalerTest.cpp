@@ -45,5 +45,46 @@ TEST(CanvasScalerTest, ALayoutForOneScreenLandsInProportionOnAnother) {
     }
 }
 
+// A panel marked SafeArea keeps its controls clear of the edges a phone covers; without insets it
+// is the whole screen.
+TEST(SafeAreaTest, ControlsUnderASafePanelKeepClearOfTheCoveredEdges) {
+    struct Case {
+        const char* name;
+        Vec4 insets; // left, bottom, right, top
+        Rect hud;
+    };
+    for (Case c : {Case{"NoInsets", Vec4(0), Rect{0, 0, 2400, 1080}},
+                   Case{"CutOutLeftCornersRight", Vec4(120, 0, 60, 0), Rect{120, 0, 2220, 1080}},
+                   Case{"TopAndBottom", Vec4(0, 48, 0, 96), Rect{0, 48, 2400, 936}},
+                   Case{"InsetsWiderThanTheScreen", Vec4(1500, 0, 1500, 0), Rect{1500, 0, 0, 1080}}}) {
+        SCOPED_TRACE(c.name);
+        EngineConfig cfg;
+        cfg.screenWidth = 2400;
+        cfg.screenHeight = 1080;
+        Engine engine(cfg);
+        engine.SetSafeInsets(c.insets);
+        engine.Scenes().RegisterBuilder("Ui", [](Scene& s, std::string& error) {
+            return LoadSceneText(s, R"({"objects": [ {"name": "Canvas", "components": [
+                {"class": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+                {"class": "CanvasScaler", "fields": {"referenceResolution": [2400, 1080]}} ],
+              "children": [ {"name": "HUD", "components": [
+                  {"class": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+                  {"class": "SafeArea"} ],
+                "children": [ {"name": "Pause", "components": [ {"class": "RectTransform", "fields": {
+                  "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "anchoredPosition": [-10, -10],
+                  "sizeDelta": [100, 80]}} ]} ]} ]} ]})", "ui.json", error);
+        });
+        ASSERT_TRUE(engine.Scenes().OpenNow("Ui"));
+        const Rect hud = engine.ActiveScene()->FindPath("Canvas/HUD")->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_FLOAT_EQ(hud.x, c.hud.x);
+        EXPECT_FLOAT_EQ(hud.y, c.hud.y);
+        EXPECT_FLOAT_EQ(hud.width, c.hud.width);
+        EXPECT_FLOAT_EQ(hud.height, c.hud.height);
+        const Rect pause = engine.ActiveScene()->FindPath("Canvas/HUD/Pause")->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_FLOAT_EQ(pause.Right(), c.hud.Right() - 10);
+        EXPECT_FLOAT_EQ(pause.Top(), c.hud.Top() - 10);
+    }
+}
+
 } // namespace
 } // namespace dr::test

@@ -11,86 +11,20 @@
 #include "game/enemy/Enemy.h"
 #include "game/enemy/EnemyCall.h"
 #include "game/player/PlayerController.h"
-#include "tests/support/WorldFixture.h"
+#include "tests/support/EnemyFixture.h"
 
 namespace dr::test {
 namespace {
 
-std::string V3(const Vec3& v) {
-    return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + "]";
-}
-
-struct EnemySpec {
-    std::string name = "Enemy";
-    Vec3 at{0.f};
-    float yaw = 0.f;         // degrees, 0 faces +Z
-    Vec2 fov{0.f, 60.f};
-    float seeDistance = 10.f;
-    float lostTime = 2.f;
-    float patrolTime = 2.f;
-    float killDistance = 1.2f;
-    float walkSpeed = 1.5f;
-};
-
-// The level, a player (layer 1) and enemies (layer 8, their sight against layers 0 and 1), and a
-// WayPoints container whose points all stand where the first enemy stands, so that a patrolling
-// enemy holds still and keeps its heading.
-class EnemyTest : public WorldFixture {
+// The level, a player and enemies (EnemyFixture), and a shut door leaf where a row needs one.
+class EnemyTest : public EnemyFixture {
 protected:
-    std::string PlayerJson(const Vec3& at) {
-        return R"(, {"name": "Player", "tag": "Player", "layer": 1, "position": )" + V3(at) + R"(,
-            "components": [
-              {"class": "CharacterController", "fields": {"height": 1.8, "radius": 0.35}},
-              {"class": "AudioSource", "fields": {"playOnAwake": false}},
-              {"class": "PlayerController", "fields": {"cameraTransform": "Player/Camera",
-                "walkSpeed": 2.5, "normalHeight": 1.8, "cameraNormalOffset": 0.7}}],
-            "children": [{"name": "Camera", "position": [0, 0.7, 0]}]})";
-    }
-    std::string EnemyJson(const EnemySpec& e) {
-        return R"(, {"name": ")" + e.name + R"(", "tag": "Enemy", "layer": 8, "position": )" + V3(e.at) +
-               R"(, "rotation": [0, )" + std::to_string(e.yaw) + R"(, 0],
-            "components": [
-              {"class": "NavAgent", "fields": {"speed": 1.5, "stoppingDistance": 0.5, "baseOffset": 1.0,
-                "acceleration": 20, "angularSpeed": 720}},
-              {"class": "Animator"},
-              {"class": "AudioSource", "fields": {"playOnAwake": false}},
-              {"class": "Enemy", "fields": {"head": ")" + e.name + R"(/Head", "searchLayers": 3,
-                "seeDistance": )" + std::to_string(e.seeDistance) + R"(, "enemyFOV": [)" +
-               std::to_string(e.fov.x) + ", " + std::to_string(e.fov.y) + R"(],
-                "lostTime": )" + std::to_string(e.lostTime) + R"(, "patrolTime": )" +
-               std::to_string(e.patrolTime) + R"(, "walkSpeed": )" + std::to_string(e.walkSpeed) +
-               R"(, "killDistance": )" + std::to_string(e.killDistance) + R"(,
-                "playerKillPos": ")" + e.name + R"(/KillPos", "playerLookSpeed": 180}}],
-            "children": [{"name": "Head"}, {"name": "KillPos", "position": [0, 0, 0.9]}]})";
-    }
-    std::string WayPointsJson(const Vec3& at) {
-        return R"(, {"name": "WayPoints", "components": [{"class": "WayPoints"}],
-            "children": [{"name": "P0", "position": )" + V3(at) + R"(}, {"name": "P1", "position": )" + V3(at) + "}]}";
-    }
     // A shut door leaf: a static box on the walls' layer.
     std::string LeafJson(const Vec3& at, const Vec3& size) {
         return R"(, {"name": "Leaf", "position": )" + V3(at) + R"(, "components": [
             {"class": "BoxCollider", "fields": {"size": )" + V3(size) + "}}]}";
     }
 
-    // The patrol points stand at `points`, or where the first enemy stands when it is null.
-    void Open(const Vec3& player, const std::vector<EnemySpec>& enemies, const std::string& extra = "",
-              const Vec3* points = nullptr) {
-        std::string objects = PlayerJson(player);
-        for (const EnemySpec& e : enemies) objects += EnemyJson(e);
-        objects += WayPointsJson(points ? *points : enemies.empty() ? Vec3(0.f) : enemies[0].at) + extra;
-        OpenLevel(objects);
-        Frames(3); // everyone settles on the floor
-        Player().locked = true;
-    }
-    Enemy& E(const std::string& name = "Enemy") { return *scene().FindPath(name)->GetComponent<Enemy>(); }
-    PlayerController& Player() { return *scene().FindPath("Player")->GetComponent<PlayerController>(); }
-    Object& PlayerObject() { return *scene().FindPath("Player"); }
-    // Places the player's middle at (x, its current height, z).
-    void PutPlayer(float x, float z) {
-        Vec3 p = PlayerObject().Position();
-        PlayerObject().SetPosition({x, p.y, z});
-    }
     // The player at `angle` degrees (measured in 3D from the head's forward) and at `distance`
     // (horizontal) from the enemy's head, to its right, for an enemy facing +Z.
     void PutPlayerAtAngle(const Enemy& e, float angle, float distance) {
@@ -195,8 +129,7 @@ TEST_F(EnemyTest, SearchWaitCountsOnlyNearTheSearchPosition) {
     e.patrolTime = 2.f; // a sighting leaves 1 s of waiting at the search position
     // Seen in the first frame, before it sets off for a patrol point far away: no patrol wait is
     // pending to end the search early.
-    const Vec3 points(7, 1, 9);
-    Open({21, 1, 25}, {e}, "", &points);
+    Open({21, 1, 25}, {e}, "", {{7, 1, 9}, {7, 1, 9}});
     Enemy& enemy = E();
     ASSERT_TRUE(enemy.seePlayer);
     const Vec3 sighting = enemy.SearchPosition();
@@ -317,24 +250,23 @@ TEST_F(EnemyTest, ASecondEnemyLeavesADyingPlayerAlone) {
     EXPECT_NE(first.KillState(), 0);
 }
 
-TEST_F(EnemyTest, MissingSceneContentIsNamedOnceAndTheEnemyStandsStill) {
-    OpenLevel(PlayerJson({7, 1, 9}) + R"(, {"name": "Lonely", "tag": "Enemy", "components": [{"class": "Enemy"}]})");
+// A scene file without this content is refused at load (EnemyContentTest); an enemy put together
+// by code never went through that check, so its creation names what is missing, once.
+TEST_F(EnemyTest, AnEnemyMadeByCodeWithoutItsContentIsNamedOnceAndStandsStill) {
+    EngineFixture::Open([](Scene& s) {
+        Object* o = s.CreateObject("Lonely");
+        o->SetTag("Enemy");
+        o->AddComponent<Enemy>();
+    });
     Frames(5);
-    bool named = false;
+    int named = 0;
     for (const std::string& line : Log::History())
         if (line.find("Lonely") != std::string::npos && line.find("NavAgent") != std::string::npos &&
             line.find("WayPoints") != std::string::npos && line.find("head") != std::string::npos)
-            named = true;
-    EXPECT_TRUE(named) << testing::PrintToString(Log::History());
+            ++named;
+    EXPECT_EQ(named, 1) << testing::PrintToString(Log::History());
     EXPECT_FALSE(scene().FindPath("Lonely")->GetComponent<Enemy>()->IsReady());
-}
-
-TEST_F(EnemyTest, OneWayPointIsNotEnoughToPatrol) {
-    OpenLevel(PlayerJson({7, 1, 9}) + EnemyJson(EnemySpec{}) +
-              R"(, {"name": "WayPoints", "components": [{"class": "WayPoints"}], "children": [{"name": "Only"}]})");
-    Frames(5);
-    EXPECT_TRUE(Log::Contains("at least two children of the WayPoints container"));
-    EXPECT_FALSE(E().IsReady());
+    EXPECT_EQ(scene().FindPath("Lonely")->Position(), Vec3(0.f));
 }
 
 TEST_F(EnemyTest, PatrolWaitsPatrolTimeAtAPointAndNeverPicksTheFirstChild) {

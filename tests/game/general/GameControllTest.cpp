@@ -230,8 +230,10 @@ TEST_P(MainMenuExitTest, WritesTheResultAndLeavesOnlyForKinds0To2) {
         EXPECT_EQ(prefs().GetInt("PLUS_XP"), c.plusXp);
         EXPECT_EQ(prefs().GetInt("CollectedPictures"), c.pictures);
         EXPECT_EQ(prefs().GetInt("ReturnFromGame"), 1);
+        EXPECT_EQ(prefs().GetInt("RunEnding"), c.kind) << "the menu tells a death from an escape by it";
     } else {
         EXPECT_FALSE(prefs().HasKey("PLUS_XP"));
+        EXPECT_FALSE(prefs().HasKey("RunEnding"));
     }
 }
 

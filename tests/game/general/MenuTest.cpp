@@ -13,6 +13,7 @@
 #include "game/helpers/MainMenuCutscene.h"
 #include "game/player/PlayerController.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Rows.h"
 
 namespace dr::test {
 namespace {
@@ -72,6 +73,33 @@ TEST_F(MenuTest, ReturningWithoutCollectedPicturesKeepsTheScenesText) {
     EXPECT_EQ(TextOf("ResultWindow/Collected"), "You Collect 0 Pictures!");
     EXPECT_TRUE(prefs().HasKey("XP"));
 }
+
+struct EndingCase {
+    const char* name;
+    int ending; // -1: no key stored (a result booked by an older version)
+    const char* heading;
+};
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+class MenuEndingTest : public MenuTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(MenuEndingTest, TheResultWindowTellsAnEscapeFromADeath) {
+    const EndingCase& c = GetParam();
+    prefs().SetInt("ReturnFromGame", 1);
+    if (c.ending >= 0) prefs().SetInt("RunEnding", c.ending);
+    OpenMenu();
+    EXPECT_EQ(TextOf("ResultWindow/Heading"), c.heading);
+    EXPECT_EQ(prefs().GetInt("RunEnding"), 0) << "shown once, like the rest of the result";
+    // Coming back to the menu again shows no result and keeps the heading of the scene.
+    OpenMenu();
+    EXPECT_FALSE(Find("ResultWindow")->ActiveSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuEndingTest,
+                         ::testing::Values(EndingCase{"Escaped", 2, "You escaped!"},
+                                           EndingCase{"Caught", 1, "You did not make it out"},
+                                           EndingCase{"NothingStored", -1, "The run is over"},
+                                           EndingCase{"UnknownValue", 7, "The run is over"}),
+                         RowName());
 
 TEST_F(MenuTest, BuyingWithEnoughAndWithTooLittleXp) {
     prefs().SetInt("XP", 499);

@@ -1,0 +1,40 @@
+#include "game/items/PaperExamineView.h"
+
+#include "engine/core/Object.h"
+#include "engine/core/Registry.h"
+#include "engine/ui/Ui.h"
+#include "game/items/PicturePaper.h"
+
+namespace dr {
+
+DR_REGISTER(PaperExamineView, c) {
+    c.Field("m_panel", &PaperExamineView::m_panel);
+    c.Field("m_image", &PaperExamineView::m_image);
+    c.Field("m_note", &PaperExamineView::m_note);
+}
+
+void PaperExamineView::OnCreate() { Hide(); }
+
+void PaperExamineView::OnFrame() {
+    // The paper leaves the view when it is counted (destroyed) or switched off with its object.
+    if (!m_paper) {
+        if (m_paper.IsGone()) Hide();
+        return;
+    }
+    if (!m_paper->GetObject().ActiveInHierarchy()) Hide();
+}
+
+void PaperExamineView::Show(PicturePaper& paper) {
+    m_paper.Reset(&paper);
+    if (m_image) m_image->sprite = paper.m_pictureImage;
+    if (m_note) m_note->text = paper.m_pictureNote;
+    // A paper without a photograph shows nothing rather than an empty frame.
+    if (m_panel) m_panel->SetActive(!paper.m_pictureImage.empty() || !paper.m_pictureNote.empty());
+}
+
+void PaperExamineView::Hide() {
+    m_paper.Reset();
+    if (m_panel) m_panel->SetActive(false);
+}
+
+} // namespace dr

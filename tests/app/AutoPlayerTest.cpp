@@ -1,0 +1,166 @@
+// The autoplayer plays from the start scene through the menu into a level, only through input,
+// and what it fed replays as recorded input to the same run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/bot/AutoPlayer.h"
+#include "engine/Engine.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/input/InputScript.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/scene/SceneManager.h"
+#include "game/general/GameControll.h"
+#include "game/player/PlayerController.h"
+
+namespace dr::test {
+namespace {
+
+constexpr float kStep = 1.f / 60.f;
+
+EngineConfig Config(uint64_t seed) {
+    EngineConfig config;
+    config.seed = seed;
+    config.prefsPath = ""; // in memory: a fresh player
+    return config;
+}
+
+Vec3 PlayerPosition(Engine& engine) {
+    Scene* scene = engine.ActiveScene();
+    auto* player = scene ? scene->FindFirst<PlayerController>() : nullptr;
+    return player ? player->GetObject().Position() : Vec3(0.f);
+}
+
+// From a fresh store, and from one where an earlier launch's run left its result for the menu
+// to show (its window's Ok comes first).
+TEST(AutoPlayerTest, FromTheStartSceneItStartsTheDefaultRunSkipsTheIntroAndWalks) {
+    struct Row {
+        const char* name;
+        bool resultPending;
+    };
+    for (const Row& row : {Row{"fresh store", false}, Row{"a result pending", true}}) {
+        SCOPED_TRACE(row.name);
+        Engine engine(Config(1));
+        if (row.resultPending) {
+            engine.GetPrefs().SetInt("ReturnFromGame", 1);
+            engine.GetPrefs().SetInt("PLUS_XP", 100);
+            engine.GetPrefs().SetInt("CollectedPictures", 1);
+        }
+        ASSERT_TRUE(engine.Scenes().OpenNow("Start"));
+        AutoPlayer bot(engine);
+        Vec3 start(0.f);
+        double levelTime = -1;
+        for (int i = 0; i < 60 * 40 && !engine.QuitRequested(); ++i) {
+            bot.BeforeFrame(kStep);
+            engine.Frame(kStep);
+            Scene* scene = engine.ActiveScene();
+            auto* game = scene ? scene->FindFirst<GameControll>() : nullptr;
+            if (game && levelTime < 0 && game->IsCutsceneDone() && !game->player->locked) {
+                levelTime = engine.GetTime().time;
+                start = PlayerPosition(engine);
+            }
+        }
+        ASSERT_EQ(engine.ActiveScene()->Name(), "Level1");
+        ASSERT_GE(levelTime, 0) << "the intro was skipped and the player let go";
+        EXPECT_LT(levelTime, 15.0) << "menu, loading and intro take a person's few seconds";
+        // The menu's first level, enemy set and difficulty.
+        EXPECT_EQ(engine.GetPrefs().GetInt("EnemyMode"), 0);
+        EXPECT_EQ(engine.GetPrefs().GetInt("GameDifficulty"), 0);
+        EXPECT_GT(glm::length(PlayerPosition(engine) - start), 10.f) << "it walks off to what it is after";
+    }
+}
+
+// How one autoplayed run from the start scene went.
+struct Played {
+    std::string run = "playing"; // won, dead, playing
+    double levelSeconds = 0;     // game time from the level's first frame to the end of the run
+    double longestStill = 0;     // the longest stretch of play in which the player stayed within 1 unit
+    bool backInMenu = false;
+};
+
+Played Play(uint64_t seed, double maxLevelSeconds) {
+    Played out;
+    Engine engine(Config(seed));
+    engine.Scenes().OpenNow("Start");
+    AutoPlayer bot(engine);
+    double levelStart = -1, stillSince = 0;
+    Vec3 stillAt(0.f);
+    for (int i = 0; i < 60 * 60 * 20 && !engine.QuitRequested(); ++i) {
+        bot.BeforeFrame(kStep);
+        engine.Frame(kStep);
+        Scene* scene = engine.ActiveScene();
+        auto* game = scene ? scene->FindFirst<GameControll>() : nullptr;
+        if (!game) {
+            if (levelStart >= 0 && scene && scene->Name() == "MainMenu") out.backInMenu = true;
+            continue;
+        }
+        const double now = engine.GetTime().time;
+        if (levelStart < 0) levelStart = now;
+        if (out.run == "playing") {
+            out.levelSeconds = now - levelStart;
+            if (game->HasWon() || game->IsDead()) out.run = game->HasWon() ? "won" : "dead";
+            if (out.levelSeconds > maxLevelSeconds) break;
+            const Vec3 p = PlayerPosition(engine);
+            if (!game->IsCutsceneDone() || glm::length(p - stillAt) > 1.f) {
+                stillAt = p;
+                stillSince = now;
+            }
+            out.longestStill = std::max(out.longestStill, now - stillSince);
+        }
+    }
+    return out;
+}
+
+// On the menu's first enemy set and difficulty, each run ends, won or dead, within 15 minutes of
+// game time, the player never stands a whole minute in one place, and most runs are won.
+TEST(AutoPlayerTest, OverAFewSeedsEveryRunEndsWithinFifteenMinutesAndMostAreWon) {
+    constexpr double kLimit = 15 * 60;
+    int won = 0;
+    const uint64_t seeds[] = {1, 2, 3, 4};
+    for (uint64_t seed : seeds) {
+        const Played p = Play(seed, kLimit);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + p.run + " after " + std::to_string(p.levelSeconds) + " s");
+        EXPECT_NE(p.run, "playing") << "the run ends";
+        EXPECT_LE(p.levelSeconds, kLimit);
+        EXPECT_LT(p.longestStill, 60.0) << "stuck";
+        EXPECT_TRUE(p.backInMenu) << "the end panel's Exit takes it back to the menu";
+        won += p.run == "won";
+    }
+    EXPECT_GE(won * 2, int(std::size(seeds))) << "at least half are won";
+}
+
+// The same seed and the fed events as a file give the same run, frame for frame.
+TEST(AutoPlayerTest, WhatItFedReplaysAsRecordedInputToTheSameRun) {
+    constexpr int kFrames = 60 * 45;
+    std::string text;
+    Vec3 played(0.f);
+    {
+        Engine engine(Config(3));
+        ASSERT_TRUE(engine.Scenes().OpenNow("Start"));
+        AutoPlayer bot(engine);
+        for (int i = 0; i < kFrames; ++i) {
+            bot.BeforeFrame(kStep);
+            engine.Frame(kStep);
+        }
+        ASSERT_EQ(engine.ActiveScene()->Name(), "Level1");
+        played = PlayerPosition(engine);
+        for (const InputEvent& e : bot.Script().events) text += InputScript::Format(e) + "\n";
+    }
+    Engine engine(Config(3));
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(InputScript::Parse(text, "autoplay.input", script, error)) << error;
+    engine.Router().SetScript(std::move(script));
+    ASSERT_TRUE(engine.Scenes().OpenNow("Start"));
+    for (int i = 0; i < kFrames; ++i) engine.Frame(kStep);
+    ASSERT_EQ(engine.ActiveScene()->Name(), "Level1");
+    const Vec3 replayed = PlayerPosition(engine);
+    EXPECT_EQ(replayed.x, played.x);
+    EXPECT_EQ(replayed.y, played.y);
+    EXPECT_EQ(replayed.z, played.z);
+}
+
+} // namespace
+} // namespace dr::test

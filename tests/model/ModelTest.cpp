@@ -1,0 +1,298 @@
+// glTF models: which files are read and which refused (and why), the frame they come into, and the
+// skinning math that poses them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/data/Assets.h"
+#include "engine/model/Model.h"
+#include "engine/model/Skinning.h"
+#include "tests/support/Rows.h"
+#include "tests/support/TempAssets.h"
+
+namespace dr::test {
+namespace {
+
+std::string Base64(const std::string& bytes) {
+    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = unsigned(uint8_t(bytes[i])) << 16 | unsigned(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
+        for (int s = 18; s >= 0; s -= 6) out += k[(v >> s) & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        const unsigned v = unsigned(uint8_t(bytes[i])) << 16;
+        out += k[(v >> 18) & 63];
+        out += k[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        const unsigned v = unsigned(uint8_t(bytes[i])) << 16 | unsigned(uint8_t(bytes[i + 1])) << 8;
+        out += k[(v >> 18) & 63];
+        out += k[(v >> 12) & 63];
+        out += k[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+template <class T> void Put(std::string& b, const T& v) { b.append(reinterpret_cast<const char*>(&v), sizeof v); }
+
+// A small skinned glTF file (JSON, buffer embedded): one triangle weighted to one joint of a chain
+// of `joints` nodes, each one unit above its parent.
+struct GltfSpec {
+    int joints = 2;
+    uint16_t vertexJoint = 1; // the joint every vertex is weighted to
+    float weight = 1.f;
+    bool externalBuffer = false;
+};
+
+std::string MakeGltf(const GltfSpec& s) {
+    std::string buf;
+    const float pos[9] = {0, 1, 0, 1, 1, 0, 0, 2, 0};
+    for (float f : pos) Put(buf, f);
+    const size_t jointsAt = buf.size();
+    for (int v = 0; v < 3; ++v) {
+        const uint16_t j[4] = {s.vertexJoint, 0, 0, 0};
+        for (uint16_t x : j) Put(buf, x);
+    }
+    const size_t weightsAt = buf.size();
+    for (int v = 0; v < 3; ++v) {
+        const float w[4] = {s.weight, 0, 0, 0};
+        for (float x : w) Put(buf, x);
+    }
+    const size_t ibmAt = buf.size();
+    for (int j = 0; j < s.joints; ++j) {
+        // Joint j sits at y = j: its inverse bind moves it back down.
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -float(j), 0, 1};
+        for (float x : m) Put(buf, x);
+    }
+    std::string nodes = R"({"name": "Mesh", "mesh": 0, "skin": 0})";
+    std::string jointList;
+    for (int j = 0; j < s.joints; ++j) {
+        nodes += ", {\"name\": \"J" + std::to_string(j) + "\"" + (j > 0 ? ", \"translation\": [0, 1, 0]" : "") +
+                 (j + 1 < s.joints ? ", \"children\": [" + std::to_string(j + 2) + "]" : "") + "}";
+        jointList += (j ? ", " : "") + std::to_string(j + 1);
+    }
+    const std::string uri = s.externalBuffer ? "skin.bin" : "data:application/octet-stream;base64," + Base64(buf);
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0, 1]}],
+      "nodes": [)" + nodes + R"(],
+      "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "JOINTS_0": 1, "WEIGHTS_0": 2}}]}],
+      "skins": [{"joints": [)" + jointList + R"(], "inverseBindMatrices": 3}],
+      "animations": [{"name": "Bend", "channels": [{"sampler": 0, "target": {"node": 2, "path": "rotation"}}],
+                      "samplers": [{"input": 4, "output": 5}]}],
+      "accessors": [
+        {"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"},
+        {"bufferView": 1, "componentType": 5123, "count": 3, "type": "VEC4"},
+        {"bufferView": 2, "componentType": 5126, "count": 3, "type": "VEC4"},
+        {"bufferView": 3, "componentType": 5126, "count": )" + std::to_string(s.joints) + R"(, "type": "MAT4"},
+        {"bufferView": 4, "componentType": 5126, "count": 2, "type": "SCALAR"},
+        {"bufferView": 5, "componentType": 5126, "count": 2, "type": "VEC4"}],
+      "bufferViews": [
+        {"buffer": 0, "byteOffset": 0, "byteLength": 36},
+        {"buffer": 0, "byteOffset": )" + std::to_string(jointsAt) + R"(, "byteLength": 24},
+        {"buffer": 0, "byteOffset": )" + std::to_string(weightsAt) + R"(, "byteLength": 48},
+        {"buffer": 0, "byteOffset": )" + std::to_string(ibmAt) + ", \"byteLength\": " + std::to_string(64 * s.joints) + R"(},
+        {"buffer": 1, "byteOffset": 0, "byteLength": 8},
+        {"buffer": 1, "byteOffset": 8, "byteLength": 32}],
+      "buffers": [{"byteLength": )" + std::to_string(buf.size()) + ", \"uri\": \"" + uri + R"("},
+                  {"byteLength": 40, "uri": "data:application/octet-stream;base64,)" + Base64([] {
+               std::string b;
+               const float keys[10] = {0, 1, 0, 0, 0, 1, 0, 0, 0.70710678f, 0.70710678f};
+               for (float f : keys) Put(b, f);
+               return b;
+           }()) + R"("}]})";
+}
+
+struct LoadCase {
+    const char* name;
+    const char* file;     // asset path to load
+    std::string content;  // written there first unless empty
+    const char* message;  // part of the error; nullptr: loads
+};
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelLoad : public ::testing::TestWithParam<LoadCase> {
+protected:
+    void SetUp() override { Model::ClearCache(); }
+    void TearDown() override { Model::ClearCache(); }
+};
+
+TEST_P(ModelLoad, ReadsGoodFilesAndRefusesBadOnesWithAMessage) {
+    const LoadCase& c = GetParam();
+    TempAssets assets("darkroom-model");
+    if (!c.content.empty()) assets.Write(c.file, c.content);
+    std::string error;
+    auto model = Model::Load(c.file, error);
+    if (!c.message) {
+        ASSERT_TRUE(model) << error;
+        EXPECT_TRUE(model->Skinned());
+        EXPECT_EQ(model->primitives.size(), 1u);
+        return;
+    }
+    EXPECT_FALSE(model);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_NE(error.find(c.file), std::string::npos) << "names the file: " << error;
+}
+
+std::string TooManyJoints() {
+    GltfSpec s;
+    s.joints = Model::kMaxJoints + 1;
+    return MakeGltf(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModelLoad,
+    ::testing::Values(
+        LoadCase{"good skinned file", "models/Good.gltf", MakeGltf({}), nullptr},
+        LoadCase{"missing", "models/Missing.glb", "", "Missing.glb"},
+        LoadCase{"not gltf", "models/Text.glb", "just some words", "not a glTF file"},
+        LoadCase{"broken json", "models/Broken.gltf", "{\"asset\": ", "not a readable glTF file"},
+        LoadCase{"too many joints", "models/Many.gltf", TooManyJoints(), "at most 64 are supported"},
+        LoadCase{"joint index out of range", "models/Far.gltf", MakeGltf({2, 5, 1.f, false}), "names joint 5 of a skin with 2 joints"},
+        LoadCase{"no weight", "models/Weightless.gltf", MakeGltf({2, 1, 0.f, false}), "has no weight"},
+        LoadCase{"external buffer", "models/External.gltf", MakeGltf({2, 1, 1.f, true}), "not a readable glTF file"},
+        LoadCase{"leaves the assets folder", "../outside.glb", "", "climbs out"}),
+    RowName());
+
+TEST(ModelFrame, AJointChainComesInMirroredWithItsClip) {
+    TempAssets assets("darkroom-model");
+    assets.Write("models/Chain.gltf", MakeGltf({}));
+    std::string error;
+    auto model = Model::Load("models/Chain.gltf", error);
+    ASSERT_TRUE(model) << error;
+    // Nodes: parents first, paths from the roots, bones marked.
+    const int j1 = model->FindNode("J1");
+    ASSERT_GE(j1, 0);
+    EXPECT_EQ(model->nodes[size_t(j1)].path, "J0/J1");
+    EXPECT_TRUE(model->nodes[size_t(j1)].bone);
+    EXPECT_FALSE(model->nodes[size_t(model->FindNode("Mesh"))].bone);
+    // Gltf's (1, 1, 0) is on our left of the model's front: x is mirrored, and so is the winding.
+    const MeshData& m = model->primitives[0].mesh;
+    EXPECT_EQ(m.positions[1], Vec3(-1, 1, 0));
+    EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 2, 1}));
+    // The clip: one rotation track on J1, 90 degrees about glTF's +Z, which is -Z here.
+    const Clip* bend = model->FindClip("Bend");
+    ASSERT_NE(bend, nullptr);
+    EXPECT_FLOAT_EQ(bend->length, 1.f);
+    EXPECT_TRUE(bend->loop);
+    ASSERT_EQ(bend->tracks.size(), 1u);
+    EXPECT_EQ(bend->tracks[0].path, "J0/J1");
+    float q[4];
+    bend->tracks[0].Sample(1.f, q);
+    EXPECT_NEAR(q[2], -0.70710678f, 1e-6f);
+    EXPECT_NEAR(q[3], 0.70710678f, 1e-6f);
+}
+
+// A two-joint chain built in code: joint 0 at the origin, joint 1 one unit up; vertices bound at
+// rest, then posed.
+Model Chain() {
+    Model m;
+    m.nodes.resize(2);
+    m.nodes[0].name = m.nodes[0].path = "Root";
+    m.nodes[1].name = "Tip";
+    m.nodes[1].path = "Root/Tip";
+    m.nodes[1].parent = 0;
+    m.nodes[1].position = Vec3(0, 1, 0);
+    m.skin.joints = {0, 1};
+    m.skin.inverseBind = {Mat4(1.f), glm::inverse(Compose(Vec3(0, 1, 0), kIdentity, Vec3(1.f)))};
+    return m;
+}
+
+struct PoseCase {
+    const char* name;
+    Quat rootRotation;
+    Vec3 rootPosition;
+    Quat tipRotation;
+    glm::uvec4 joints;
+    Vec4 weights;
+    Vec3 bind;     // the vertex at rest
+    Vec3 expected; // where the pose puts it
+};
+void PrintTo(const PoseCase& c, std::ostream* os) { *os << c.name; }
+
+class SkinPose : public ::testing::TestWithParam<PoseCase> {};
+
+TEST_P(SkinPose, MovesVerticesWithTheirJoints) {
+    const PoseCase& c = GetParam();
+    const Model m = Chain();
+    std::vector<Mat4> locals = RestLocals(m), nodes, joints;
+    locals[0] = Compose(c.rootPosition, c.rootRotation, Vec3(1.f));
+    locals[1] = Compose(Vec3(0, 1, 0), c.tipRotation, Vec3(1.f));
+    ComputePose(m, locals, nodes, joints);
+    const Vec3 p = SkinPosition(joints, c.joints, c.weights, c.bind);
+    EXPECT_NEAR(p.x, c.expected.x, 1e-5f);
+    EXPECT_NEAR(p.y, c.expected.y, 1e-5f);
+    EXPECT_NEAR(p.z, c.expected.z, 1e-5f);
+}
+
+const Quat kQuarterZ = AngleAxis(90.f, Vec3(0, 0, 1)); // takes up (+Y) toward -X
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SkinPose,
+    ::testing::Values(
+        PoseCase{"rest pose leaves it", kIdentity, Vec3(0.f), kIdentity, {1, 0, 0, 0}, {1, 0, 0, 0}, {0, 2, 0}, {0, 2, 0}},
+        PoseCase{"tip bent a quarter turn", kIdentity, Vec3(0.f), kQuarterZ, {1, 0, 0, 0}, {1, 0, 0, 0}, {0, 2, 0}, {-1, 1, 0}},
+        PoseCase{"half on each joint", kIdentity, Vec3(0.f), kQuarterZ, {0, 1, 0, 0}, {0.5f, 0.5f, 0, 0}, {0, 2, 0}, {-0.5f, 1.5f, 0}},
+        PoseCase{"root moved carries the tip", kIdentity, Vec3(2, 0, 3), kIdentity, {1, 0, 0, 0}, {1, 0, 0, 0}, {0, 2, 0}, {2, 2, 3}},
+        PoseCase{"root turned turns the chain", AngleAxis(90.f, Vec3(0, 1, 0)), Vec3(0.f), kIdentity, {1, 0, 0, 0}, {1, 0, 0, 0}, {0, 2, 1}, {1, 2, 0}},
+        PoseCase{"both bent add up", kQuarterZ, Vec3(0.f), kQuarterZ, {1, 0, 0, 0}, {1, 0, 0, 0}, {0, 2, 0}, {-1, -1, 0}}),
+    RowName());
+
+// The shipped enemies: every vertex sits where the skin puts it at rest (bind matrices and node
+// transforms agree after mirroring), the right hand is on the right, and the clips the enemy's
+// state table plays are there.
+TEST(ShippedModels, EnemiesRestInTheirBindPoseAndHaveTheirClips) {
+    for (const char* file : {"models/Stalker.glb", "models/Twin.glb"}) {
+        SCOPED_TRACE(file);
+        std::string error;
+        auto model = Model::Load(file, error);
+        ASSERT_TRUE(model) << error;
+        ASSERT_TRUE(model->Skinned());
+        std::vector<Mat4> nodes, joints;
+        ComputePose(*model, RestLocals(*model), nodes, joints);
+        float worst = 0.f;
+        for (const ModelPrimitive& p : model->primitives)
+            for (size_t i = 0; i < p.mesh.positions.size(); ++i)
+                worst = std::max(worst, glm::length(SkinPosition(joints, p.joints[i], p.weights[i], p.mesh.positions[i]) -
+                                                    p.mesh.positions[i]));
+        EXPECT_LT(worst, 1e-4f);
+        const int right = model->FindNode("Hand.R"), left = model->FindNode("Hand.L"), head = model->FindNode("Head");
+        ASSERT_TRUE(right >= 0 && left >= 0 && head >= 0);
+        EXPECT_GT(nodes[size_t(right)][3].x, 0.1f) << "+X is the model's right";
+        EXPECT_LT(nodes[size_t(left)][3].x, -0.1f);
+        EXPECT_GT(nodes[size_t(head)][3].y, 1.4f) << "standing on its origin";
+        for (const char* clip : {"Idle", "Walk", "Run", "Kill", "Folder", "Radio", "LookAround"})
+            EXPECT_NE(model->FindClip(clip), nullptr) << clip;
+        EXPECT_FLOAT_EQ(model->FindClip("Walk")->length, model->FindClip("Run")->length) << "blended gaits stay in step";
+    }
+}
+
+// The furniture: unskinned, standing on its origin, and cheap to draw (one primitive per
+// material, at most three).
+TEST(ShippedModels, FurnitureStandsOnItsOriginAndDrawsInAFewCalls) {
+    for (const char* name : {"Desk", "Chair", "Shelf", "Box", "FilingCabinet", "KitchenCounter", "Monitor", "Torch", "Folder"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto model = Model::Load(std::string("models/") + name + ".glb", error);
+        ASSERT_TRUE(model) << error;
+        EXPECT_FALSE(model->Skinned());
+        EXPECT_TRUE(model->clips.empty());
+        EXPECT_LE(model->primitives.size(), 3u);
+        EXPECT_EQ(model->primitives.size(), model->materials.size());
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const ModelPrimitive& p : model->primitives)
+            for (const Vec3& v : p.mesh.positions) {
+                lo = glm::min(lo, v);
+                hi = glm::max(hi, v);
+            }
+        if (std::string(name) != "Torch" && std::string(name) != "Folder") {
+            EXPECT_NEAR(lo.y, 0.f, 1e-3f) << "on the floor";
+            EXPECT_GT(hi.y, 0.3f);
+            EXPECT_LT(hi.y, 2.f);
+        }
+    }
+}
+
+} // namespace
+} // namespace dr::test

@@ -1,0 +1,569 @@
+"""Builds the game's glTF models procedurally and writes them into assets/models/.
+
+Run inside Blender (a tool only; the .glb files it writes are committed, so the game never needs
+Blender):
+
+    blender --background --factory-startup --python tools/make_models.py [-- OUTPUT_FOLDER]
+
+Enemies (skinned, animated):
+    Stalker.glb  a tall, stooped figure in a long dark coat, a pale bald head with glowing eyes
+    Twin.glb     a smaller, thin figure in a dark smock with long black hair (both twins use it)
+Both share one skeleton (Hips, Spine, Chest, Neck, Head, arms down to Hand.L / Hand.R, legs down
+to Foot.L / Foot.R) and these clips:
+    Idle, Walk, Run            loops of one second each (Walk and Run stay in step when blended)
+    Kill                       the lunge and grab at the player (plays once, holds its end)
+    Folder                     leafing through a folder held at a desk (loop)
+    Radio                      reaching out and turning a radio's switch (loop)
+    LookAround                 standing and turning the head and chest to both sides (loop)
+Hand props (unskinned): Torch.glb, Folder.glb, modelled around their grip at the origin so an
+object under an enemy's "Hand" holds them.
+Furniture (unskinned, standing on its origin, its front toward the figures' front): Desk,
+Chair, Shelf, Box, FilingCabinet, KitchenCounter, Monitor. One primitive per material, few
+materials each, so every piece costs a draw call or two and all copies of it share one mesh.
+
+Blender's frame: Z up, a figure faces -Y; its left side is +X (".L"). The exporter turns this into
+glTF's Y up, +Z forward.
+
+Every part is bound rigidly to one bone: low-poly pieces that read well in a torch beam and skin
+cheaply.
+"""
+
+import math
+import os
+import sys
+
+import bmesh
+import bpy
+from mathutils import Euler, Matrix, Vector
+
+FPS = 30
+
+
+def out_folder():
+    argv = sys.argv
+    if "--" in argv and len(argv) > argv.index("--") + 1:
+        return os.path.abspath(argv[argv.index("--") + 1])
+    here = os.path.dirname(os.path.abspath(__file__))
+    return os.path.join(os.path.dirname(here), "assets", "models")
+
+
+def reset():
+    bpy.ops.wm.read_factory_settings(use_empty=True)
+    scene = bpy.context.scene
+    scene.render.fps = FPS
+    return scene
+
+
+def material(name, colour, emission=(0.0, 0.0, 0.0), roughness=0.8):
+    mat = bpy.data.materials.new(name)
+    mat.use_nodes = True
+    bsdf = mat.node_tree.nodes.get("Principled BSDF")
+    bsdf.inputs["Base Color"].default_value = (*colour, 1.0)
+    bsdf.inputs["Roughness"].default_value = roughness
+    bsdf.inputs["Emission"].default_value = (*emission, 1.0)
+    bsdf.inputs["Emission Strength"].default_value = 1.0
+    return mat
+
+
+class Builder:
+    """Collects primitive parts into one bmesh; each part is weighted fully to one bone."""
+
+    def __init__(self, materials):
+        self.bm = bmesh.new()
+        self.deform = self.bm.verts.layers.deform.verify()
+        self.groups = []
+        self.materials = materials  # name -> index
+
+    def group(self, bone):
+        if bone not in self.groups:
+            self.groups.append(bone)
+        return self.groups.index(bone)
+
+    def _finish(self, verts, bone, mat, smooth):
+        g = self.group(bone) if bone else None
+        faces = set()
+        for v in verts:
+            if g is not None:
+                v[self.deform][g] = 1.0
+            faces.update(v.link_faces)
+        for f in faces:
+            f.material_index = self.materials[mat]
+            f.smooth = smooth
+
+    def box(self, centre, size, bone, mat, rot=(0, 0, 0), smooth=False):
+        m = Matrix.Translation(Vector(centre)) @ Euler([math.radians(a) for a in rot]).to_matrix().to_4x4()
+        m = m @ Matrix.Diagonal((size[0], size[1], size[2], 1.0))
+        r = bmesh.ops.create_cube(self.bm, size=1.0, matrix=m)
+        self._finish(r["verts"], bone, mat, smooth)
+
+    def tube(self, a, b, r1, r2, bone, mat, segments=8, smooth=True):
+        """A tapered cylinder from point a (radius r1) to point b (radius r2)."""
+        a, b = Vector(a), Vector(b)
+        d = b - a
+        rot = d.to_track_quat("Z", "Y").to_matrix().to_4x4()
+        m = Matrix.Translation((a + b) * 0.5) @ rot
+        r = bmesh.ops.create_cone(self.bm, cap_ends=True, cap_tris=False, segments=segments,
+                                  radius1=r1, radius2=r2, depth=d.length, matrix=m)
+        self._finish(r["verts"], bone, mat, smooth)
+
+    def ball(self, centre, radii, bone, mat, segments=10, rings=7, smooth=True):
+        m = Matrix.Translation(Vector(centre)) @ Matrix.Diagonal((radii[0], radii[1], radii[2], 1.0))
+        r = bmesh.ops.create_uvsphere(self.bm, u_segments=segments, v_segments=rings, radius=1.0, matrix=m)
+        self._finish(r["verts"], bone, mat, smooth)
+
+    def to_object(self, name, mats):
+        mesh = bpy.data.meshes.new(name)
+        self.bm.normal_update()
+        self.bm.to_mesh(mesh)
+        self.bm.free()
+        for m in mats:
+            mesh.materials.append(m)
+        ob = bpy.data.objects.new(name, mesh)
+        bpy.context.scene.collection.objects.link(ob)
+        for g in self.groups:
+            ob.vertex_groups.new(name=g)
+        return ob
+
+
+# ---------------------------------------------------------------------------------------------
+# Enemies
+
+
+def skeleton_points(p):
+    """Joint positions (Blender frame) of a figure with proportions p."""
+    h = p["height"]
+    s = h / 1.9
+    sh = p["shoulder"]
+    hip = p["hip"]
+    pts = {
+        "hips": (0, 0, 0.98 * s),
+        "spine": (0, 0, 1.12 * s),
+        "chest": (0, 0, 1.30 * s),
+        "neck": (0, 0, 1.50 * s),
+        "head": (0, 0, 1.60 * s),
+        "top": (0, 0, 1.90 * s),
+    }
+    for side, x in (("L", 1), ("R", -1)):
+        pts["shoulder." + side] = (x * sh, 0, 1.47 * s)
+        pts["elbow." + side] = (x * (sh + 0.03 * s), 0, 1.16 * s)
+        pts["wrist." + side] = (x * (sh + 0.05 * s), 0, 0.90 * s)
+        pts["fingers." + side] = (x * (sh + 0.05 * s), 0, 0.76 * s)
+        pts["hip." + side] = (x * hip, 0, 0.95 * s)
+        pts["knee." + side] = (x * hip, 0, 0.52 * s)
+        pts["ankle." + side] = (x * hip, 0, 0.09 * s)
+        pts["toe." + side] = (x * hip, -0.16 * s, 0.03 * s)
+    return pts
+
+
+BONES = [
+    # name, head, tail, parent
+    ("Hips", "hips", "spine", None),
+    ("Spine", "spine", "chest", "Hips"),
+    ("Chest", "chest", "neck", "Spine"),
+    ("Neck", "neck", "head", "Chest"),
+    ("Head", "head", "top", "Neck"),
+    ("UpperArm.L", "shoulder.L", "elbow.L", "Chest"),
+    ("Forearm.L", "elbow.L", "wrist.L", "UpperArm.L"),
+    ("Hand.L", "wrist.L", "fingers.L", "Forearm.L"),
+    ("UpperArm.R", "shoulder.R", "elbow.R", "Chest"),
+    ("Forearm.R", "elbow.R", "wrist.R", "UpperArm.R"),
+    ("Hand.R", "wrist.R", "fingers.R", "Forearm.R"),
+    ("Thigh.L", "hip.L", "knee.L", "Hips"),
+    ("Shin.L", "knee.L", "ankle.L", "Thigh.L"),
+    ("Foot.L", "ankle.L", "toe.L", "Shin.L"),
+    ("Thigh.R", "hip.R", "knee.R", "Hips"),
+    ("Shin.R", "knee.R", "ankle.R", "Thigh.R"),
+    ("Foot.R", "ankle.R", "toe.R", "Shin.R"),
+]
+
+
+def make_armature(name, pts):
+    arm = bpy.data.armatures.new(name)
+    ob = bpy.data.objects.new(name, arm)
+    bpy.context.scene.collection.objects.link(ob)
+    bpy.context.view_layer.objects.active = ob
+    bpy.ops.object.mode_set(mode="EDIT")
+    for bone, head, tail, parent in BONES:
+        b = arm.edit_bones.new(bone)
+        b.head = pts[head]
+        b.tail = pts[tail]
+        b.roll = 0.0
+        if parent:
+            b.parent = arm.edit_bones[parent]
+    bpy.ops.object.mode_set(mode="OBJECT")
+    return ob
+
+
+def build_body(p, pts, mats):
+    b = Builder({"skin": 0, "cloth": 1, "dark": 2, "eye": 3, "hair": 4})
+    s = p["height"] / 1.9
+    P = lambda k: Vector(pts[k])
+    # Head: a skull a little taller than wide, facing -Y.
+    hc = P("head") + Vector((0, 0, 0.13 * s))
+    b.ball(hc, (0.105 * s, 0.12 * s, 0.135 * s), "Head", "skin")
+    # Face: dark sockets, eyes that catch the light, a nose, a thin mouth.
+    for x in (-1, 1):
+        b.ball(hc + Vector((x * 0.042 * s, -0.098 * s, 0.02 * s)), (0.03 * s, 0.018 * s, 0.022 * s), "Head", "dark", 8, 5)
+        b.ball(hc + Vector((x * 0.042 * s, -0.112 * s, 0.02 * s)), (0.017 * s, 0.012 * s, 0.015 * s), "Head", "eye", 8, 5)
+    b.box(hc + Vector((0, -0.118 * s, -0.02 * s)), (0.022 * s, 0.03 * s, 0.05 * s), "Head", "skin", rot=(-12, 0, 0))
+    b.box(hc + Vector((0, -0.108 * s, -0.075 * s)), (0.05 * s, 0.012 * s, 0.01 * s), "Head", "dark")
+    if p["hair"]:
+        # Long straight hair: a cap over the skull and a curtain down the back.
+        b.ball(hc + Vector((0, 0.012 * s, 0.03 * s)), (0.115 * s, 0.125 * s, 0.125 * s), "Head", "hair", 10, 7)
+        b.box(hc + Vector((0, 0.07 * s, -0.14 * s)), (0.2 * s, 0.05 * s, 0.3 * s), "Head", "hair")
+    # Neck and torso.
+    b.tube(P("neck") - Vector((0, 0, 0.02 * s)), P("head") + Vector((0, 0, 0.05 * s)), 0.045 * s, 0.042 * s, "Neck", "skin")
+    sh = p["shoulder"]
+    b.tube(P("chest"), P("neck"), p["waist"] * 1.15, sh * 0.8, "Chest", "cloth", 8)
+    b.box(P("neck") - Vector((0, 0, 0.04 * s)), (sh * 2.0, 0.2 * s, 0.08 * s), "Chest", "cloth")
+    b.tube(P("spine"), P("chest"), p["waist"], p["waist"] * 1.15, "Spine", "cloth", 8)
+    b.tube(P("hips") - Vector((0, 0, 0.08 * s)), P("spine"), p["hip"] + 0.07 * s, p["waist"], "Hips", "cloth", 8)
+    # The coat or smock hangs from the hips; its hem is where the legs show.
+    hem = p["hem"] * s
+    b.tube(Vector((0, 0, hem)), P("hips") - Vector((0, 0, 0.06 * s)), p["skirt"], p["hip"] + 0.08 * s, "Hips", "cloth", 10)
+    # Arms: sleeves, bare hands.
+    for side in ("L", "R"):
+        b.tube(P("shoulder." + side), P("elbow." + side), 0.05 * s, 0.042 * s, "UpperArm." + side, "cloth")
+        b.tube(P("elbow." + side), P("wrist." + side), 0.042 * s, 0.034 * s, "Forearm." + side, "cloth")
+        w = P("wrist." + side)
+        b.box(w - Vector((0, 0, 0.06 * s)), (0.045 * s, 0.085 * s, 0.13 * s), "Hand." + side, "skin")
+        # Legs: trousers, dark shoes.
+        b.tube(P("hip." + side), P("knee." + side), 0.07 * s, 0.055 * s, "Thigh." + side, "cloth")
+        b.tube(P("knee." + side), P("ankle." + side), 0.055 * s, 0.04 * s, "Shin." + side, p["legs"])
+        a = P("ankle." + side)
+        b.box(a + Vector((0, -0.05 * s, -0.04 * s)), (0.08 * s, 0.24 * s, 0.08 * s), "Foot." + side, "dark")
+    return b.to_object(p["name"] + "Body", mats)
+
+
+# Poses: bone -> Euler degrees (X swings a hanging limb back, + bends the spine forward; Y twists
+# along the bone; Z tilts sideways). "loc" moves the hips (Blender units, -Y forward).
+
+def pose_idle(t):
+    w = math.sin(t * 2 * math.pi)
+    return {
+        "Chest": (4 + 2 * w, 0, 0), "Spine": (3, 0, 0), "Neck": (6, 0, 0),
+        "Head": (4 - 2 * w, 3 * math.sin(t * math.pi * 2), 0),
+        "UpperArm.L": (2, 0, 4), "UpperArm.R": (2, 0, -4),
+        "Forearm.L": (-8 - 2 * w, 0, 0), "Forearm.R": (-8 - 2 * w, 0, 0),
+        "loc": (0, 0, -0.005 * w),
+    }
+
+
+def gait(t, stride, knee, lean, arm, bounce):
+    c = math.cos(t * 2 * math.pi)
+    s2 = math.cos(t * 4 * math.pi)
+    lk = max(0.0, math.sin(t * 2 * math.pi))
+    rk = max(0.0, -math.sin(t * 2 * math.pi))
+    return {
+        "Hips": (0, 6 * c, 0), "Spine": (lean * 0.5, -3 * c, 0), "Chest": (lean, -4 * c, 0),
+        "Neck": (4, 0, 0), "Head": (-lean * 0.5, 3 * c, 0),
+        "Thigh.L": (-stride * c, 0, 0), "Thigh.R": (stride * c, 0, 0),
+        "Shin.L": (knee * lk + 5, 0, 0), "Shin.R": (knee * rk + 5, 0, 0),
+        "Foot.L": (8 * c, 0, 0), "Foot.R": (-8 * c, 0, 0),
+        "UpperArm.L": (arm * c, 0, 5), "UpperArm.R": (-arm * c, 0, -5),
+        "Forearm.L": (-15 - arm * 0.6 * max(0, -c), 0, 0), "Forearm.R": (-15 - arm * 0.6 * max(0, c), 0, 0),
+        "loc": (0, 0, -bounce * s2),
+    }
+
+
+def pose_walk(t):
+    return gait(t, 24, 40, 8, 22, 0.02)
+
+
+def pose_run(t):
+    return gait(t, 40, 80, 22, 45, 0.05)
+
+
+def pose_kill(t):
+    # Rear up (0 .. 0.35), lunge and grab (.. 0.6), hold the grip and lean in (.. 1).
+    rise = min(1.0, t / 0.35)
+    lunge = min(1.0, max(0.0, (t - 0.35) / 0.25))
+    shake = math.sin(t * 40) * 2 * lunge
+    return {
+        "Spine": (-10 * rise + 25 * lunge, 0, 0), "Chest": (-8 * rise + 20 * lunge, 0, 0),
+        "Neck": (-10 * rise + 10 * lunge, 0, 0), "Head": (-15 * rise + 15 * lunge + shake, 0, 0),
+        "UpperArm.L": (-70 * rise - 30 * lunge, 0, 20 * rise - 15 * lunge),
+        "UpperArm.R": (-70 * rise - 30 * lunge, 0, -20 * rise + 15 * lunge),
+        "Forearm.L": (-40 * rise + 20 * lunge, 0, 0), "Forearm.R": (-40 * rise + 20 * lunge, 0, 0),
+        "Hand.L": (-20 * lunge, 0, 0), "Hand.R": (-20 * lunge, 0, 0),
+        "Thigh.L": (-10 * lunge, 0, 0), "Thigh.R": (15 * lunge, 0, 0),
+        "Shin.L": (15 * lunge, 0, 0), "Shin.R": (10 * lunge, 0, 0),
+        "loc": (0, -0.25 * lunge, -0.05 * lunge),
+    }
+
+
+def pose_folder(t):
+    # The right hand holds the folder up in front; the left hand turns a page now and then.
+    turn = max(0.0, math.sin(t * 2 * math.pi * 2)) if t > 0.5 else 0.0
+    return {
+        "Spine": (8, 0, 0), "Chest": (6, 0, 0), "Neck": (14, 0, 0), "Head": (16 + 3 * turn, 4 * turn, 0),
+        "UpperArm.R": (-25, 0, 10), "Forearm.R": (-75, 10, 0), "Hand.R": (0, 0, 0),
+        "UpperArm.L": (-20 - 10 * turn, 0, -10 * turn), "Forearm.L": (-70 - 10 * turn, 0, 20 * turn),
+        "Hand.L": (0, 0, 10 * turn),
+    }
+
+
+def pose_radio(t):
+    # Reach out (0 .. 0.3), turn the switch (.. 0.6), pull the hand back and listen (.. 1).
+    reach = min(1.0, t / 0.3) if t < 0.6 else max(0.0, 1.0 - (t - 0.6) / 0.2)
+    twist = 40 * min(1.0, max(0.0, (t - 0.3) / 0.3))
+    return {
+        "Spine": (10 * reach, 0, 0), "Chest": (8 * reach, -5 * reach, 0), "Neck": (8, 0, 0),
+        "Head": (10 * reach, 10 * (1 - reach) * math.sin(t * 8), 0),
+        "UpperArm.R": (-55 * reach, 0, -5), "Forearm.R": (-25 * reach, twist * reach, 0),
+        "Hand.R": (0, 0, 0), "UpperArm.L": (2, 0, 4), "Forearm.L": (-8, 0, 0),
+    }
+
+
+def pose_look(t):
+    turn = math.sin(t * 2 * math.pi)
+    return {
+        "Spine": (3, 10 * turn, 0), "Chest": (4, 15 * turn, 0), "Neck": (4, 15 * turn, 0),
+        "Head": (2 + 5 * abs(turn), 30 * turn, 0),
+        "UpperArm.L": (2, 0, 4), "UpperArm.R": (2, 0, -4), "Forearm.L": (-10, 0, 0), "Forearm.R": (-10, 0, 0),
+    }
+
+
+CLIPS = [
+    # name, seconds, pose function of the fraction 0..1, key count (one key a frame at 30 fps)
+    ("Idle", 2.0, pose_idle),
+    ("Walk", 1.0, pose_walk),
+    ("Run", 1.0, pose_run),
+    ("Kill", 1.5, pose_kill),
+    ("Folder", 4.0, pose_folder),
+    ("Radio", 3.0, pose_radio),
+    ("LookAround", 4.0, pose_look),
+]
+
+
+def animate(ob):
+    ob.animation_data_create()
+    bones = [b[0] for b in BONES]
+    for pb in ob.pose.bones:
+        pb.rotation_mode = "XYZ"
+    for name, seconds, fn in CLIPS:
+        action = bpy.data.actions.new(name)
+        action.use_fake_user = True
+        ob.animation_data.action = action
+        frames = int(round(seconds * FPS))
+        step = 2
+        for f in list(range(0, frames, step)) + [frames]:
+            t = f / frames
+            pose = fn(t)
+            for bone in bones:
+                pb = ob.pose.bones[bone]
+                rot = pose.get(bone, (0, 0, 0))
+                pb.rotation_euler = Euler([math.radians(a) for a in rot], "XYZ")
+                pb.keyframe_insert("rotation_euler", frame=f + 1)
+                pb.location = pose.get("loc", (0, 0, 0)) if bone == "Hips" else (0, 0, 0)
+                # The hips bone points up: its own axes are X = +X, Y = +Z (up), Z = -Y (forward).
+                if bone == "Hips":
+                    lx, ly, lz = pose.get("loc", (0, 0, 0))
+                    pb.location = (lx, lz, -ly)
+                pb.keyframe_insert("location", frame=f + 1)
+        for fc in action.fcurves:
+            for k in fc.keyframe_points:
+                k.interpolation = "LINEAR"
+        track = ob.animation_data.nla_tracks.new()
+        track.name = name
+        track.strips.new(name, 1, action)
+        ob.animation_data.action = None
+
+
+LOOKS = {
+    "Stalker": {
+        "name": "Stalker", "height": 1.92, "shoulder": 0.22, "hip": 0.1, "waist": 0.15,
+        "skirt": 0.28, "hem": 0.38, "hair": False, "legs": "cloth",
+        "skin": (0.55, 0.52, 0.48), "cloth": (0.2, 0.18, 0.16), "dark": (0.02, 0.015, 0.015),
+        "eye": (0.95, 0.9, 0.7), "eyeGlow": (0.55, 0.5, 0.3), "hairColour": (0.02, 0.02, 0.02),
+    },
+    "Twin": {
+        "name": "Twin", "height": 1.68, "shoulder": 0.17, "hip": 0.085, "waist": 0.12,
+        "skirt": 0.2, "hem": 0.55, "hair": True, "legs": "skin",
+        "skin": (0.78, 0.76, 0.74), "cloth": (0.2, 0.16, 0.2), "dark": (0.015, 0.01, 0.012),
+        "eye": (0.8, 0.9, 1.0), "eyeGlow": (0.35, 0.45, 0.6), "hairColour": (0.015, 0.012, 0.012),
+    },
+}
+
+
+def export(path, selection=False):
+    bpy.ops.export_scene.gltf(
+        filepath=path, export_format="GLB", export_yup=True, export_apply=False,
+        export_texcoords=True, export_normals=True, export_materials="EXPORT", export_colors=False,
+        export_cameras=False, export_lights=False, export_extras=False, export_skins=True,
+        export_all_influences=False, export_def_bones=False, export_animations=True,
+        export_nla_strips=True, export_force_sampling=True, export_frame_step=1,
+        export_current_frame=False, use_selection=selection)
+
+
+def make_enemy(look, folder):
+    reset()
+    p = LOOKS[look]
+    pts = skeleton_points(p)
+    mats = [
+        material(look + "Skin", p["skin"], roughness=0.6),
+        material(look + "Cloth", p["cloth"]),
+        material(look + "Dark", p["dark"]),
+        material(look + "Eye", p["eye"], emission=p["eyeGlow"], roughness=0.1),
+        material(look + "Hair", p["hairColour"], roughness=0.5),
+    ]
+    arm = make_armature(look, pts)
+    body = build_body(p, pts, mats)
+    body.parent = arm
+    mod = body.modifiers.new("Skin", "ARMATURE")
+    mod.object = arm
+    animate(arm)
+    export(os.path.join(folder, look + ".glb"))
+
+
+# ---------------------------------------------------------------------------------------------
+# Hand props: the grip at the origin, the prop pointing along -Y (the hand's front).
+
+def make_prop(name, build):
+    reset()
+    mats, parts = build()
+    b = Builder({m.name: i for i, m in enumerate(mats)})
+    for part in parts:
+        getattr(b, part[0])(*part[1:])
+    b.to_object(name, mats)
+    export(os.path.join(folder_global, name + ".glb"))
+
+
+def torch_parts():
+    body = material("TorchBody", (0.08, 0.08, 0.09), roughness=0.4)
+    lens = material("TorchLens", (0.7, 0.7, 0.6), emission=(0.05, 0.05, 0.04), roughness=0.1)
+    return [body, lens], [
+        ("tube", (0, 0.06, 0), (0, -0.1, 0), 0.018, 0.018, None, "TorchBody"),
+        ("tube", (0, -0.1, 0), (0, -0.16, 0), 0.022, 0.03, None, "TorchBody"),
+        ("tube", (0, -0.16, 0), (0, -0.165, 0), 0.028, 0.028, None, "TorchLens"),
+    ]
+
+
+def folder_parts():
+    cover = material("FolderCover", (0.55, 0.42, 0.2))
+    paper = material("FolderPaper", (0.85, 0.83, 0.76))
+    return [cover, paper], [
+        ("box", (0, -0.1, 0), (0.24, 0.32, 0.012), None, "FolderCover"),
+        ("box", (0, -0.1, 0.009), (0.22, 0.3, 0.006), None, "FolderPaper"),
+    ]
+
+
+# ---------------------------------------------------------------------------------------------
+# Furniture: sizes in metres, the front toward -Y, standing on z = 0.
+
+def wood():
+    return material("Wood", (0.34, 0.24, 0.15), roughness=0.7)
+
+
+def metal():
+    return material("Metal", (0.28, 0.29, 0.29), roughness=0.4)
+
+
+def dark():
+    return material("DarkPlastic", (0.05, 0.05, 0.055), roughness=0.5)
+
+
+def desk_parts():
+    w, m = wood(), metal()
+    parts = [("box", (0, 0, 0.735), (1.4, 0.7, 0.04), None, "Wood"),
+             ("box", (0, 0.3, 0.4), (1.3, 0.02, 0.5), None, "Wood")]
+    for x in (-0.65, 0.65):
+        for y in (-0.3, 0.3):
+            parts.append(("box", (x, y, 0.36), (0.05, 0.05, 0.72), None, "Metal"))
+    # A drawer block under the right side.
+    parts.append(("box", (0.45, 0, 0.45), (0.4, 0.6, 0.5), None, "Wood"))
+    parts.append(("box", (0.45, -0.305, 0.55), (0.12, 0.01, 0.02), None, "Metal"))
+    parts.append(("box", (0.45, -0.305, 0.35), (0.12, 0.01, 0.02), None, "Metal"))
+    return [w, m], parts
+
+
+def chair_parts():
+    m = metal()
+    f = material("Fabric", (0.13, 0.14, 0.17), roughness=0.9)
+    parts = [("box", (0, 0, 0.46), (0.46, 0.46, 0.06), None, "Fabric"),
+             ("box", (0, 0.22, 0.75), (0.44, 0.05, 0.45), None, "Fabric")]
+    for x in (-0.2, 0.2):
+        for y in (-0.2, 0.2):
+            parts.append(("box", (x, y, 0.22), (0.03, 0.03, 0.44), None, "Metal"))
+        parts.append(("box", (x, 0.22, 0.5), (0.03, 0.03, 0.2), None, "Metal"))
+    return [m, f], parts
+
+
+def shelf_parts():
+    w = wood()
+    c = material("Cardboard", (0.45, 0.33, 0.2))
+    parts = [("box", (-0.44, 0, 0.9), (0.03, 0.36, 1.8), None, "Wood"),
+             ("box", (0.44, 0, 0.9), (0.03, 0.36, 1.8), None, "Wood"),
+             ("box", (0, 0.17, 0.9), (0.86, 0.02, 1.8), None, "Wood")]
+    for i, z in enumerate((0.05, 0.45, 0.85, 1.25, 1.65)):
+        parts.append(("box", (0, 0, z), (0.86, 0.34, 0.03), None, "Wood"))
+        if i < 4:
+            # Archive boxes on every board but the top one, a gap here and there.
+            for k, x in enumerate((-0.28, 0.0, 0.28)):
+                if (i + k) % 4 != 3:
+                    parts.append(("box", (x, 0, z + 0.15), (0.25, 0.3, 0.27), None, "Cardboard"))
+    return [w, c], parts
+
+
+def box_parts():
+    c = material("Cardboard", (0.45, 0.33, 0.2))
+    t = material("Tape", (0.6, 0.55, 0.4), roughness=0.3)
+    return [c, t], [("box", (0, 0, 0.18), (0.55, 0.4, 0.36), None, "Cardboard"),
+                    ("box", (0, 0, 0.361), (0.56, 0.06, 0.004), None, "Tape")]
+
+
+def cabinet_parts():
+    m = material("CabinetMetal", (0.3, 0.33, 0.31), roughness=0.4)
+    d = dark()
+    parts = [("box", (0, 0, 0.66), (0.46, 0.62, 1.32), None, "CabinetMetal")]
+    for z in (0.18, 0.5, 0.82, 1.14):
+        parts.append(("box", (0, -0.315, z), (0.42, 0.01, 0.28), None, "CabinetMetal"))
+        parts.append(("box", (0, -0.325, z + 0.06), (0.14, 0.02, 0.025), None, "DarkPlastic"))
+        parts.append(("box", (0, -0.322, z + 0.11), (0.08, 0.01, 0.03), None, "DarkPlastic"))
+    return [m, d], parts
+
+
+def counter_parts():
+    w = wood()
+    top = material("CounterTop", (0.5, 0.5, 0.47), roughness=0.3)
+    m = metal()
+    parts = [("box", (0, 0, 0.43), (1.8, 0.58, 0.86), None, "Wood"),
+             ("box", (0, -0.01, 0.88), (1.84, 0.64, 0.04), None, "CounterTop"),
+             ("box", (0.45, -0.02, 0.895), (0.5, 0.38, 0.01), None, "Metal"),
+             ("box", (0.45, 0.2, 1.0), (0.03, 0.03, 0.22), None, "Metal")]
+    for x in (-0.6, 0.0, 0.6):
+        parts.append(("box", (x, -0.295, 0.44), (0.56, 0.01, 0.76), None, "Wood"))
+        parts.append(("box", (x + 0.2, -0.305, 0.7), (0.1, 0.015, 0.02), None, "Metal"))
+    return [w, top, m], parts
+
+
+def monitor_parts():
+    d = dark()
+    screen = material("Screen", (0.02, 0.03, 0.035), emission=(0.01, 0.015, 0.02), roughness=0.1)
+    return [d, screen], [("box", (0, 0, 0.01), (0.22, 0.16, 0.02), None, "DarkPlastic"),
+                         ("box", (0, 0.02, 0.12), (0.04, 0.03, 0.2), None, "DarkPlastic"),
+                         ("box", (0, 0, 0.33), (0.52, 0.05, 0.34), None, "DarkPlastic"),
+                         ("box", (0, -0.026, 0.335), (0.48, 0.002, 0.3), None, "Screen")]
+
+
+FURNITURE = [
+    ("Desk", desk_parts), ("Chair", chair_parts), ("Shelf", shelf_parts), ("Box", box_parts),
+    ("FilingCabinet", cabinet_parts), ("KitchenCounter", counter_parts), ("Monitor", monitor_parts),
+]
+
+
+folder_global = out_folder()
+
+
+def main():
+    os.makedirs(folder_global, exist_ok=True)
+    for look in LOOKS:
+        make_enemy(look, folder_global)
+    make_prop("Torch", torch_parts)
+    make_prop("Folder", folder_parts)
+    for name, parts in FURNITURE:
+        make_prop(name, parts)
+    print("make_models: wrote", ", ".join(sorted(os.listdir(folder_global))), "to", folder_global)
+
+
+main()

@@ -132,13 +132,13 @@ TEST_P(TakeTable, FliesToTheExamineViewIsHeldThenHandedOver) {
 
     Press();
     ASSERT_TRUE(picture ? interact->IsShowingPaper() : interact->IsShowingItem());
-    EXPECT_EQ(o->Parent(), &Find("Player/Camera/Examine"));
+    EXPECT_EQ(o->Parent(), &Find("Player/Head/Camera/Examine"));
     EXPECT_EQ(Tip(), "") << "the take tip waits for the examine point";
     EXPECT_EQ(Aimed(), InteractAction::None) << "nothing more can be taken during a show";
 
     auto stage = [&] { return picture ? interact->PaperStage() : interact->ItemStage(); };
     ASSERT_TRUE(RunUntil([&] { return stage() == 1; }, 300));
-    EXPECT_LT(glm::length(o->Position() - Find("Player/Camera/Examine").Position()), 1e-4f);
+    EXPECT_LT(glm::length(o->Position() - Find("Player/Head/Camera/Examine").Position()), 1e-4f);
     if (!picture) {
         EXPECT_EQ(Tip(), GetParam().thing == Thing::Key ? "You take a Key" : "You take a Eye pills");
     }

@@ -96,7 +96,7 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
         glDisable(GL_BLEND);
         // Skinned items cast the shadow of their pose: the same depth pass through the skinned
         // vertex stage.
-        std::shared_ptr<Shader> skinnedDepth;
+        const Shader* skinnedDepth = m.depthSkinned.get();
         const Shader* bound = nullptr;
         auto use = [&](const Shader& d) {
             if (bound == &d) return;
@@ -114,8 +114,7 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
                             item.ownBounds ? item.boundsMax : item.mesh->BoundsMax()))
                 continue;
             const bool skinned = item.joints && item.jointCount > 0;
-            if (skinned && !skinnedDepth) skinnedDepth = m.Load("depth", ShaderKind::Surface, "skinned.vert");
-            const Shader& d = skinned && !skinnedDepth->IsFallback() ? *skinnedDepth : *m.depth;
+            const Shader& d = skinned && skinnedDepth && !skinnedDepth->IsFallback() ? *skinnedDepth : *m.depth;
             use(d);
             if (int loc = d.Location("u_Model"); loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(item.model));
             if (skinned)
@@ -135,10 +134,15 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
         glViewport(0, 0, w, h);
     }
 
-    // The point lights that reach nearest the camera.
+    // The point lights that reach nearest the camera, of those whose reach touches the view (each
+    // one costs every lit pixel of the view).
     std::vector<const PointLight*> points;
-    for (const PointLight& p : lighting.pointLights)
-        if (p.range > 0.0f && p.intensity > 0.0f) points.push_back(&p);
+    for (const PointLight& p : lighting.pointLights) {
+        if (p.range <= 0.0f || p.intensity <= 0.0f) continue;
+        bool reaches = true;
+        for (const Vec4& pl : planes) reaches = reaches && glm::dot(Vec3(pl), p.position) + pl.w >= -p.range;
+        if (reaches) points.push_back(&p);
+    }
     std::sort(points.begin(), points.end(), [&](const PointLight* a, const PointLight* b) {
         return glm::distance(a->position, camera.position) - a->range < glm::distance(b->position, camera.position) - b->range;
     });

@@ -55,6 +55,7 @@ TEST_F(Level1EnemyContentTest, AnEnemyOfEachSetPerformsAnActionOnItsPatrol) {
     for (int mode : {0, 1}) {
         SCOPED_TRACE("enemy mode " + std::to_string(mode));
         Play(mode);
+        if (HasFatalFailure()) return;
         HidePlayer();
         Enemy* actor = nullptr;
         for (int i = 0; i < 10 * kMinute && !actor; ++i) {
@@ -87,6 +88,7 @@ TEST_F(Level1EnemyContentTest, AnEnemyOfEachSetPerformsAnActionOnItsPatrol) {
 // The twin that turns the radio on leaves it playing; the player's use switches it off.
 TEST_F(Level1EnemyContentTest, TheRadioPlaysOnceSwitchedOnUntilThePlayerSwitchesItOff) {
     Play(1);
+    if (HasFatalFailure()) return;
     HidePlayer();
     auto& point = *Find("EnemyActions/RadioPoint").GetComponent<EnemyInteractPoint>();
     auto& radio = *Find("EnemyActions/Radio").GetComponent<AudioSource>();
@@ -107,6 +109,7 @@ TEST_F(Level1EnemyContentTest, TheRadioPlaysOnceSwitchedOnUntilThePlayerSwitches
 // enemies.
 TEST_F(Level1EnemyContentTest, TheTinAndThePowerSwitchSummonTheEnemies) {
     Play(0);
+    if (HasFatalFailure()) return;
     Enemy& stalker = *Find("Enemies/Stalker").GetComponent<Enemy>();
     Object& noises = Find("Noises");
     EXPECT_FALSE(noises.ActiveSelf());
@@ -155,6 +158,7 @@ TEST_F(Level1EnemyContentTest, TheTinAndThePowerSwitchSummonTheEnemies) {
 
 TEST_F(Level1EnemyContentTest, TheCorridorLampFlickersWhileAnEnemyPassesUnderIt) {
     Play(0);
+    if (HasFatalFailure()) return;
     HidePlayer();
     auto& trigger = *Find("CorridorLampNear").GetComponent<EnemyReactionTrigger>();
     auto& lamp = *Find("CorridorLamp").GetComponent<ClipPlayer>();

@@ -8,7 +8,8 @@
 //   BM_Level1Frame_Drawn    Level1 drawn into a hidden 1280 x 720 window (software OpenGL here), the
 //                           intro skipped, the player idle in the lobby with the flashlight on:
 //                           the frame as above plus the shadow map, the lit view, the post pass
-//                           and the HUD, finished on the GPU (Present). drawCalls and shadowDraws
+//                           and the HUD, finished on the GPU (Present); wall-clock time, as the
+//                           software rasterizer works in threads of its own. drawCalls and shadowDraws
 //                           are the renderer's counts of that frame.
 #include <benchmark/benchmark.h>
 
@@ -118,7 +119,7 @@ void BM_Level1Frame_Drawn(benchmark::State& state) {
         engine.Scenes().CloseAll();
     }
 }
-BENCHMARK(BM_Level1Frame_Drawn)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Level1Frame_Drawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 } // namespace
 

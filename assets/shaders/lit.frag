@@ -27,7 +27,6 @@ uniform float u_SpotCosSpill; // the faint spill around the beam fades out at th
 uniform float u_SpotSpill;    // the spill's share of the beam's brightness
 uniform mat4 u_ShadowMatrix;  // world -> the flashlight's shadow map (clip space)
 uniform float u_ShadowOn;     // 0: no shadow map this view
-uniform vec2 u_ShadowTexel;   // 1 / shadow map size
 uniform highp sampler2DShadow u_ShadowMap;
 uniform vec3 u_PointPos[8];
 uniform vec3 u_PointColour[8]; // 0 for unused slots
@@ -91,13 +90,9 @@ float SpotShadow(vec3 p, vec3 geomNormal)
     if (clip.w <= 0.0) return 1.0;
     vec3 s = clip.xyz / clip.w * 0.5 + 0.5;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-    // Four bilinear comparisons around the point: a soft, stable edge.
-    vec2 o = u_ShadowTexel * 0.75;
-    float lit = texture(u_ShadowMap, vec3(s.xy + vec2(-o.x, -o.y), s.z));
-    lit += texture(u_ShadowMap, vec3(s.xy + vec2(o.x, -o.y), s.z));
-    lit += texture(u_ShadowMap, vec3(s.xy + vec2(-o.x, o.y), s.z));
-    lit += texture(u_ShadowMap, vec3(s.xy + vec2(o.x, o.y), s.z));
-    return lit * 0.25;
+    // One filtered comparison (the map's linear filter blends four): a soft enough edge at a
+    // quarter of the cost of four taps on a software rasterizer.
+    return texture(u_ShadowMap, s);
 }
 
 void main()

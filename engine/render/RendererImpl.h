@@ -213,7 +213,7 @@ struct Renderer::Impl {
     GLuint shadowFbo = 0, shadowTex = 0;
     Mat4 shadowMatrix{1.0f};
     bool shadowOn = false;
-    std::shared_ptr<Shader> depth;
+    std::shared_ptr<Shader> depth, depthSkinned; // the shadow pass, for plain and skinned meshes
 
     void CreateShadowMap()
     {

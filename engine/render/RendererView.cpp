@@ -94,17 +94,33 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
         glPolygonOffset(2.0f, 4.0f);
         glDisable(GL_CULL_FACE); // single-sided walls must block the light from either side
         glDisable(GL_BLEND);
-        const Shader& d = *m.depth;
-        glUseProgram(d.Program());
-        if (int loc = d.Location("u_ViewProj"); loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-        const int modelLoc = d.Location("u_Model");
+        // Skinned items cast the shadow of their pose: the same depth pass through the skinned
+        // vertex stage.
+        const Shader* skinnedDepth = m.depthSkinned.get();
+        const Shader* bound = nullptr;
+        auto use = [&](const Shader& d) {
+            if (bound == &d) return;
+            bound = &d;
+            glUseProgram(d.Program());
+            if (int loc = d.Location("u_ViewProj"); loc >= 0)
+                glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        };
         for (const DrawItem& item : items) {
             if (!item.mesh || !(LayerBit(item.layer) & camera.cullingMask)) continue;
             if (item.material && (item.material->blend != BlendMode::Opaque ||
                                   item.material->GetShader()->Kind() != ShaderKind::Surface))
                 continue;
-            if (!BoxVisible(lightPlanes, item.model, item.mesh->BoundsMin(), item.mesh->BoundsMax())) continue;
-            if (modelLoc >= 0) glUniformMatrix4fv(modelLoc, 1, GL_FALSE, glm::value_ptr(item.model));
+            if (!BoxVisible(lightPlanes, item.model, item.ownBounds ? item.boundsMin : item.mesh->BoundsMin(),
+                            item.ownBounds ? item.boundsMax : item.mesh->BoundsMax()))
+                continue;
+            const bool skinned = item.joints && item.jointCount > 0;
+            const Shader& d = skinned && skinnedDepth && !skinnedDepth->IsFallback() ? *skinnedDepth : *m.depth;
+            use(d);
+            if (int loc = d.Location("u_Model"); loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(item.model));
+            if (skinned)
+                if (int loc = d.Location("u_Joints[0]"); loc >= 0)
+                    glUniformMatrix4fv(loc, std::min(item.jointCount, kMaxSkinJoints), GL_FALSE,
+                                       glm::value_ptr(item.joints[0]));
             glBindVertexArray(item.mesh->VertexArray());
             glDrawElements(GL_TRIANGLES, item.mesh->IndexCount(), GL_UNSIGNED_INT, nullptr);
             ++m.stats.shadowDrawCalls;
@@ -118,10 +134,15 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
         glViewport(0, 0, w, h);
     }
 
-    // The point lights that reach nearest the camera.
+    // The point lights that reach nearest the camera, of those whose reach touches the view (each
+    // one costs every lit pixel of the view).
     std::vector<const PointLight*> points;
-    for (const PointLight& p : lighting.pointLights)
-        if (p.range > 0.0f && p.intensity > 0.0f) points.push_back(&p);
+    for (const PointLight& p : lighting.pointLights) {
+        if (p.range <= 0.0f || p.intensity <= 0.0f) continue;
+        bool reaches = true;
+        for (const Vec4& pl : planes) reaches = reaches && glm::dot(Vec3(pl), p.position) + pl.w >= -p.range;
+        if (reaches) points.push_back(&p);
+    }
     std::sort(points.begin(), points.end(), [&](const PointLight* a, const PointLight* b) {
         return glm::distance(a->position, camera.position) - a->range < glm::distance(b->position, camera.position) - b->range;
     });

@@ -36,7 +36,9 @@ std::shared_ptr<Texture> Texture::Create(const Bitmap& image, const TextureOptio
     const GLint mag = options.filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
     GLint min = mag;
     if (options.mipmaps)
-        min = options.filter == TextureFilter::Nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+        min = options.filter == TextureFilter::Nearest ? GL_NEAREST_MIPMAP_NEAREST
+              : options.trilinear                      ? GL_LINEAR_MIPMAP_LINEAR
+                                                       : GL_LINEAR_MIPMAP_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
     const GLint wrap = options.wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

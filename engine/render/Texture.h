@@ -19,6 +19,10 @@ struct TextureOptions {
     TextureFilter filter = TextureFilter::Linear;
     TextureWrap wrap = TextureWrap::Repeat;
     bool mipmaps = true; // trilinear minification; off for UI sprites drawn at their pixel size
+    // With mipmaps: false takes the nearest mip level (bilinear within it) instead of blending
+    // two; half the texel reads, which a software rasterizer feels, at the price of faint seams
+    // where the level changes.
+    bool trilinear = true;
 };
 
 class Texture {

@@ -287,11 +287,15 @@ const RenderSystem::TextureSet& RenderSystem::Textures(const std::string& name) 
     // Scene files are checked as they load; a name set by code is checked here.
     std::string albedo, error;
     if (Assets::ResolveAsset(AssetKind::Texture, name, albedo, error)) {
-        set.albedo = Texture::Load(albedo);
+        // Surfaces fill the screen several times over: one mip level per sample keeps the software
+        // rasterizer's texel reads down.
+        TextureOptions options;
+        options.trilinear = false;
+        set.albedo = Texture::Load(albedo, options);
         const std::string stem = albedo.substr(0, albedo.size() - std::string("_albedo.png").size());
         std::error_code ec;
-        if (std::filesystem::is_regular_file(stem + "_normal.png", ec)) set.normal = Texture::Load(stem + "_normal.png");
-        if (std::filesystem::is_regular_file(stem + "_rough.png", ec)) set.rough = Texture::Load(stem + "_rough.png");
+        if (std::filesystem::is_regular_file(stem + "_normal.png", ec)) set.normal = Texture::Load(stem + "_normal.png", options);
+        if (std::filesystem::is_regular_file(stem + "_rough.png", ec)) set.rough = Texture::Load(stem + "_rough.png", options);
     } else {
         Log::Warning("MeshRenderer: " + error + "; drawn in plain color");
     }

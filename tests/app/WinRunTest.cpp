@@ -1,4 +1,4 @@
-// Level1 won from tests/inputs/win.input (recorded by the autoplayer with --seed 4): from the
+// Level1 won from tests/inputs/win.input (recorded by the autoplayer with --seed 19): from the
 // start scene through the menu and the loading scene, every picture taken by recorded input, out
 // through the exit, the win panel's Exit, and back in the menu, which books the gain.
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ TEST(WinRunTest, EveryPictureTheExitAndTheWinPanelBookTheGainInTheMenu) {
 
     TempFolder dir{"darkroom-win"};
     const std::string prefs = "--prefs " + (dir / "prefs.db").string();
-    Output r = Darkroom("--headless --seed 4 --summary --input " + std::string(DR_TESTS_DIR) + "/inputs/win.input " + prefs);
+    Output r = Darkroom("--headless --seed 19 --summary --input " + std::string(DR_TESTS_DIR) + "/inputs/win.input " + prefs);
     ASSERT_EQ(r.status, 0) << r.out;
     std::vector<std::string> opened;
     for (const std::string& l : Lines(r.out))

@@ -24,6 +24,7 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     m.copy = m.Load("copy", ShaderKind::Post);
     m.ui = m.Load("ui", ShaderKind::Ui);
     m.depth = m.Load("depth", ShaderKind::Surface);
+    m.depthSkinned = m.Load("depth", ShaderKind::Surface, "skinned.vert");
     m.CreateShadowMap();
 
     // The game's own UI face first, so text looks the same on every machine; the system's

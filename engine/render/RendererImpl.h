@@ -214,6 +214,7 @@ struct Renderer::Impl {
     Mat4 shadowMatrix{1.0f};
     bool shadowOn = false;
     std::shared_ptr<Shader> depth;
+    std::shared_ptr<Shader> depthSkinned; // the same, posed by the item's joints
 
     void CreateShadowMap()
     {

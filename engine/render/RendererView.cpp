@@ -94,16 +94,30 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
         glPolygonOffset(2.0f, 4.0f);
         glDisable(GL_CULL_FACE); // single-sided walls must block the light from either side
         glDisable(GL_BLEND);
-        const Shader& d = *m.depth;
-        glUseProgram(d.Program());
-        if (int loc = d.Location("u_ViewProj"); loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-        const int modelLoc = d.Location("u_Model");
+        // A skinned item casts the shadow of its pose, not of its bind pose.
+        const Shader* bound = nullptr;
+        int modelLoc = -1;
         for (const DrawItem& item : items) {
             if (!item.mesh || !(LayerBit(item.layer) & camera.cullingMask)) continue;
             if (item.material && (item.material->blend != BlendMode::Opaque ||
                                   item.material->GetShader()->Kind() != ShaderKind::Surface))
                 continue;
-            if (!BoxVisible(lightPlanes, item.model, item.mesh->BoundsMin(), item.mesh->BoundsMax())) continue;
+            if (!BoxVisible(lightPlanes, item.model, item.ownBounds ? item.boundsMin : item.mesh->BoundsMin(),
+                            item.ownBounds ? item.boundsMax : item.mesh->BoundsMax()))
+                continue;
+            const bool skinned = item.joints && item.jointCount > 0;
+            const Shader* d = skinned ? m.depthSkinned.get() : m.depth.get();
+            if (!d || d->IsFallback()) continue;
+            if (d != bound) {
+                bound = d;
+                glUseProgram(d->Program());
+                if (int loc = d->Location("u_ViewProj"); loc >= 0)
+                    glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+                modelLoc = d->Location("u_Model");
+            }
+            if (skinned)
+                if (int loc = d->Location("u_Joints[0]"); loc >= 0)
+                    glUniformMatrix4fv(loc, std::min(item.jointCount, kMaxSkinJoints), GL_FALSE, glm::value_ptr(item.joints[0]));
             if (modelLoc >= 0) glUniformMatrix4fv(modelLoc, 1, GL_FALSE, glm::value_ptr(item.model));
             glBindVertexArray(item.mesh->VertexArray());
             glDrawElements(GL_TRIANGLES, item.mesh->IndexCount(), GL_UNSIGNED_INT, nullptr);

@@ -30,6 +30,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         else if (a == "--headless") out.headless = true;
         else if (a == "--summary") out.summary = true;
         else if (a == "--dump-prefs") out.dumpPrefs = true;
+        else if (a == "--gles") out.gles = true;
         else if (a == "--autoplay") out.autoplay = true;
         else if (a == "--record-input") {
             if (!value(v)) return false;

@@ -15,6 +15,7 @@ struct Options {
     bool summary = false;
     bool dumpPrefs = false;
     bool debugDraw = false; // the designer overlay on from the start (F3 switches it)
+    bool gles = false;      // draw through OpenGL ES 3.0 instead of desktop OpenGL 3.3
     std::string scene = "Start";
     int64_t frames = -1; // -1: until quit
     uint64_t seed = 1;
@@ -43,6 +44,7 @@ inline constexpr const char* kUsage =
     "  --safe-area L,T,R,B  screen edges covered by a cut-out or rounded corners, in pixels\n"
     "  --debug-draw      start with the designer overlay on (enemy view cones, sight rays, paths,\n"
     "                    states; waypoints); F3 switches it in a window\n"
+    "  --gles            draw with OpenGL ES 3.0 (taken anyway where desktop OpenGL 3.3 is missing)\n"
     "  --summary         print one JSON line at exit (scene, frames, game time, the run, ...)\n"
     "  --autoplay        the game plays itself, through the input a player gives, then quits\n"
     "  --record-input FILE  with --autoplay: write the input it gave as an --input file\n"

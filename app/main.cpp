@@ -142,6 +142,8 @@ void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<dou
         if (auto* player = scene->FindFirst<PlayerController>()) {
             Vec3 p = player->GetObject().Position();
             j["player"] = {p.x, p.y, p.z};
+            // Where it looks: yaw 0..360 (0 along +Z, 90 along +X) and pitch (up positive), degrees.
+            j["look"] = {player->GetObject().EulerAngles().y, player->PitchAngle()};
         }
     if (Scene* scene = engine.ActiveScene()) {
         nlohmann::json enemies = nlohmann::json::array();
@@ -255,13 +257,14 @@ int main(int argc, char** argv) {
         ro.offscreen = opt.headless;
         ro.vsync = !opt.headless;
         ro.resizable = !opt.headless;
+        ro.gles = opt.gles;
         context = RenderContext::Create(ro);
         if (context) renderer = Renderer::Create(*context);
         if (!renderer) {
             renderer.reset();
             context.reset();
             if (wantScreenshot) {
-                std::cerr << "darkroom: --screenshot needs an OpenGL 3.3 context and none could be made\n";
+                std::cerr << "darkroom: --screenshot needs an OpenGL 3.3 or OpenGL ES 3.0 context and none could be made\n";
                 return 1;
             }
             Log::Warning("Darkroom: no window could be opened; running headless");

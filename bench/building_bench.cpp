@@ -3,13 +3,15 @@
 // the plan), half patrolling the rooms' centres and half chasing a player who walks through the
 // middle row of rooms and back. Each iteration times one whole engine frame: every enemy's
 // perception (the view test and its sight ray), behaviour, its navigation agent and the crowd,
-// the agents' capsules in physics and the animation state. per_enemy_us is the frame per enemy.
+// the agents' capsules in physics and the animation state. per_enemy_us is the frame per enemy
+// (wall time), per_enemy_cpu_us the same in the thread's CPU time.
 //
 // The building is generated as a level plan here; nothing is read from assets/ but the plan
 // format's rules.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -171,13 +173,23 @@ struct Building {
     }
 };
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 void BM_EnemiesInBuilding(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Building b(n);
-    double seconds = 0.0;
+    // Thread CPU time as well as wall time: on a machine shared with other work the wall time
+    // also counts the waits for a core.
+    double seconds = 0.0, cpuSeconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuSeconds();
         b.Frame();
+        cpuSeconds += ThreadCpuSeconds() - cpuStart;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     int chasing = 0, searching = 0, patrolling = 0, moving = 0;
@@ -189,7 +201,9 @@ void BM_EnemiesInBuilding(benchmark::State& state) {
     }
     const double frames = double(state.iterations());
     state.counters["frame_ms"] = seconds * 1e3 / frames;
+    state.counters["frame_cpu_ms"] = cpuSeconds * 1e3 / frames;
     state.counters["per_enemy_us"] = seconds * 1e6 / (double(n) * frames);
+    state.counters["per_enemy_cpu_us"] = cpuSeconds * 1e6 / (double(n) * frames);
     state.counters["chasing"] = chasing;
     state.counters["searching"] = searching; // chasers that hunt by the player's position without a clear line
     state.counters["patrolling"] = patrolling;

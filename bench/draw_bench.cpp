@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/render/RenderContext.h"
@@ -41,7 +42,10 @@ struct DrawnLevel {
         config.screenHeight = 720;
         engine = std::make_unique<dr::Engine>(config);
         dr::AttachRenderer(*engine, *renderer);
-        if (!engine->Scenes().OpenNow("Level1")) return;
+        if (!engine->Scenes().OpenNow("Level1")) {
+            for (const auto& line : dr::Log::History()) std::fprintf(stderr, "draw_bench: %s\n", line.c_str());
+            return;
+        }
         if (dr::Object* gc = engine->ActiveScene()->FindPath("GameController"))
             gc->GetComponent<dr::GameControll>()->SkipCutscene();
         for (int i = 0; i < 150; ++i) engine->Frame(1.f / 60.f);

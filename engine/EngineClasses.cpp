@@ -132,6 +132,7 @@ void RegisterEngineClasses() {
         c.Field("stepOffset", &CharacterController::stepOffset);
         c.Field("slopeLimit", &CharacterController::slopeLimit);
         c.Field("skinWidth", &CharacterController::skinWidth);
+        c.Field("pushMassLimit", &CharacterController::pushMassLimit);
     });
     reg((NavAgent*)nullptr, "NavAgent", [](ClassBuilder<NavAgent>& c) {
         c.Field("speed", &NavAgent::speed);

@@ -509,8 +509,9 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                     if (fromMe < 4.f || fromMe > 24.f) continue;
                     std::vector<Vec3> p = L.mesh.FindPath(pos, c);
                     if (p.size() < 2 || Flat(p.back(), c) > 0.5f) continue;
+                    // Not past the enemy: never nearer to it than 2.5, or than it is now when closer.
                     const float clearance = PathClearance(p, L.enemySeenAt);
-                    if (clearance < 2.5f) continue;
+                    if (clearance < std::min(2.5f, Flat(pos, L.enemySeenAt) * 0.8f)) continue;
                     const std::vector<Vec3> theirs = L.mesh.FindPath(L.enemySeenAt, c);
                     const float theirLength = theirs.size() >= 2 ? PathLength(theirs) : 60.f;
                     // Out of the enemy's sight from where it was is worth a good deal more.

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/PhysicsDetail.h"
 
 namespace dr {
 
@@ -41,10 +42,12 @@ struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
     btScalar m_deepest = btScalar(-1e-4); // ignore touching within this
     btVector3 m_push{0, 0, 0};
     bool m_found = false;
+    float m_pushMassLimit = 0.f;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & m_mask) == 0) return false;
         auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (physics_detail::IsShoved(object, m_pushMassLimit)) return false;
         return object != m_self &&
                !(object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
     }
@@ -341,7 +344,7 @@ bool CharacterMotor::SweepAndMove(const Vec3& delta, float probeExtra, Vec3& nor
     Vec3 from = CapsuleCentre();
     SweepResult hit;
     if (!im.Sweep(shape.Get(), ToBt(from), ToBt(from + dir * sweepLength), m_settings.mask, false,
-                  self ? self->object.get() : nullptr, hit)) {
+                  self ? self->object.get() : nullptr, hit, nullptr, m_settings.pushMassLimit)) {
         m_position += dir * length;
         moved = length;
         return false;
@@ -422,6 +425,7 @@ void CharacterMotor::Depenetrate() {
         PenetrationCallback callback;
         callback.m_self = self->object.get();
         callback.m_mask = m_settings.mask;
+        callback.m_pushMassLimit = m_settings.pushMassLimit;
         im.world.contactTest(self->object.get(), callback);
         if (!callback.m_found) break;
         m_position += ToVec3(callback.m_push) * (float(-callback.m_deepest) + 1e-3f);

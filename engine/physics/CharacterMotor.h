@@ -38,6 +38,9 @@ struct MotorSettings {
     uint32_t layer = 0;        // the controller's own layer, 0..31
     uint32_t mask = ~0u;       // layers it collides with
     void* user = nullptr;      // handed back in hits on its body and in trigger events
+    // Dynamic bodies lighter than this (kilograms) do not stop the capsule: it walks into them
+    // and its body shoves them aside (a tin, a bottle). 0: every body stops it.
+    float pushMassLimit = 0.f;
 };
 
 class CharacterMotor {

@@ -371,6 +371,7 @@ void CharacterController::OnEnable() {
     s.layer = ClampLayer(GetObject().Layer());
     s.mask = sys.LayerMask(GetObject().Layer());
     s.user = this;
+    s.pushMassLimit = pushMassLimit;
     m_motor = std::make_unique<CharacterMotor>(sys.World(), GetObject().Position(), s);
     m_applied = {height, radius, skinWidth, stepOffset, slopeLimit, centre, GetObject().Layer()};
     sys.Track(m_motor->Body(), *this, [this] { Prepare(); });

@@ -212,6 +212,9 @@ public:
     float stepOffset = 0.3f;   // tallest step walked up, >= 0
     float slopeLimit = 45.f;   // steepest walkable slope, degrees 0..90
     float skinWidth = 0.02f;   // gap kept to surfaces, 0..radius
+    // Dynamic bodies lighter than this (kilograms) are shoved aside, not walked around: the
+    // player knocks a tin off a shelf. Read when the controller is enabled.
+    float pushMassLimit = 2.f;
 
     CharacterController();
     ~CharacterController() override;

@@ -31,6 +31,14 @@ inline bool QueryAccepts(const btBroadphaseProxy* proxy, uint32_t mask, bool hit
     return true;
 }
 
+// A light dynamic body a walking capsule shoves aside instead of stopping at (see
+// MotorSettings::pushMassLimit); never one when the limit is 0.
+inline bool IsShoved(const btCollisionObject* object, float pushMassLimit) {
+    if (!(pushMassLimit > 0.f)) return false;
+    const PhysicsWorld::Impl::Body* body = PhysicsWorld::Impl::FromObject(object);
+    return body && body->kind == BodyKind::Dynamic && body->mass < pushMassLimit;
+}
+
 struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
     RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool hitTriggers,
                 const btCollisionObject* ignore)
@@ -51,6 +59,7 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
           m_hitTriggers(hitTriggers), m_ignore(ignore) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         if (m_skip && std::find(m_skip->begin(), m_skip->end(), proxy->m_clientObject) != m_skip->end()) return false;
+        if (IsShoved(static_cast<const btCollisionObject*>(proxy->m_clientObject), m_pushMassLimit)) return false;
         return QueryAccepts(proxy, m_mask, m_hitTriggers, m_ignore);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
@@ -68,6 +77,7 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback {
     bool m_hitTriggers;
     const btCollisionObject* m_ignore;
     const std::vector<const btCollisionObject*>* m_skip = nullptr; // left out as well (not owned)
+    float m_pushMassLimit = 0.f; // and dynamic bodies lighter than this (IsShoved)
 };
 
 // Collects the bodies a (temporary or trigger) object overlaps. In trigger mode the pair rule of

@@ -77,10 +77,12 @@ struct PhysicsWorld::Impl {
     static bool CheckCollider(const Collider& collider, BodyKind kind, std::string& why);
 
     // Closest sweep of a convex shape, filtered like the public queries; `ignore` may be null.
-    // Hits on surfaces the shape moves away from are skipped; so are the objects in `skip`.
+    // Hits on surfaces the shape moves away from are skipped; so are the objects in `skip` and
+    // dynamic bodies lighter than pushMassLimit (> 0).
     bool Sweep(const btConvexShape& shape, const btVector3& from, const btVector3& to,
                uint32_t mask, bool hitTriggers, const btCollisionObject* ignore,
-               SweepResult& out, const std::vector<const btCollisionObject*>* skip = nullptr) const;
+               SweepResult& out, const std::vector<const btCollisionObject*>* skip = nullptr,
+               float pushMassLimit = 0.f) const;
 
     void PreTick();
     void PostTick();

@@ -242,9 +242,11 @@ struct SweepBroadphaseCallback final : btBroadphaseRayCallback {
 bool PhysicsWorld::Impl::Sweep(const btConvexShape& shape, const btVector3& from,
                                const btVector3& to, uint32_t mask, bool hitTriggers,
                                const btCollisionObject* ignore, SweepResult& out,
-                               const std::vector<const btCollisionObject*>* skip) const {
+                               const std::vector<const btCollisionObject*>* skip,
+                               float pushMassLimit) const {
     SweepCallback callback(from, to, mask, hitTriggers, ignore);
     callback.m_skip = skip;
+    callback.m_pushMassLimit = pushMassLimit;
     btTransform start(btQuaternion::getIdentity(), from);
     btTransform end(btQuaternion::getIdentity(), to);
     // The swept shape's box (no rotation along the way), as convexSweepTest computes it.

@@ -15,6 +15,7 @@ struct RenderContext::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool offscreen = false;
+    bool gles = false; // an OpenGL ES context
     bool pads = false; // the game-controller subsystem is up
     std::unordered_map<SDL_JoystickID, SDL_GameController*> controllers; // open, by instance id
 
@@ -105,7 +106,7 @@ namespace {
 
 // Starts video with the given driver and opens the window + context. On failure everything it
 // started is shut again and the reason is in `error`.
-bool OpenWindow(RenderContext::Impl& impl, const RenderOptions& options, bool offscreen, std::string& error)
+bool OpenWindow(RenderContext::Impl& impl, const RenderOptions& options, bool offscreen, bool gles, std::string& error)
 {
     // The driver is chosen at SDL_Init, so the hint has to be in place before it. An explicit
     // SDL_VIDEODRIVER in the environment still wins for the windowed case (e.g. "x11" or "wayland").
@@ -117,8 +118,8 @@ bool OpenWindow(RenderContext::Impl& impl, const RenderOptions& options, bool of
         return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -135,7 +136,9 @@ bool OpenWindow(RenderContext::Impl& impl, const RenderOptions& options, bool of
         error = std::string("cannot open a window: ") + SDL_GetError();
     } else {
         impl.context = SDL_GL_CreateContext(impl.window);
-        if (!impl.context) error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+        if (!impl.context)
+            error = std::string(gles ? "cannot create an OpenGL ES 3.0 context: " : "cannot create an OpenGL 3.3 core context: ") +
+                    SDL_GetError();
     }
     if (!impl.context) {
         if (impl.window) SDL_DestroyWindow(impl.window);
@@ -160,23 +163,38 @@ std::unique_ptr<RenderContext> RenderContext::Create(const RenderOptions& option
     auto impl = std::make_unique<Impl>();
     const bool offscreen = options.offscreen || NoDisplayReachable();
     std::string error;
-    if (!OpenWindow(*impl, options, offscreen, error)) {
+    // Desktop OpenGL unless ES is asked for; ES where only ES can be had.
+    auto open = [&](bool hidden) {
+        if (OpenWindow(*impl, options, hidden, options.gles, error)) return true;
+        if (options.gles) return false;
+        std::string esError;
+        if (!OpenWindow(*impl, options, hidden, true, esError)) return false;
+        Log::Info("RenderContext: " + error + "; using OpenGL ES 3.0");
+        return true;
+    };
+    if (!open(offscreen)) {
         if (offscreen) {
             Log::Error("RenderContext: " + error);
             return nullptr;
         }
         // A windowed run on a machine whose display cannot be opened still runs, hidden.
         Log::Warning("RenderContext: " + error + "; falling back to an offscreen window");
-        if (!OpenWindow(*impl, options, true, error)) {
+        if (!open(true)) {
             Log::Error("RenderContext: " + error);
             return nullptr;
         }
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
     detail::NextContextGeneration();
-    if (epoxy_gl_version() < 33) {
-        Log::Error("RenderContext: OpenGL 3.3 or newer is required, got " + std::to_string(epoxy_gl_version()));
+    impl->gles = !epoxy_is_desktop_gl();
+    if (epoxy_gl_version() < (impl->gles ? 30 : 33)) {
+        Log::Error(std::string("RenderContext: ") + (impl->gles ? "OpenGL ES 3.0" : "OpenGL 3.3") +
+                   " or newer is required, got " + std::to_string(epoxy_gl_version()));
         return nullptr; // Impl's destructor closes the context, the window and video
+    }
+    if (impl->gles) {
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        Log::Info(std::string("RenderContext: drawing with ") + (version ? version : "OpenGL ES"));
     }
     if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync && !impl->offscreen)
         Log::Warning("RenderContext: vsync is not available");
@@ -314,6 +332,8 @@ void RenderContext::SetRelativeMouse(bool enabled)
 bool RenderContext::RelativeMouse() const { return SDL_GetRelativeMouseMode() == SDL_TRUE; }
 
 bool RenderContext::IsOffscreen() const { return m_impl->offscreen; }
+
+bool RenderContext::IsGles() const { return m_impl->gles; }
 
 std::string RenderContext::RendererName() const
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The window and its OpenGL 3.3 core context. One per app; the renderer draws into it.
+// The window and its OpenGL 3.3 core (or OpenGL ES 3.0) context. One per app; the renderer draws into it.
 // Headless machines (no DISPLAY / WAYLAND_DISPLAY) get a hidden offscreen window that still
 // has a working context, so tests and screenshot runs need no display; a windowed run whose
 // display cannot be opened falls back to the same hidden window (with a warning in the log).
@@ -20,6 +20,9 @@ struct RenderOptions {
     bool offscreen = false; // force a hidden window (also chosen when no display is reachable)
     bool vsync = true;
     bool resizable = true;
+    // An OpenGL ES 3.0 context instead of desktop OpenGL 3.3 core. Without it, ES is still
+    // taken where no desktop context can be made (phones, some embedded drivers).
+    bool gles = false;
 };
 
 class RenderContext {
@@ -44,6 +47,8 @@ public:
     void SetRelativeMouse(bool enabled);
     bool RelativeMouse() const;
     bool IsOffscreen() const;
+    // True for an OpenGL ES context.
+    bool IsGles() const;
     // "Mesa", "llvmpipe ..." etc.: for logs and bug reports.
     std::string RendererName() const;
 

@@ -94,31 +94,36 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
         glPolygonOffset(2.0f, 4.0f);
         glDisable(GL_CULL_FACE); // single-sided walls must block the light from either side
         glDisable(GL_BLEND);
-        // Plain meshes first, then skinned ones (posed by their joints like in the view).
-        for (const Shader* d : {m.depth.get(), m.depthSkinned.get()}) {
-            const bool skinnedPass = d == m.depthSkinned.get();
-            if (!d || d->IsFallback()) continue;
-            glUseProgram(d->Program());
-            if (int loc = d->Location("u_ViewProj"); loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-            const int modelLoc = d->Location("u_Model");
-            const int jointsLoc = d->Location("u_Joints[0]");
-            for (const DrawItem& item : items) {
-                if (!item.mesh || !(LayerBit(item.layer) & camera.cullingMask)) continue;
-                if (skinnedPass != (item.joints && item.jointCount > 0)) continue;
-                if (item.material && (item.material->blend != BlendMode::Opaque ||
-                                      item.material->GetShader()->Kind() != ShaderKind::Surface))
-                    continue;
-                const Vec3 bmin = item.ownBounds ? item.boundsMin : item.mesh->BoundsMin();
-                const Vec3 bmax = item.ownBounds ? item.boundsMax : item.mesh->BoundsMax();
-                if (!BoxVisible(lightPlanes, item.model, bmin, bmax)) continue;
-                if (modelLoc >= 0) glUniformMatrix4fv(modelLoc, 1, GL_FALSE, glm::value_ptr(item.model));
-                if (skinnedPass && jointsLoc >= 0)
-                    glUniformMatrix4fv(jointsLoc, std::min(item.jointCount, kMaxSkinJoints), GL_FALSE,
+        // Skinned items cast the shadow of their pose: the same depth pass through the skinned
+        // vertex stage.
+        const Shader* skinnedDepth = m.depthSkinned.get();
+        const Shader* bound = nullptr;
+        auto use = [&](const Shader& d) {
+            if (bound == &d) return;
+            bound = &d;
+            glUseProgram(d.Program());
+            if (int loc = d.Location("u_ViewProj"); loc >= 0)
+                glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+        };
+        for (const DrawItem& item : items) {
+            if (!item.mesh || !(LayerBit(item.layer) & camera.cullingMask)) continue;
+            if (item.material && (item.material->blend != BlendMode::Opaque ||
+                                  item.material->GetShader()->Kind() != ShaderKind::Surface))
+                continue;
+            if (!BoxVisible(lightPlanes, item.model, item.ownBounds ? item.boundsMin : item.mesh->BoundsMin(),
+                            item.ownBounds ? item.boundsMax : item.mesh->BoundsMax()))
+                continue;
+            const bool skinned = item.joints && item.jointCount > 0;
+            const Shader& d = skinned && skinnedDepth && !skinnedDepth->IsFallback() ? *skinnedDepth : *m.depth;
+            use(d);
+            if (int loc = d.Location("u_Model"); loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(item.model));
+            if (skinned)
+                if (int loc = d.Location("u_Joints[0]"); loc >= 0)
+                    glUniformMatrix4fv(loc, std::min(item.jointCount, kMaxSkinJoints), GL_FALSE,
                                        glm::value_ptr(item.joints[0]));
-                glBindVertexArray(item.mesh->VertexArray());
-                glDrawElements(GL_TRIANGLES, item.mesh->IndexCount(), GL_UNSIGNED_INT, nullptr);
-                ++m.stats.shadowDrawCalls;
-            }
+            glBindVertexArray(item.mesh->VertexArray());
+            glDrawElements(GL_TRIANGLES, item.mesh->IndexCount(), GL_UNSIGNED_INT, nullptr);
+            ++m.stats.shadowDrawCalls;
         }
         glBindVertexArray(0);
         glDisable(GL_POLYGON_OFFSET_FILL);

@@ -1,9 +1,11 @@
 #include "engine/render/Shader.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/render/detail/Gl.h"
@@ -106,9 +108,89 @@ GLuint Compile(GLenum stage, const std::string& source, const std::string& name,
     return 0;
 }
 
-// Builds the program; 0 with `error` set when it cannot.
-GLuint Build(const std::string& name, const std::string& vs, const std::string& fs, std::string& error)
+// A uniform's GLSL initializer, taken out of the source for OpenGL ES (which has none) and set
+// on the linked program instead, so its value is the parameter's default either way.
+struct UniformDefault {
+    std::string name;
+    int components = 1; // float 1, vecN N
+    std::string value;  // the initializer's text: "0.5", "vec3(0.1, 0.2, 0.3)", "vec4(1.0)"
+};
+
+// Our shaders are written in GLSL 330 core; an OpenGL ES 3 context compiles GLSL ES 3.00, which
+// differs in the version line, needs default precisions and has no uniform initializers. The
+// version line is replaced (a #line keeps the compiler's line numbers those of the file) and the
+// initializers are moved out into `defaults`.
+std::string ForEs(const std::string& source, std::vector<UniformDefault>& defaults)
 {
+    std::string out;
+    std::istringstream in(source);
+    std::string line;
+    int number = 0;
+    bool versioned = false;
+    while (std::getline(in, line)) {
+        ++number;
+        const size_t first = line.find_first_not_of(" \t");
+        if (!versioned && first != std::string::npos && line.compare(first, 8, "#version") == 0) {
+            out += "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2D;\n#line " +
+                   std::to_string(number + 1) + "\n";
+            versioned = true;
+            continue;
+        }
+        // "uniform <type> <name> = <value>;" on one line.
+        std::istringstream words(line);
+        std::string kw, type, name;
+        words >> kw >> type >> name;
+        const size_t eq = line.find('=');
+        const size_t semi = line.find(';', eq == std::string::npos ? 0 : eq);
+        int components = type == "float" ? 1 : type == "vec2" ? 2 : type == "vec3" ? 3 : type == "vec4" ? 4 : 0;
+        if (kw == "uniform" && components > 0 && eq != std::string::npos && semi != std::string::npos) {
+            name = name.substr(0, name.find('='));
+            defaults.push_back({name, components, line.substr(eq + 1, semi - eq - 1)});
+            out += line.substr(0, eq) + line.substr(semi) + "\n";
+            continue;
+        }
+        out += line + "\n";
+    }
+    return versioned ? out : "#version 300 es\nprecision highp float;\nprecision highp int;\n#line 1\n" + out;
+}
+
+// The numbers of an initializer ("vec3(0.1, 0.2, 0.3)", a single one filling every component);
+// false when it is not made of plain numbers.
+bool ParseDefault(const UniformDefault& d, float out[4])
+{
+    std::string text = d.value;
+    const size_t open = text.find('(');
+    if (open != std::string::npos) {
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos || close < open) return false;
+        text = text.substr(open + 1, close - open - 1);
+    }
+    std::vector<float> numbers;
+    std::istringstream items(text);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        char* end = nullptr;
+        const float v = std::strtof(item.c_str(), &end);
+        if (end == item.c_str()) return false;
+        while (*end == ' ' || *end == '\t' || *end == 'f' || *end == 'F') ++end;
+        if (*end != '\0') return false;
+        numbers.push_back(v);
+    }
+    if (numbers.size() == 1) numbers.resize(size_t(d.components), numbers[0]);
+    if (numbers.size() != size_t(d.components)) return false;
+    for (int i = 0; i < d.components; ++i) out[i] = numbers[size_t(i)];
+    return true;
+}
+
+// Builds the program; 0 with `error` set when it cannot.
+GLuint Build(const std::string& name, const std::string& vertexSource, const std::string& fragmentSource,
+             std::string& error, std::vector<UniformDefault>* moved = nullptr)
+{
+    const bool es = !epoxy_is_desktop_gl();
+    std::vector<UniformDefault> local;
+    std::vector<UniformDefault>& defaults = moved ? *moved : local;
+    const std::string vs = es ? ForEs(vertexSource, defaults) : vertexSource;
+    const std::string fs = es ? ForEs(fragmentSource, defaults) : fragmentSource;
     GLuint v = Compile(GL_VERTEX_SHADER, vs, name, error);
     if (!v) return 0;
     GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name, error);
@@ -126,7 +208,25 @@ GLuint Build(const std::string& name, const std::string& vs, const std::string& 
     glDeleteShader(f);
     GLint ok = GL_FALSE;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (ok) return p;
+    if (ok) {
+        glUseProgram(p);
+        for (const UniformDefault& d : defaults) {
+            const GLint loc = glGetUniformLocation(p, d.name.c_str());
+            float v[4] = {0, 0, 0, 0};
+            if (loc < 0) continue;
+            if (!ParseDefault(d, v)) {
+                Log::Warning("Shader '" + name + "': the default of " + d.name + " (" + d.value +
+                             ") is not plain numbers; it starts at 0 under OpenGL ES");
+                continue;
+            }
+            if (d.components == 1) glUniform1fv(loc, 1, v);
+            else if (d.components == 2) glUniform2fv(loc, 1, v);
+            else if (d.components == 3) glUniform3fv(loc, 1, v);
+            else glUniform4fv(loc, 1, v);
+        }
+        glUseProgram(0);
+        return p;
+    }
     GLint len = 0;
     glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
     std::string log(size_t(std::max(len, 1)), '\0');
@@ -154,7 +254,8 @@ std::shared_ptr<Shader> Shader::FromSource(const std::string& name, const std::s
                                            const std::string& fragmentSource, ShaderKind kind)
 {
     std::string error;
-    const GLuint program = Build(name, vertexSource, fragmentSource, error);
+    std::vector<UniformDefault> moved; // initializers taken out for OpenGL ES
+    const GLuint program = Build(name, vertexSource, fragmentSource, error, &moved);
     if (!program) {
         Log::Error(error + " (using the " + KindName(kind) + " fallback)");
         return Fallback(kind);
@@ -201,6 +302,21 @@ std::shared_ptr<Shader> Shader::FromSource(const std::string& name, const std::s
             if (param.type == ShaderParamType::Vec2) param.defaultValue = Vec4(v[0], v[1], 0, 0);
             if (param.type == ShaderParamType::Vec3) param.defaultValue = Vec4(v[0], v[1], v[2], 0);
         }
+        shader->m_params.push_back(std::move(param));
+    }
+    // Desktop GLSL keeps a parameter with an initializer even when the shader does not use it;
+    // one whose initializer was moved out for OpenGL ES is then inactive, so it is listed from
+    // its initializer (location -1: setting it does nothing, as for an unused uniform).
+    for (const UniformDefault& d : moved) {
+        if (d.name.empty() || d.name[0] != '_' || IsBuiltIn(d.name) || shader->FindParam(d.name)) continue;
+        float v[4] = {0, 0, 0, 0};
+        if (!ParseDefault(d, v)) continue;
+        ShaderParam param;
+        param.name = d.name;
+        param.type = d.components == 1 ? ShaderParamType::Float : d.components == 2 ? ShaderParamType::Vec2
+                   : d.components == 3 ? ShaderParamType::Vec3 : ShaderParamType::Vec4;
+        param.defaultValue = Vec4(v[0], d.components > 1 ? v[1] : 0.f, d.components > 2 ? v[2] : 0.f,
+                                  d.components > 3 ? v[3] : 0.f);
         shader->m_params.push_back(std::move(param));
     }
     glUseProgram(0);

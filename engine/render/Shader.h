@@ -14,6 +14,10 @@
 // Material parameters: every float/vec2/vec3/vec4 uniform whose name starts with '_' (except
 // _Time and _ScreenSize) is a parameter; its GLSL initializer (`uniform float _Hardness = 0.5;`)
 // is the default used when a material does not set it. Every sampler2D is a texture slot.
+// Under an OpenGL ES 3 context the same sources are compiled as GLSL ES 3.00: the version line
+// is swapped for "#version 300 es" with highp default precisions, and uniform initializers
+// (which ES lacks) are set on the linked program instead, so parameter defaults hold on both.
+// Shaders must keep to what both dialects accept (no implicit int-to-float conversions).
 #include <cstdint>
 #include <memory>
 #include <string>

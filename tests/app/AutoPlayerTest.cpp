@@ -12,6 +12,8 @@
 #include "engine/input/InputScript.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/nav/NavComponents.h"
+#include "game/enemy/Enemy.h"
 #include "game/general/GameControll.h"
 #include "game/player/PlayerController.h"
 
@@ -129,6 +131,40 @@ TEST(AutoPlayerTest, OverAFewSeedsEveryRunEndsWithinFifteenMinutesAndMostAreWon)
         won += p.run == "won";
     }
     EXPECT_GE(won * 2, int(std::size(seeds))) << "at least half are won";
+}
+
+// An enemy that turns up in front of it, in view: it gets away (running, the enemy kept in view)
+// instead of walking on into it.
+TEST(AutoPlayerTest, AnEnemyInViewCloseBySendsItAway) {
+    Engine engine(Config(1));
+    ASSERT_TRUE(engine.Scenes().OpenNow("Level1"));
+    AutoPlayer bot(engine);
+    Scene& scene = *engine.ActiveScene();
+    auto* game = scene.FindFirst<GameControll>();
+    Enemy* stalker = scene.FindPath("Enemies/Stalker")->GetComponent<Enemy>();
+    int i = 0;
+    for (; i < 60 * 20 && !(game->IsCutsceneDone() && !game->player->locked && stalker->GetObject().ActiveInHierarchy()); ++i) {
+        bot.BeforeFrame(kStep);
+        engine.Frame(kStep);
+    }
+    ASSERT_TRUE(stalker->GetObject().ActiveInHierarchy()) << "the intro ended";
+    // Six units ahead of the player, on the floor of the lobby.
+    Object& player = game->player->GetObject();
+    const Vec3 ahead = player.Position() + SafeNormalize(Vec3(player.Forward().x, 0.f, player.Forward().z)) * 6.f;
+    ASSERT_TRUE(stalker->GetComponent<NavAgent>()->Warp(ahead));
+    engine.Frame(kStep);
+    const float before = glm::length(player.Position() - stalker->GetObject().Position());
+    bool fled = false, ran = false;
+    for (int k = 0; k < 60 * 3; ++k) {
+        bot.BeforeFrame(kStep);
+        engine.Frame(kStep);
+        fled = fled || bot.Activity() == "flee";
+        ran = ran || game->player->m_running;
+    }
+    EXPECT_TRUE(fled);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(game->IsDead());
+    EXPECT_GT(glm::length(player.Position() - stalker->GetObject().Position()), before + 2.f);
 }
 
 // The same seed and the fed events as a file give the same run, frame for frame.

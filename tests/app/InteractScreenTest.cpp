@@ -39,6 +39,29 @@ int Changed(const Bitmap& a, const Bitmap& b, int x0, int y0, int x1, int y1) {
     return n;
 }
 
+struct Box {
+    int x0, y0, x1, y1;
+};
+Box BoxOf(const RectTransform& rect) {
+    const Rect r = rect.ScreenRect();
+    return {int(r.x), int(r.y), int(r.Right()), int(r.Top())};
+}
+// Pixels of a box that differ visibly between two shots.
+int Changed(const Bitmap& a, const Bitmap& b, const Box& box) {
+    int n = 0;
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x) n += std::abs(Luma(a.AtBottomLeft(x, y)) - Luma(b.AtBottomLeft(x, y))) > 40.f;
+    return n;
+}
+// Pixels where box `ba` of shot a and box `bb` (same size) of shot b differ visibly.
+int Differ(const Bitmap& a, const Box& ba, const Bitmap& b, const Box& bb) {
+    int n = 0;
+    for (int y = 0; y < ba.y1 - ba.y0; ++y)
+        for (int x = 0; x < ba.x1 - ba.x0; ++x)
+            n += std::abs(Luma(a.AtBottomLeft(ba.x0 + x, ba.y0 + y)) - Luma(b.AtBottomLeft(bb.x0 + x, bb.y0 + y))) > 40.f;
+    return n;
+}
+
 class InteractScreen : public ViewFixture {
 protected:
     static void SetUpTestSuite() { OpenContext(kW, kH); }
@@ -55,24 +78,10 @@ protected:
         Frames(100); // the intro's end and its fade
         ASSERT_FALSE(player->locked);
     }
-    // Slot i of the row: 100x100, the row's left edge 330 left of the centre, 30 below the top.
-    void SlotBox(int i, int& x0, int& y0, int& x1, int& y1) const {
-        x0 = kW / 2 - 330 + 110 * i;
-        x1 = x0 + 100;
-        y1 = kH - 30;
-        y0 = y1 - 100;
-    }
-    int IconPixels(const Bitmap& img, int i) const {
-        int x0, y0, x1, y1;
-        SlotBox(i, x0, y0, x1, y1);
-        // The icon: 72x72, 6 above the slot's middle.
-        return Count(img, x0 + 20, y0 + 26, x1 - 20, y1 - 14, Bright);
-    }
-    int CountPixels(const Bitmap& img, int i) const {
-        int x0, y0, x1, y1;
-        SlotBox(i, x0, y0, x1, y1);
-        // The count: bottom-right corner of the slot, under the icon.
-        return Count(img, x1 - 40, y0 + 2, x1 - 4, y0 + 14, Bright);
+    // The icon and the count of slot i as laid out now.
+    Box IconBox(int i) const { return BoxOf(*gc->inventory->m_slots[size_t(i)]->m_icon->GetComponent<RectTransform>()); }
+    Box CountBox(int i) const {
+        return BoxOf(*gc->inventory->m_slots[size_t(i)]->m_countText->GetComponent<RectTransform>());
     }
 
     GameControll* gc = nullptr;
@@ -82,22 +91,22 @@ protected:
 
 TEST_F(InteractScreen, TheInventoryRowShowsEachItemWithItsCountAndClosesUp) {
     Bitmap empty = Shot();
-    for (int i = 0; i < 3; ++i) EXPECT_LT(IconPixels(empty, i), 50) << "slot " << i << " before anything is held";
-
     gc->inventory->AddItem(1, 1);
     gc->inventory->AddItem(2, 3);
     Bitmap two = Shot();
-    const int full = 52 * 52; // the icon's middle, well inside it
-    EXPECT_GT(IconPixels(two, 0), full / 2) << "the key";
-    EXPECT_GT(IconPixels(two, 1), full / 3) << "the small key (a round icon)";
-    EXPECT_LT(IconPixels(two, 2), 50) << "nothing third";
-    EXPECT_GT(CountPixels(two, 1), 6) << "the small key's count";
+    ASSERT_EQ(gc->inventory->m_slots.size(), 2u);
+    const Box key = IconBox(0), small = IconBox(1), smallCount = CountBox(1);
+    EXPECT_GT(Changed(two, empty, key), 150) << "the key's icon";
+    EXPECT_GT(Changed(two, empty, small), 150) << "the small key's icon";
+    EXPECT_GT(Count(two, smallCount.x0, smallCount.y0, smallCount.x1, smallCount.y1, Bright), 6) << "its count";
+    EXPECT_GT(Differ(two, key, two, small), 150) << "two different icons";
 
     gc->inventory->RemoveItem(1, 1);
     Bitmap one = Shot(2); // the emptied slot goes at the end of its frame
-    EXPECT_GT(IconPixels(one, 0), full / 3) << "the small key moved up to the first place";
-    EXPECT_LT(IconPixels(one, 1), 50) << "and left the second";
-    EXPECT_GT(CountPixels(one, 0), 6);
+    ASSERT_EQ(gc->inventory->m_slots.size(), 1u);
+    EXPECT_EQ(IconBox(0).x0, key.x0) << "the small key's slot takes the first place";
+    EXPECT_LT(Differ(one, key, two, small), 40) << "the small key's icon is drawn in the first place";
+    EXPECT_LT(Changed(one, empty, small), 40) << "and the second place is empty again";
     if (::testing::Test::HasFailure()) {
         two.WritePng("/tmp/interact-row-two.png");
         one.WritePng("/tmp/interact-row-one.png");
@@ -152,10 +161,9 @@ namespace {
 // A taken picture is held up filling the middle of the view, then the counter counts it and shows
 // its icon beside the count (40x52, centred 140 in from the left and 55 down from the top).
 TEST_F(InteractScreen, ATakenPictureIsHeldUpThenItsIconJoinsTheCounter) {
-    auto icon = [](const Bitmap& img) { return Count(img, 124, kH - 77, 156, kH - 33, Bright); };
+    const Box iconBox = BoxOf(*scene().FindPath("Canvas/HUD/PictureIcon")->GetComponent<RectTransform>());
     auto middle = [](const Bitmap& img) { return MeanLuma(img, kW / 2 - 100, kH / 2 - 100, kW / 2 + 100, kH / 2 + 100); };
     Bitmap before = Shot();
-    EXPECT_LT(icon(before), 10) << "no picture yet";
 
     // Quick flights and a short hold: every frame here is drawn in software.
     interact->m_moveSpeed = 20.f;
@@ -176,7 +184,8 @@ TEST_F(InteractScreen, ATakenPictureIsHeldUpThenItsIconJoinsTheCounter) {
     for (int i = 0; i < 600 && interact->IsShowingPaper(); ++i) Frames(1);
     ASSERT_FALSE(interact->IsShowingPaper());
     Bitmap counted = Shot(40); // the counter's clip swaps the icon in halfway
-    EXPECT_GT(icon(counted), 28 * 40 / 2) << "the last picture's icon";
+    EXPECT_GT(Changed(counted, before, iconBox), (iconBox.x1 - iconBox.x0) * (iconBox.y1 - iconBox.y0) / 3)
+        << "the last picture's icon beside the count";
     EXPECT_LT(middle(counted), middle(held) - 60.f) << "the paper has left the view";
     if (::testing::Test::HasFailure()) {
         held.WritePng("/tmp/interact-held.png");

@@ -58,6 +58,20 @@ float Difference(const Bitmap& a, const Bitmap& b) {
     return float(d / (3.0 * (a.width / 2) * (a.height / 2)));
 }
 
+// A box of an image as an image of its own (x, y from the bottom-left, inclusive-exclusive).
+Bitmap Crop(const Bitmap& img, int x0, int y0, int x1, int y1) {
+    Bitmap out;
+    out.width = x1 - x0;
+    out.height = y1 - y0;
+    out.pixels.reserve(size_t(out.width) * out.height * 4);
+    for (int y = y1 - 1; y >= y0; --y)
+        for (int x = x0; x < x1; ++x) {
+            const auto p = img.AtBottomLeft(x, y);
+            out.pixels.insert(out.pixels.end(), {p.x, p.y, p.z, p.w});
+        }
+    return out;
+}
+
 int BrightPixels(const Bitmap& img, int x0, int y0, int x1, int y1, float luma) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
@@ -133,19 +147,21 @@ TEST_F(ViewScreens, AnExaminedPictureShowsItsPhotographAndNote) {
     paper.ReadPaper();
     const Bitmap shown = Shot(2);
 
-    // The photograph: 560x420 centred 70 above the middle of the screen.
-    const Look photo = Measure(shown, 640 - 260, 430 - 190, 640 + 260, 430 + 190);
+    // The photograph: 560x420 centred 70 above the middle of the screen, over whatever the
+    // player was looking at.
+    const int x0 = 640 - 260, y0 = 430 - 190, x1 = 640 + 260, y1 = 430 + 190;
+    const Look photo = Measure(shown, x0, y0, x1, y1);
     EXPECT_GT(photo.deviation, 20.f) << "an image, not a flat colour";
     EXPECT_GT(photo.r, photo.b + 15.f) << "sepia toned";
     EXPECT_GT(photo.r, 60.f);
-    EXPECT_LT(Measure(before, 640 - 260, 430 - 190, 640 + 260, 430 + 190).deviation, photo.deviation / 2.f);
+    EXPECT_GT(Difference(Crop(before, x0, y0, x1, y1), Crop(shown, x0, y0, x1, y1)), 25.f) << "it covers the view";
     // The note under it: light text on the darkened view.
     EXPECT_GT(BrightPixels(shown, 150, 145 - 50, 1130, 145 + 50, 170.f), 300) << "the note";
 
-    // Counted and gone: the view closes.
+    // Counted and gone: the view closes and the level shows again.
     scene().Destroy(&paper.GetObject());
     const Bitmap after = Shot(2);
-    EXPECT_LT(Measure(after, 640 - 260, 430 - 190, 640 + 260, 430 + 190).deviation, photo.deviation / 2.f);
+    EXPECT_LT(Difference(Crop(before, x0, y0, x1, y1), Crop(after, x0, y0, x1, y1)), 8.f);
 }
 
 } // namespace

@@ -291,5 +291,34 @@ TEST_F(AudioTest, OpenAlDeviceOpensOnTheNullOutputOrFallsBackAndPlays) {
     Audio::UseDevice(std::make_unique<SilentAudioDevice>());
 }
 
+// Headphone sound asks OpenAL Soft for HRTF (on its null output here, which is stereo); the silent
+// device ignores the wish, and sound goes on playing either way.
+TEST_F(AudioTest, HeadphonesTurnHrtfOnAndOffWhereTheOutputHasIt) {
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    std::unique_ptr<AudioDevice> d = OpenAlAudioDevice::Open();
+    ASSERT_TRUE(d);
+    if (std::string(d->Name()) != "OpenAL") GTEST_SKIP() << "no OpenAL output on this machine";
+    EXPECT_FALSE(d->HeadphonesActive());
+    d->SetHeadphones(true);
+    const bool hrtf = d->HeadphonesActive();
+    RecordProperty("hrtf", hrtf ? "on" : "refused");
+    EXPECT_EQ(hrtf, Log::Contains("Audio: headphone sound (HRTF) on")) << "the log says what the driver did";
+    VoiceParams p;
+    p.spatialBlend = 1.f;
+    p.position = {-2, 0, 0};
+    VoiceId v = d->Start(AudioClip::Load("sounds/Hum.wav"), p, "Speaker", false);
+    EXPECT_NE(v, 0u) << "plays after the reset";
+    d->SetHeadphones(false);
+    EXPECT_FALSE(d->HeadphonesActive());
+    EXPECT_TRUE(d->IsAlive(v));
+    d->Stop(v);
+
+    // The setting outlives the output: a device installed later gets it, the silent one ignores it.
+    Audio::SetHeadphones(true);
+    Audio::UseDevice(std::make_unique<SilentAudioDevice>());
+    EXPECT_FALSE(Audio::Device().HeadphonesActive());
+    Audio::SetHeadphones(false);
+}
+
 } // namespace
 } // namespace dr::test

@@ -260,7 +260,9 @@ TEST_F(UiView, ADisabledButtonAndItsLabelAreGreyedOut) {
     button->interactable = false;
     const Bitmap disabled = Shot();
     EXPECT_LT(centre(disabled), centre(enabled) * 0.7) << "the green face is dimmed";
-    if (R().HasFont()) EXPECT_LT(brightest(disabled), brightest(enabled) * 0.75) << "the white label is dimmed";
+    if (R().HasFont()) {
+        EXPECT_LT(brightest(disabled), brightest(enabled) * 0.75) << "the white label is dimmed";
+    }
     button->interactable = true;
     EXPECT_EQ(centre(Shot()), centre(enabled));
 }

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/render/RenderContext.h"
@@ -37,6 +38,7 @@ protected:
         opts.height = height;
         opts.offscreen = true;
         opts.vsync = false;
+        opts.gles = WantsGles();
         s_context = RenderContext::Create(opts);
         if (s_context) s_renderer = Renderer::Create(*s_context);
     }
@@ -44,7 +46,16 @@ protected:
         s_renderer.reset(); // GL objects go before their context
         s_context.reset();
     }
+    // DARKROOM_TEST_GLES=1 runs the suite on OpenGL ES 3.0 (CMakeLists.txt runs the drawing
+    // test programs a second time that way).
+    static bool WantsGles() {
+        const char* v = std::getenv("DARKROOM_TEST_GLES");
+        return v && *v && std::string(v) != "0";
+    }
     void SetUp() override {
+        if (WantsGles() && s_context) {
+            ASSERT_TRUE(s_context->IsGles()) << "asked for OpenGL ES, got desktop OpenGL";
+        }
         if (!s_context || !s_renderer) GTEST_SKIP() << "no OpenGL context can be made on this machine";
         Log::ClearHistory();
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Object.h"
 #include "engine/input/VirtualInput.h"
@@ -468,6 +469,20 @@ TEST_F(ViewsTest, Level1sCamerasEachNameTheRoomTheyFilmAndStepRoundInOrder) {
     game->SetSecurityCameras();
     Frames(1);
     EXPECT_TRUE(played("sounds/videcam_off.wav"));
+
+    // A pill taken shows on the HUD's counter with a flash of its icon, and the Eyes control
+    // looks through the Stalker's eyes.
+    game->AddEyePills(1);
+    Frames(1);
+    EXPECT_EQ(scene().FindPath("Canvas/HUD/EyePills")->GetComponent<Text>()->text, "1");
+    EXPECT_TRUE(scene().FindPath("Canvas/HUD/EyePillsIcon")->GetComponent<ClipPlayer>()->IsPlaying("PillsAdded"));
+    Object* eyes = scene().FindPath("Enemies/Stalker/Eyes");
+    ASSERT_NE(eyes, nullptr);
+    game->SetEnemyEyes();
+    EXPECT_TRUE(eyes->ActiveInHierarchy());
+    EXPECT_EQ(Camera::Main(scene()), eyes->GetComponent<Camera>());
+    EXPECT_FALSE(scene().FindPath("Canvas/HUD")->ActiveSelf());
+    EXPECT_TRUE(scene().FindPath("Canvas/EnemyEyesPanel")->ActiveSelf());
 }
 
 } // namespace

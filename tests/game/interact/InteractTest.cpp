@@ -362,15 +362,16 @@ TEST_F(Level1Interact, ASecurityComputerSwitchesTheCamerasOn) {
 TEST_F(Level1Interact, APressLandingOnAHudControlIsTheHuds) {
     Calm();
     PutInFront(Find("DoorKey"), 1.2f, Vec3(0.f, 0.05f, 0.f));
-    // A HUD button over the centre of the screen takes the press.
-    Object& run = Find("Canvas/HUD/Run");
-    auto* rect = run.GetComponent<RectTransform>();
-    const Vec2 was = rect->anchoredPosition;
+    // A HUD button over the centre of the screen takes the press (the pause button: the touch
+    // controls stay hidden on a desktop until a finger touches the screen).
+    Object& pause = Find("Canvas/HUD/Pause");
+    auto* rect = pause.GetComponent<RectTransform>();
+    const Vec2 anchor = rect->anchorMin, was = rect->anchoredPosition;
     rect->anchorMin = rect->anchorMax = Vec2(0.5f);
     rect->anchoredPosition = Vec2(0.f);
     Press();
     EXPECT_FALSE(interact->IsShowingItem());
-    rect->anchorMin = rect->anchorMax = Vec2(1.f, 0.f);
+    rect->anchorMin = rect->anchorMax = anchor;
     rect->anchoredPosition = was;
     Press();
     EXPECT_TRUE(interact->IsShowingItem()) << "the look area under the controls is the world";
@@ -417,8 +418,7 @@ TEST_F(Level1Touch, ATapOnAControlIsNotATapOnTheWorld) {
     gc->m_mobileTouchInput = true;
     Object& key = Find("DoorKey");
     PutInFront(key, 1.2f, Vec3(0.f, 0.05f, 0.f));
-    Object& run = Find("Canvas/HUD/Run");
-    auto* rect = run.GetComponent<RectTransform>();
+    auto* rect = Find("Canvas/HUD/Pause").GetComponent<RectTransform>();
     rect->anchorMin = rect->anchorMax = Vec2(0.5f);
     rect->anchoredPosition = Vec2(0.f);
     Tap(engine.ScreenSize() * 0.5f);

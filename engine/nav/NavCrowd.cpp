@@ -68,6 +68,7 @@ struct NavCrowd::Impl {
         Vec3 position{0.f};
 
         bool hasDestination = false;
+        bool saidUnreachable = false; // an off-mesh destination was reported, until one is reached again
         Vec3 rawDestination{0.f}; // as the caller gave it, for the same-point check
         Vec3 destination{0.f};    // snapped onto the mesh
         dtPolyRef destinationRef = 0;
@@ -394,9 +395,14 @@ bool NavCrowd::SetDestination(NavAgentHandle h, const Vec3& destination) {
     d.Sync();
     auto snapped = d.Snap(destination, {kDestinationHalfWidth, kDestinationHalfHeight, kDestinationHalfWidth});
     if (!snapped) {
-        Log::Warning("NavCrowd: SetDestination: no navigation mesh near " + Fmt(destination));
+        // Said once: a searching enemy asks for the same spot by a wall every frame.
+        if (!a->saidUnreachable)
+            Log::Warning("NavCrowd: SetDestination: no navigation mesh near " + Fmt(destination) +
+                         " (said once until the agent is given a reachable destination)");
+        a->saidUnreachable = true;
         return false;
     }
+    a->saidUnreachable = false;
     a->hasDestination = true;
     a->rawDestination = destination;
     a->destinationRef = snapped->first;

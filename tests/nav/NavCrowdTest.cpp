@@ -430,6 +430,25 @@ const BadCallCase kBadCalls[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, NavCrowdBadCallTest, ::testing::ValuesIn(kBadCalls),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An agent asked every frame for a point off the mesh says so once, not every frame; once it has
+// been given a reachable point, the next unreachable one is reported again.
+TEST_F(NavCrowdTest, AnUnreachableDestinationIsReportedOnceUntilAReachableOne) {
+    NavCrowd crowd(m_mesh, 2);
+    const NavAgentHandle a = crowd.AddAgent({5.f, 0.f, 5.f});
+    auto reports = [] {
+        int n = 0;
+        for (const std::string& line : Log::History())
+            if (line.find("SetDestination: no navigation mesh near") != std::string::npos) ++n;
+        return n;
+    };
+    Log::ClearHistory();
+    for (int i = 0; i < 30; ++i) EXPECT_FALSE(crowd.SetDestination(a, {5.f, 0.f, 80.f + 0.1f * float(i)}));
+    EXPECT_EQ(reports(), 1);
+    EXPECT_TRUE(crowd.SetDestination(a, {5.f, 0.f, 8.f}));
+    EXPECT_FALSE(crowd.SetDestination(a, {5.f, 0.f, 80.f}));
+    EXPECT_EQ(reports(), 2);
+}
+
 // ---- room for any number of agents ----
 
 // A crowd made for two takes a third and more; agents already walking keep their handles,

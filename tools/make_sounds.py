@@ -244,6 +244,29 @@ def breath(length=2.6, seed=13):
     return out
 
 
+def heartbeat(n, beats=4):
+    """A racing heart under the breathing, in step with the loop: per beat a low "lub" and a
+    softer, higher "dub" a quarter of a second later, each a decaying thump felt more than heard."""
+    out = [0.0] * n
+    for k in range(beats):
+        start = int(k * n / beats)
+        for at, freq, gain, decay in ((0.0, 52.0, 1.0, 0.07), (0.25, 68.0, 0.6, 0.05)):
+            s0 = start + int(at * RATE)
+            for i in range(int(0.3 * RATE)):
+                t = i / RATE
+                env = (1 - math.exp(-t / 0.004)) * math.exp(-t / decay)
+                if 0 <= s0 + i < n:
+                    out[s0 + i] += gain * env * math.sin(TAU * freq * t)
+    return out
+
+
+def frightened(length=2.6):
+    """What a player hears while an enemy sees them: the breathing over the heartbeat."""
+    b = breath(length)
+    h = heartbeat(len(b))
+    return [v + 0.9 * w for v, w in zip(b, h)]
+
+
 def periodic_noise(n, rnd, cutoff, passes=2):
     """Low-passed noise whose end runs into its start, for a seamless loop."""
     x = noise(n, rnd)
@@ -471,7 +494,7 @@ if __name__ == "__main__":
     write("key3.wav", finish(type_key(3), -9.0))
     write("space.wav", finish(carriage_space(), -9.0))
     write("camera.wav", finish(camera(), SOFT + 3))
-    write("breath.wav", finish(breath(), SOFT, fade=0.02, tail=0.0))
+    write("breath.wav", finish(frightened(), SOFT, fade=0.02, tail=0.0))
     write("ambience_day.wav", finish(ambience(False), BED, fade=0.005, tail=0.0))
     write("ambience_night.wav", finish(ambience(True), BED - 3, fade=0.005, tail=0.0))
     write("enemy_catch.wav", finish(enemy_catch(), CUE))

@@ -10,6 +10,8 @@
 // format's rules.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchEnemy.h"
+
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -141,26 +143,7 @@ struct Building {
             const int room = i % (kRooms * kRooms), place = (i / (kRooms * kRooms)) % 16;
             const Vec3 c = RoomCentre(room % kRooms, room / kRooms);
             o->SetPosition(c + Vec3(-3.f + 2.f * float(place % 4), 1.f, -3.f + 2.f * float(place / 4)));
-            auto* agent = o->AddComponent<dr::NavAgent>();
-            agent->baseOffset = 1.f;
-            agent->stoppingDistance = 0.5f;
-            o->AddComponent<dr::Animator>();
-            o->AddComponent<dr::AudioSource>();
-            dr::Object* head = s.CreateObject("Head", o);
-            head->SetLocalPosition({0.f, 0.7f, 0.f});
-            dr::Object* kill = s.CreateObject("KillPos", o);
-            kill->SetLocalPosition({0.f, 0.f, 0.9f});
-            auto* e = o->AddComponent<dr::Enemy>();
-            e->head = head;
-            e->playerKillPos = kill;
-            e->searchLayers = 3; // the level and the player, not other enemies
-            e->killDistance = 0.f; // hunts without ever ending the run
-            e->seeDistance = chaser ? 1000.f : 10.f;
-            e->enemyFOV = chaser ? dr::Vec2(0.f, 180.f) : dr::Vec2(0.f, 60.f);
-            e->alwaysSeePlayer = chaser;
-            e->lostTime = 6.f;
-            e->patrolTime = 2.f;
-            enemies.push_back(e);
+            enemies.push_back(MakeBenchEnemy(s, o, chaser));
         }
     }
 

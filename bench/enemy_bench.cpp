@@ -4,6 +4,8 @@
 // times one more step of every enemy in that state; per_enemy_us is that time per enemy.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchEnemy.h"
+
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -78,26 +80,7 @@ struct Hunt {
             // Chasers spread along the corridor; patrollers in the kitchen and generator room.
             o->SetPosition(chaser ? Vec3(4.f + float(i % 46), 1.f, 25.f)
                                   : Vec3(i % 4 < 2 ? 33.f + float(i % 7) : 44.f + float(i % 7), 1.f, 30.f + float(i % 15)));
-            auto* agent = o->AddComponent<dr::NavAgent>();
-            agent->baseOffset = 1.f;
-            agent->stoppingDistance = 0.5f;
-            o->AddComponent<dr::Animator>();
-            o->AddComponent<dr::AudioSource>();
-            dr::Object* head = s.CreateObject("Head", o);
-            head->SetLocalPosition({0.f, 0.7f, 0.f});
-            dr::Object* kill = s.CreateObject("KillPos", o);
-            kill->SetLocalPosition({0.f, 0.f, 0.9f});
-            auto* e = o->AddComponent<dr::Enemy>();
-            e->head = head;
-            e->playerKillPos = kill;
-            e->searchLayers = 3;
-            e->killDistance = 0.f; // hunts without ever ending the run
-            e->seeDistance = chaser ? 1000.f : 10.f;
-            e->enemyFOV = chaser ? dr::Vec2(0.f, 180.f) : dr::Vec2(0.f, 60.f);
-            e->alwaysSeePlayer = chaser;
-            e->lostTime = 6.f;
-            e->patrolTime = 2.f;
-            enemies.push_back(e);
+            enemies.push_back(MakeBenchEnemy(s, o, chaser));
         }
     }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <string>
 
 #include "engine/render/Bitmap.h"
@@ -60,6 +61,61 @@ TEST(MenuScreen, SettingsSlidersShowFillHandleAndValue) {
     // The values, as white text right of the tracks.
     EXPECT_GT(BrightPixels(*img, 965, 550, 1070, 570), 40) << "100%";
     EXPECT_GT(BrightPixels(*img, 965, 480, 1070, 500), 30) << "49%";
+}
+
+// Mean and spread of the brightness of a box of pixels (x, y from the bottom-left, exclusive ends).
+std::pair<double, double> Tone(const Bitmap& img, int x0, int y0, int x1, int y1) {
+    double sum = 0, sumSq = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) {
+            const double v = Luma(img.AtBottomLeft(x, y));
+            sum += v;
+            sumSq += v * v;
+        }
+    const double mean = sum / n;
+    return {mean, std::sqrt(std::max(0.0, sumSq / n - mean * mean))};
+}
+
+// The setup window at a small phone's size shows the rendered previews: the level's and the enemy
+// set's pictures as they are in assets/sprites (their brightness, their light and shade), and
+// the night level's darker picture once the player steps to it. At 640x360 the level preview is
+// 128x80 pixels around (81, 281), the enemy's around (81, 192).
+TEST(MenuScreen, TheSetupWindowShowsTheRenderedPreviews) {
+    TempFolder dir{"darkroom-menu"};
+    const std::string input = (dir / "setup.input").string();
+    FILE* f = std::fopen(input.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("5 tap 320 200\n20 tap 470 287\n", f); // StartWindow/Play, then SetupWindow/LevelNext
+    std::fclose(f);
+    auto shoot = [&](int frames, const std::string& name) {
+        const std::string png = (dir / name).string();
+        const Output r = Darkroom("--headless --scene MainMenu --size 640x360 --frames " + std::to_string(frames) + " --prefs " +
+                                  (dir / "p.db").string() + " --input " + input + " --screenshot " + png);
+        EXPECT_EQ(r.status, 0) << r.out;
+        return Bitmap::Load(png);
+    };
+    auto day = shoot(15, "day.png");
+    auto night = shoot(30, "night.png");
+    ASSERT_TRUE(day && night);
+    auto sprite = [](const char* name) {
+        auto b = Bitmap::Load(std::string(DR_ASSETS_DIR) + "/sprites/" + name + ".png");
+        return b ? Tone(*b, 0, 0, b->width, b->height) : std::pair<double, double>{-1, -1};
+    };
+    struct Box {
+        const char* what;
+        const Bitmap& img;
+        int cy;
+        const char* sprite;
+    };
+    for (const Box& b : {Box{"level by day", *day, 281, "preview_level1"}, Box{"enemy", *day, 192, "preview_enemy0"},
+                         Box{"level at night", *night, 281, "preview_level1night"}}) {
+        const auto shown = Tone(b.img, 81 - 60, b.cy - 36, 81 + 60, b.cy + 36);
+        const auto drawn = sprite(b.sprite);
+        EXPECT_NEAR(shown.first, drawn.first, 8.0) << b.what;
+        EXPECT_GT(shown.second, 0.6 * drawn.second) << b.what << ": a picture, not a plain card";
+    }
+    EXPECT_LT(Tone(*night, 21, 245, 141, 317).first, Tone(*day, 21, 245, 141, 317).first - 5.0) << "the night is darker";
 }
 
 // The first flying picture a second and a half into its flight, at a small phone's size: what the

@@ -78,9 +78,11 @@ void Enemy::OnDebugDraw(DebugDraw& dd) {
         if (enemyFOV.x > 0.f) Cone(dd, head->Position(), forward, enemyFOV.x, length, EnemyDebugColours::kBlindCone);
     }
 
-    // The sight ray is cast only while the player is in the view angles: shown for the frame it was cast in.
+    // The sight ray is cast only while the player is in the view angles: shown while it is the
+    // one that answers (a far enemy keeps its ray for a few frames).
     const SightRay& ray = LastSightRay();
-    if (ray.frame == GetTime().frameCount)
+    const int64_t frame = GetTime().frameCount;
+    if (ray.frame == frame || (m_sightGateFrame == frame && ray.frame >= m_sightGateSince))
         dd.Line(ray.from, ray.end, ray.hitPlayer ? EnemyDebugColours::kRaySees : EnemyDebugColours::kRayBlocked);
 
     if (agent) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Registry.h"
@@ -15,6 +16,7 @@
 #include "engine/nav/NavComponents.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/scene/Camera.h"
 #include "engine/ui/Ui.h"
 #include "game/enemy/Enemy.h"
 #include "game/general/GameControll.h"
@@ -47,6 +49,9 @@ constexpr float kFleeDistance = 11.f;   // a seen enemy closer than this sends i
 constexpr float kFleeMemory = 4.f;      // seconds it keeps away after last seeing the enemy
 constexpr float kAvoidRadius = 4.f;     // it does not walk this close by where it last saw an enemy...
 constexpr float kAvoidMemory = 15.f;    // ...for this many seconds; with no other way it hides
+// Looking for things: how far it makes out a paper on the floor by the torch.
+constexpr float kLookRange = 9.f;
+constexpr float kLookRoundRate = 200.f; // degrees a second when it stands and looks round a room
 // Stuck: no progress for this long while walking.
 constexpr float kStuckSeconds = 2.f;
 constexpr float kStuckMove = 0.25f;
@@ -150,6 +155,26 @@ struct AutoPlayer::Level {
     int dragFrame = -1;    // dragging a key: the step of the drag, -1 when not dragging
     Vec2 dragFrom{0.f}, dragTo{0.f};
     Ref<Interact> hand;    // the game's interaction ray, where the level has one
+
+    // What it has found out for itself. It knows the building's plan (rooms, doors, keys, the
+    // exit) but not where this run's pictures lie: it learns of one only once it has seen it.
+    std::vector<uint8_t> seenCell;      // per plan cell: 1 once it has had the cell in view
+    std::vector<Ref<Object>> knownPapers;
+    std::vector<uint8_t> lookedRound;   // per plan room: it has stood inside and looked round
+    std::vector<int> roomExits;         // per plan room: how many ways lead out of it
+    std::vector<int> roomExitCell;      // ...and the cell of one of them
+    int lookingRoom = -1;               // the room it is looking round in now
+    float lookTurned = 0.f;             // degrees turned so far
+    double nextLook = 0.0;              // when its eyes next take in what is in view
+    int exploreCell = -1;               // the cell it walks to so as to see it
+    int sweeps = 0;                     // times it has seen every cell without finding all
+
+    // An open door's leaf across its way: it steps out of the door's reach and waits for the
+    // door to shut (then, coming back, it swings away from it).
+    Ref<AutomaticDoor> waitDoor;
+    double waitSince = 0.0;
+
+    std::string loggedActivity, loggedGoal; // what the log last said it did
 };
 
 namespace {
@@ -376,6 +401,26 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             config.agentRadius = 0.45f; // a little wider than the player: it keeps off the walls
             NavMeshInput input = LevelGeometry::NavInput(m_level->geometry->Plan(), m_level->doorNames);
             m_level->meshBuilt = m_level->mesh.Build(input, config);
+            // Nothing seen yet but walls: every floor cell is still to be looked at (doorways and
+            // crawl spaces hold nothing and are seen on the way through).
+            const LevelPlan& plan = m_level->geometry->Plan();
+            m_level->seenCell.assign(size_t(plan.columns * plan.rows), 1);
+            for (int row = 0; row < plan.rows; ++row)
+                for (int col = 0; col < plan.columns; ++col)
+                    if (plan.CellAt(col, row) == CellKind::Floor) m_level->seenCell[size_t(row * plan.columns + col)] = 0;
+            m_level->lookedRound.assign(plan.rooms.size(), 0);
+            // The ways out of each room: walkable cells next to it outside it.
+            for (const LevelRoom& r : plan.rooms) {
+                int exits = 0, exitCell = 0;
+                for (int row = r.row0 - 1; row <= r.row1 + 1; ++row)
+                    for (int col = r.column0 - 1; col <= r.column1 + 1; ++col) {
+                        if (r.ContainsCell(col, row) || !plan.IsWalkable(col, row)) continue;
+                        const bool side = (col >= r.column0 && col <= r.column1) || (row >= r.row0 && row <= r.row1);
+                        if (side) ++exits, exitCell = row * plan.columns + col; // corners touch no room cell along an edge
+                    }
+                m_level->roomExits.push_back(exits);
+                m_level->roomExitCell.push_back(exitCell);
+            }
         }
         m_level->canUse = Registry::Instance().Find("Interact") != nullptr;
         for (Enemy* e : scene.FindAllIncludingInactive<Enemy>()) m_level->enemies.emplace_back(e);
@@ -440,6 +485,65 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
     const bool rememberEnemy = now - L.enemySeenTime < kFleeMemory;
     const bool avoidEnemy = now - L.enemySeenTime < kAvoidMemory;
 
+    // What its eyes take in, ten times a second: the floor cells in the view (nothing in the way,
+    // not too far off in the dark) and any picture lying in it.
+    const int columns = plan.columns;
+    auto cellIndex = [&](int col, int row) { return row * columns + col; };
+    int myCol = -1, myRow = -1;
+    if (!plan.CellOf(pos, myCol, myRow)) myCol = myRow = -1;
+    // The room a cell lies in: the smallest that holds it (the spine crosses the corridor).
+    auto roomOf = [&](int col, int row) {
+        int best = -1, bestArea = std::numeric_limits<int>::max();
+        for (size_t i = 0; i < plan.rooms.size(); ++i) {
+            const LevelRoom& r = plan.rooms[i];
+            const int area = (r.column1 - r.column0 + 1) * (r.row1 - r.row0 + 1);
+            if (r.ContainsCell(col, row) && area < bestArea) best = int(i), bestArea = area;
+        }
+        return best;
+    };
+    const int myRoom = myCol >= 0 ? roomOf(myCol, myRow) : -1;
+    if (now >= L.nextLook) {
+        L.nextLook = now + 0.1;
+        float tanV = std::tan(glm::radians(65.f * 0.5f));
+        if (auto* cam = camera ? camera->GetComponent<Camera>() : nullptr) tanV = std::tan(glm::radians(cam->fieldOfView * 0.5f));
+        const Vec2 screen = m_engine.ScreenSize();
+        const float tanH = tanV * (screen.y > 0.f ? screen.x / screen.y : 16.f / 9.f);
+        const Vec3 fwd = SafeNormalize(look);
+        const Vec3 right = SafeNormalize(glm::cross(fwd, Vec3(0.f, 1.f, 0.f)));
+        const Vec3 up = glm::cross(right, fwd);
+        // Seen: in front, inside the picture's edges, and the ray there meets nothing else first.
+        auto inView = [&](const Vec3& at, const Object* thing) {
+            const Vec3 to = at - eye;
+            const float d = glm::length(to);
+            const float z = glm::dot(to, fwd);
+            if (d > kLookRange || z <= 0.05f) return false;
+            if (std::abs(glm::dot(to, right)) > z * tanH * 0.95f || std::abs(glm::dot(to, up)) > z * tanV * 0.95f) return false;
+            RaycastHit hit;
+            return !Raycast(scene, eye, to, hit, d - 0.1f) || (thing && IsUnder(hit.object, thing));
+        };
+        for (int row = 0; row < plan.rows; ++row)
+            for (int col = 0; col < columns; ++col) {
+                uint8_t& seen = L.seenCell[size_t(cellIndex(col, row))];
+                if (seen) continue;
+                const Vec3 c = plan.CellCentre(col, row);
+                const float d = Flat(c, pos);
+                // The cell it stands in and those it brushes past are seen without looking.
+                if (d < 1.6f) seen = 1;
+                else if (d <= kLookRange && (inView(c + Vec3(0.f, 0.3f, 0.f), nullptr) || inView(c + Vec3(0.f, 1.f, 0.f), nullptr))) seen = 1;
+            }
+        for (PicturePaper* paper : scene.FindAll<PicturePaper>()) {
+            Object& o = paper->GetObject();
+            if (IsUnder(&o, &body)) continue;
+            if (std::any_of(L.knownPapers.begin(), L.knownPapers.end(), [&](const Ref<Object>& k) { return k.Get() == &o; })) continue;
+            if (inView(o.Position() + Vec3(0.f, 0.03f, 0.f), &o)) L.knownPapers.emplace_back(&o);
+        }
+        std::erase_if(L.knownPapers, [&](const Ref<Object>& k) { return !k.Get() || IsUnder(k.Get(), &body); });
+    }
+    if (L.exploreCell >= 0 && L.seenCell[size_t(L.exploreCell)]) {
+        L.exploreCell = -1;
+        L.nextPlan = 0.0; // seen from here: on to the next
+    }
+
     // Door states on its own map: what it can get through. An automatic door opens as it comes
     // near unless it is jammed, locked (it may have the key) or without power; a plain door
     // opens with a press of "Interact", when the game has a hand to press with.
@@ -499,6 +603,17 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             // map, the enemy's way there against its own (crawl spaces count slow for itself).
             std::vector<Vec3> best;
             float bestScore = -std::numeric_limits<float>::max();
+            int enemyCol = -1, enemyRow = -1;
+            const bool trapped = myRoom >= 0 && L.roomExits[size_t(myRoom)] <= 1 && plan.CellOf(L.enemySeenAt, enemyCol, enemyRow) &&
+                                 roomOf(enemyCol, enemyRow) == myRoom;
+            auto ThroughCrawl = [&](const std::vector<Vec3>& p) {
+                for (size_t i = 1; i < p.size(); ++i)
+                    for (float t = 0.f; t <= 1.f; t += 0.25f) {
+                        int cc = 0, rr = 0;
+                        if (plan.CellOf(p[i - 1] + (p[i] - p[i - 1]) * t, cc, rr) && plan.CellAt(cc, rr) == CellKind::Crawl) return true;
+                    }
+                return false;
+            };
             // Every other cell (a chequerboard, so one-cell corridors keep every other cell) is
             // choice enough, at half the path searches.
             for (int row = 0; row < plan.rows; ++row)
@@ -520,12 +635,44 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                     const bool hidden = Raycast(scene, L.enemySeenAt, eyeThere - L.enemySeenAt, hit,
                                                 glm::length(eyeThere - L.enemySeenAt)) &&
                                         !IsUnder(hit.object, &body);
-                    const float score = theirLength - PathLength(p) * 0.5f + std::min(clearance, 8.f) + (hidden ? 12.f : 0.f);
+                    float score = theirLength - PathLength(p) * 0.5f + std::min(clearance, 8.f) + (hidden ? 12.f : 0.f);
+                    // Cornered in a room with one way out and the enemy in it too: the way out,
+                    // round the enemy while there is room, beats the back wall.
+                    const int there = roomOf(col, row);
+                    if (trapped && there != myRoom) score += 15.f;
+                    // ...and it does not run into such a room if it can help it.
+                    if (!trapped && there >= 0 && there != myRoom && L.roomExits[size_t(there)] <= 1) score -= 10.f;
+                    // A crawl space it cannot be followed into is a dead end to be waited out in
+                    // (an enemy that saw it there waits at the mouth): only when nothing else will do.
+                    if (ThroughCrawl(p)) score -= 10.f;
+                    // The place it is already running to, unless another is clearly better.
+                    if (L.fleeing && Flat(c, L.goalPoint) < 1.5f) score += 4.f;
                     if (score > bestScore) {
                         bestScore = score;
                         best = std::move(p);
                     }
                 }
+            // Cornered: round the enemy while it is still a few steps off, past one side of it and
+            // out of the room (it runs faster than the enemy does).
+            if (trapped && Flat(pos, L.enemySeenAt) > 3.5f && bestScore < 15.f) {
+                const Vec3 toEnemy = SafeNormalize(Vec3(L.enemySeenAt.x - pos.x, 0.f, L.enemySeenAt.z - pos.z));
+                const Vec3 side(toEnemy.z, 0.f, -toEnemy.x);
+                const int exitCell = L.roomExitCell[size_t(myRoom)];
+                const Vec3 out = plan.CellCentre(exitCell % columns, exitCell / columns);
+                float bestClear = 0.f;
+                for (float sign : {1.f, -1.f}) {
+                    const Vec3 via = L.enemySeenAt + side * (3.f * sign) + toEnemy;
+                    std::vector<Vec3> a = L.mesh.FindPath(pos, via);
+                    if (a.size() < 2 || Flat(a.back(), via) > 0.6f) continue;
+                    std::vector<Vec3> b = L.mesh.FindPath(a.back(), out);
+                    if (b.size() < 2 || Flat(b.back(), out) > 1.f) continue;
+                    const float clear = std::min(PathClearance(a, L.enemySeenAt), PathClearance(b, L.enemySeenAt));
+                    if (clear < 2.f || clear <= bestClear) continue;
+                    bestClear = clear;
+                    a.insert(a.end(), b.begin() + 1, b.end());
+                    best = std::move(a);
+                }
+            }
             if (!best.empty()) {
                 L.path = std::move(best);
                 L.corner = 1;
@@ -536,54 +683,99 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             L.nextPlan = now + 1.0;
         }
         L.fleeing = true;
+        L.waitDoor = nullptr;
+        L.lookingRoom = -1;
+        L.exploreCell = -1;
         m_activity = "flee";
     } else {
         if (L.fleeing) L.nextPlan = 0.0;
         L.fleeing = false;
-        if (now >= L.nextPlan || L.corner >= L.path.size()) {
+        // Waiting for an open door's leaf to get out of the way: it stays where it stepped to
+        // until the door has shut (then the way is free), at most a few seconds.
+        if (AutomaticDoor* d = L.waitDoor.Get()) {
+            const bool there = L.corner >= L.path.size() || Flat(L.path.back(), pos) < kCornerPassed;
+            if ((d->OpenState() == 0 && there) || now - L.waitSince > 12.0) {
+                L.waitDoor = nullptr;
+                L.nextPlan = 0.0;
+            }
+        }
+        if (!L.waitDoor.Get() && (now >= L.nextPlan || L.corner >= L.path.size())) {
             L.nextPlan = now + kReplanSeconds;
             std::vector<Vec3> best;
             float bestCost = std::numeric_limits<float>::max();
             Object* bestGoal = nullptr;
             bool bestExit = false;
+            int bestCell = -1;
             bool blockedByEnemy = false;
-            auto consider = [&](Object* o, const Vec3& at, bool exit) {
+            auto consider = [&](Object* o, const Vec3& at, bool exit, int cell, float extra) {
                 if (o && ignored(o)) return;
                 std::vector<Vec3> p = L.mesh.FindPath(pos, at);
-                if (p.size() < 2 || Flat(p.back(), at) > kReach) return;
-                const float c = cost(p);
+                if (p.size() < 2 || Flat(p.back(), at) > (cell >= 0 ? 1.f : kReach)) return;
+                float c = cost(p);
                 if (c == std::numeric_limits<float>::max()) {
                     blockedByEnemy = true;
                     return;
                 }
+                c += extra;
                 if (c < bestCost) {
                     bestCost = c;
                     best = std::move(p);
                     bestGoal = o;
                     bestExit = exit;
+                    bestCell = cell;
                 }
             };
             const bool allPictures = game.m_currenPicturestCount >= game.m_needPicturesCount;
+            // The pictures it has seen.
             if (!allPictures)
-                for (PicturePaper* paper : scene.FindAll<PicturePaper>())
-                    if (!IsUnder(&paper->GetObject(), &body)) consider(&paper->GetObject(), paper->GetObject().Position(), false);
+                for (const Ref<Object>& paper : L.knownPapers)
+                    if (paper.Get()) consider(paper.Get(), paper->Position(), false, -1, 0.f);
             // Items: the key of a locked door it does not hold yet (the rest it leaves).
             for (Item* item : scene.FindAll<Item>()) {
                 if (IsUnder(&item->GetObject(), &body) || !NeededKey(item->itemID)) continue;
-                consider(&item->GetObject(), item->GetObject().Position(), false);
+                consider(&item->GetObject(), item->GetObject().Position(), false, -1, 0.f);
+            }
+            // Still short of pictures: the nearest places it has not had in view, those of the room
+            // it is in first (it finishes a room before it walks on), a known picture before them.
+            std::vector<std::pair<float, int>> unseen;
+            if (!allPictures) {
+                for (int row = 0; row < plan.rows; ++row)
+                    for (int col = 0; col < columns; ++col)
+                        if (!L.seenCell[size_t(cellIndex(col, row))])
+                            unseen.emplace_back(Flat(plan.CellCentre(col, row), pos), cellIndex(col, row));
+                if (unseen.empty() && L.knownPapers.empty()) {
+                    // Everything seen and still pictures short (one lay where it never looked
+                    // closely): it goes round once more.
+                    ++L.sweeps;
+                    for (int row = 0; row < plan.rows; ++row)
+                        for (int col = 0; col < columns; ++col)
+                            if (plan.CellAt(col, row) == CellKind::Floor && Flat(plan.CellCentre(col, row), pos) > 1.6f)
+                                L.seenCell[size_t(cellIndex(col, row))] = 0;
+                    std::fill(L.lookedRound.begin(), L.lookedRound.end(), uint8_t(0));
+                }
+                std::sort(unseen.begin(), unseen.end());
+                const size_t tries = std::min<size_t>(unseen.size(), 12);
+                for (size_t i = 0; i < tries; ++i) {
+                    const int cell = unseen[i].second;
+                    const int col = cell % columns, row = cell / columns;
+                    const float otherRoom = roomOf(col, row) != myRoom ? 6.f : 0.f;
+                    consider(nullptr, plan.CellCentre(col, row), false, cell, 3.f + otherRoom);
+                }
             }
             Vec3 exitAt;
             const bool hasExit = ExitPoint(exitAt);
-            if (allPictures && !bestGoal && hasExit) consider(nullptr, exitAt, true);
+            if (allPictures && !bestGoal && hasExit) consider(nullptr, exitAt, true, -1, 0.f);
             L.hiding = best.empty() && blockedByEnemy;
             if (L.hiding) {
                 // Every way it wants passes the enemy: it stays out of the way, finishing the way
                 // it fled by, watching where the enemy was.
-                if (L.goal) L.path.clear();
+                if (L.goal || L.exploreCell >= 0) L.path.clear();
                 L.goal = nullptr;
+                L.exploreCell = -1;
             } else if (best.empty()) {
                 // Nothing reachable: walk as near as it gets to the nearest thing it wants (in
-                // front of a door that may open when it comes close).
+                // front of a door that may open when it comes close): a picture it saw, a place
+                // it has not seen, the exit.
                 Vec3 want{0.f};
                 bool any = false;
                 float nearest = std::numeric_limits<float>::max();
@@ -591,16 +783,19 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                     const float d = Flat(at, pos);
                     if (d < nearest) nearest = d, want = at, any = true;
                 };
-                if (!allPictures)
-                    for (PicturePaper* paper : scene.FindAll<PicturePaper>())
-                        if (!IsUnder(&paper->GetObject(), &body) && !ignored(&paper->GetObject())) wish(paper->GetObject().Position());
+                if (!allPictures) {
+                    for (const Ref<Object>& paper : L.knownPapers)
+                        if (paper.Get() && !ignored(paper.Get())) wish(paper->Position());
+                    for (const auto& [d, cell] : unseen) wish(plan.CellCentre(cell % columns, cell / columns));
+                }
                 if (allPictures && hasExit) wish(exitAt);
                 if (any) best = WayToTheDoor(L.mesh, L.doorNames, L.mayOpen, plan, pos, want);
                 if (best.size() >= 2 && avoidEnemy && PathClearance(best, L.enemySeenAt) < kAvoidRadius) {
                     best.clear();
                     L.hiding = true;
-                    if (L.goal) L.path.clear();
+                    if (L.goal || L.exploreCell >= 0) L.path.clear();
                     L.goal = nullptr;
+                    L.exploreCell = -1;
                 }
             }
             if (best.size() >= 2 && (best.size() != L.path.size() || bestGoal != L.goal.Get() || Flat(best.back(), L.goalPoint) > 0.2f)) {
@@ -609,12 +804,14 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                 L.goal = bestGoal;
                 L.goalIsExit = bestExit;
                 L.goalPoint = L.path.back();
+                L.exploreCell = bestCell;
             } else if (best.size() >= 2) {
                 L.path = std::move(best);
                 L.corner = 1;
+                L.exploreCell = bestCell;
             }
         }
-        m_activity = L.hiding ? "hide" : L.goalIsExit ? "exit" : L.goal ? "collect" : "explore";
+        m_activity = L.waitDoor.Get() ? "wait door" : L.hiding ? "hide" : L.goalIsExit ? "exit" : L.goal ? "collect" : "explore";
     }
 
     // Walk the path; near the goal, stop and use it. The feet follow the path whichever way the
@@ -653,6 +850,100 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
     if ((L.fleeing && rememberEnemy) || (L.hiding && !useTarget)) {
         // Keep the enemy in sight while getting away from it, or where it was while hiding.
         wantYaw = Yaw(L.enemySeenAt - pos);
+    } else if (!useTarget && !L.fleeing) {
+        wantPitch = -12.f; // walking, the eyes a little down: a paper lies low
+    }
+
+    // Looking round a room it has just come into, while pictures are still missing: it stands a
+    // step inside and turns once, taking in the floor.
+    const bool picturesShort = game.m_currenPicturestCount < game.m_needPicturesCount;
+    if (picturesShort && !L.fleeing && !L.hiding && !useTarget && L.lookingRoom < 0 && myRoom >= 0 && !L.lookedRound[size_t(myRoom)]) {
+        const LevelRoom& r = plan.rooms[size_t(myRoom)];
+        bool anyUnseen = false;
+        for (int row = r.row0; row <= r.row1; ++row)
+            for (int col = r.column0; col <= r.column1; ++col)
+                if (!L.seenCell[size_t(cellIndex(col, row))]) anyUnseen = true;
+        const bool isRoom = std::min(r.column1 - r.column0, r.row1 - r.row0) >= 2; // not a corridor
+        const bool inside = pos.x > r.boundsMin.x + 1.5f && pos.x < r.boundsMax.x - 1.5f && pos.z > r.boundsMin.z + 1.5f &&
+                            pos.z < r.boundsMax.z - 1.5f;
+        if (!isRoom || !anyUnseen) L.lookedRound[size_t(myRoom)] = 1;
+        else if (inside) {
+            L.lookingRoom = myRoom;
+            L.lookTurned = 0.f;
+        }
+    }
+    if (L.lookingRoom >= 0) {
+        if (L.fleeing || L.hiding || useTarget || L.lookTurned >= 360.f || !picturesShort) {
+            L.lookedRound[size_t(L.lookingRoom)] = 1;
+            L.lookingRoom = -1;
+            L.nextPlan = 0.0;
+        } else {
+            const float turn = std::min(kLookRoundRate, kTurnRate) * dt;
+            moveDir = Vec3(0.f);
+            wantYaw = Yaw(body.Forward()) + turn;
+            wantPitch = -15.f;
+            L.lookTurned += turn;
+            m_activity = "look round";
+        }
+    }
+
+    // An automatic door's open leaf across the way (it swung open towards this side, into a
+    // corridor too narrow to pass it): it steps out of the door's reach so that the door shuts,
+    // and comes back; the door then swings away from it.
+    if (!L.fleeing && !L.waitDoor.Get() && glm::length(moveDir) > 0.f) {
+        RaycastHit hit;
+        if (Raycast(scene, pos, moveDir, hit, 0.8f))
+            for (const Ref<AutomaticDoor>& ref : L.automaticDoors) {
+                AutomaticDoor* d = ref.Get();
+                if (!d || d->OpenState() == 0 || !IsUnder(hit.object, &d->GetObject())) continue;
+                const Object& door = d->GetObject();
+                const Vec3 dp = door.Position();
+                const Vec3 n = SafeNormalize(Vec3(door.Forward().x, 0.f, door.Forward().z));
+                const Vec3 along(n.z, 0.f, -n.x);
+                const float leafOut = glm::dot(hit.object->Position() - dp, n);
+                const float myOut = glm::dot(pos - dp, n);
+                if (std::abs(leafOut) < 0.3f || (leafOut > 0.f) != (myOut > 0.f)) break; // a jamb, or swinging away
+                // The leaf as a segment on the floor, hinge to edge.
+                const Vec3 lc = hit.object->Position();
+                const Vec3 lr = SafeNormalize(Vec3(hit.object->Right().x, 0.f, hit.object->Right().z)) * 0.85f;
+                auto crossesLeaf = [&](const std::vector<Vec3>& p) {
+                    for (size_t i = 1; i < p.size(); ++i) {
+                        const float len = Flat(p[i], p[i - 1]);
+                        for (float t = 0.f; t <= len; t += 0.1f) {
+                            const Vec3 q = p[i - 1] + (p[i] - p[i - 1]) * (len > 0.f ? t / len : 0.f);
+                            if (FlatSegmentDistance(q, lc - lr, lc + lr) < 0.35f) return true;
+                        }
+                    }
+                    return false;
+                };
+                std::vector<Vec3> bestWay;
+                float bestLength = std::numeric_limits<float>::max();
+                for (int row = 0; row < plan.rows; ++row)
+                    for (int col = 0; col < columns; ++col) {
+                        if (plan.CellAt(col, row) != CellKind::Floor) continue;
+                        const Vec3 c = plan.CellCentre(col, row);
+                        if (Flat(c, dp) > 8.f) continue;
+                        // Out of both triggers' reach, with room for the body.
+                        if (std::abs(glm::dot(c - dp, along)) < 1.7f && std::abs(glm::dot(c - dp, n)) < 2.8f) continue;
+                        std::vector<Vec3> way = L.mesh.FindPath(pos, c);
+                        if (way.size() < 2 || Flat(way.back(), c) > 0.5f || crossesLeaf(way)) continue;
+                        const float length = PathLength(way);
+                        if (length < bestLength) bestLength = length, bestWay = std::move(way);
+                    }
+                if (!bestWay.empty()) {
+                    L.path = std::move(bestWay);
+                    L.corner = 1;
+                    L.goal = nullptr;
+                    L.goalIsExit = false;
+                    L.goalPoint = L.path.back();
+                    L.exploreCell = -1;
+                    L.waitDoor = d;
+                    L.waitSince = now;
+                    moveDir = Vec3(0.f);
+                    m_activity = "wait door";
+                }
+                break;
+            }
     }
     const float yawError = WrapAngle(wantYaw - Yaw(body.Forward()));
     if (!L.fleeing) {
@@ -764,6 +1055,17 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                       pos.x, pos.z, L.goal ? L.goal->Name().c_str() : "a place", L.goalPoint.x, L.goalPoint.z, L.corner,
                       L.path.size(), player->crouch ? ", crouching" : "");
         m_status = line;
+        if (L.fleeing || L.hiding) {
+            std::snprintf(line, sizeof line, ", enemy seen at (%.1f, %.1f)", L.enemySeenAt.x, L.enemySeenAt.z);
+            m_status += line;
+        }
+        // The log follows what it does: one line whenever it takes up something else.
+        const std::string goalName = L.goal ? L.goal->Name() : "";
+        if (m_activity != L.loggedActivity || goalName != L.loggedGoal) {
+            L.loggedActivity = m_activity;
+            L.loggedGoal = goalName;
+            Log::Info("AutoPlayer: " + m_status);
+        }
     }
     // Stuck against something: back off to one side, try again; give up on the goal in the end.
     const bool walking = glm::length(moveDir) > 0.f && !useGoal;
@@ -776,6 +1078,11 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
         L.unstickSide = (L.stuckCount % 2 == 0) ? 1.f : -1.f;
         L.lastProgressTime = now;
         L.nextPlan = 0.0;
+        if (L.stuckCount + 1 >= 3 && L.exploreCell >= 0) {
+            // A place it cannot get to (furniture in the way): what it saw of it on the way will do.
+            L.seenCell[size_t(L.exploreCell)] = 1;
+            L.exploreCell = -1;
+        }
         if (++L.stuckCount >= 5 && L.goal) {
             L.ignoreUntil.emplace_back(L.goal, now + 30.0);
             L.goal = nullptr;

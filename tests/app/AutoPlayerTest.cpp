@@ -115,22 +115,26 @@ Played Play(uint64_t seed, double maxLevelSeconds) {
     return out;
 }
 
-// On the menu's first enemy set and difficulty, each run ends, won or dead, within 15 minutes of
-// game time, the player never stands a whole minute in one place, and most runs are won.
-TEST(AutoPlayerTest, OverAFewSeedsEveryRunEndsWithinFifteenMinutesAndMostAreWon) {
+// On the menu's first enemy set and difficulty, each of these runs is won within 15 minutes of
+// game time, and the player never stands a whole minute in one place. In seed 2 the open leaf of
+// an automatic door (the exit hall's, the generator room's) stands across the corridor in its
+// way and it steps back until the door shuts; in seed 4 the Stalker corners it in the exit hall
+// before every picture is found and it gets out round it.
+TEST(AutoPlayerTest, OverAFewSeedsEveryRunIsWonWithinFifteenMinutes) {
     constexpr double kLimit = 15 * 60;
-    int won = 0;
-    const uint64_t seeds[] = {1, 2, 3, 4};
-    for (uint64_t seed : seeds) {
-        const Played p = Play(seed, kLimit);
-        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + p.run + " after " + std::to_string(p.levelSeconds) + " s");
-        EXPECT_NE(p.run, "playing") << "the run ends";
+    struct Row {
+        const char* name;
+        uint64_t seed;
+    };
+    for (const Row& row : {Row{"seed 1", 1}, Row{"seed 2, door leaves across the corridor", 2}, Row{"seed 3", 3},
+                           Row{"seed 4, cornered in the exit hall", 4}}) {
+        const Played p = Play(row.seed, kLimit);
+        SCOPED_TRACE(std::string(row.name) + ": " + p.run + " after " + std::to_string(p.levelSeconds) + " s");
+        EXPECT_EQ(p.run, "won");
         EXPECT_LE(p.levelSeconds, kLimit);
         EXPECT_LT(p.longestStill, 60.0) << "stuck";
         EXPECT_TRUE(p.backInMenu) << "the end panel's Exit takes it back to the menu";
-        won += p.run == "won";
     }
-    EXPECT_GE(won * 2, int(std::size(seeds))) << "at least half are won";
 }
 
 // An enemy that turns up in front of it, in view: it gets away (running, the enemy kept in view)

@@ -7,7 +7,7 @@
 // opening an empty level. On creation it
 //   - takes that plan (a path set from code is read now; a bad one gives one
 //     "Level: <file>:<line>:<column>: <what>" message and nothing is built);
-//   - adds a MeshCollider of every floor, wall and ceiling triangle to its object;
+//   - adds a MeshCollider of every floor, wall, ceiling and door-frame triangle to its object;
 //   - builds the scene's navigation mesh (NavSystem) with one door area per door opening,
 //     named as the plan names the door ("door_key"), so NavDoor components can shut them;
 //   - makes an object per prop of the plan, "Props/<name>" under its object, at the prop's

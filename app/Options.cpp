@@ -37,6 +37,11 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             out.recordInputPath = v;
             if (out.recordInputPath.empty()) return error = "--record-input needs a file path", false;
         }
+        else if (a == "--preview") {
+            if (!value(v)) return false;
+            out.previewPath = v;
+            if (out.previewPath.empty()) return error = "--preview needs a shot file", false;
+        }
         else if (a == "--debug-draw") out.debugDraw = true;
         else if (a == "--scene") {
             if (!value(v)) return false;
@@ -103,5 +108,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         }
     }
     if (!out.recordInputPath.empty() && !out.autoplay) return error = "--record-input needs --autoplay", false;
+    if (!out.previewPath.empty() && out.screenshotPath.empty()) return error = "--preview needs --screenshot PATH for its picture", false;
+    if (!out.previewPath.empty() && (out.autoplay || !out.inputPath.empty()))
+        return error = "--preview takes its still as the shot file says: no --autoplay or --input with it", false;
     return true;
 }

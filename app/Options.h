@@ -28,6 +28,7 @@ struct Options {
     std::string screenshotPath; // empty: no screenshot
     bool autoplay = false;
     std::string recordInputPath; // empty: nothing recorded
+    std::string previewPath;     // a still for the menu (app/PreviewShot.h); empty: a normal run
 };
 
 inline constexpr const char* kUsage =
@@ -48,6 +49,8 @@ inline constexpr const char* kUsage =
     "  --summary         print one JSON line at exit (scene, frames, game time, the run, ...)\n"
     "  --autoplay        the game plays itself, through the input a player gives, then quits\n"
     "  --record-input FILE  with --autoplay: write the input it gave as an --input file\n"
+    "  --preview FILE    with --screenshot: take the still a shot file describes (its scene, its\n"
+    "                    camera at a level marker, posed objects; no interface), see tools/previews\n"
     "  --dump-prefs      print every stored preference (key, type, value) and exit\n"
     "  --help            this text\n"
     "  --version         the game's name and version\n"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/PreviewShot.h"
 #include "app/bot/AutoPlayer.h"
 #include "engine/Engine.h"
 #include "engine/core/CacheFolder.h"
@@ -27,6 +28,7 @@
 #include "engine/data/Assets.h"
 #include "engine/input/InputScript.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/RenderSystem.h"
@@ -224,6 +226,19 @@ int main(int argc, char** argv) {
     if (opt.headless) Log::PrintToStdout();
     else Log::SetSink([](LogLevel, const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); });
 
+    // A still for the menu: the shot names the scene and how many frames lead up to it.
+    std::unique_ptr<PreviewStage> preview;
+    if (!opt.previewPath.empty()) {
+        PreviewShot shot;
+        if (!PreviewShot::Load(opt.previewPath, shot, error)) {
+            std::cerr << "darkroom: " << error << "\n";
+            return 2;
+        }
+        opt.scene = shot.scene;
+        if (opt.frames < 0) opt.frames = shot.frames;
+        preview = std::make_unique<PreviewStage>(std::move(shot));
+    }
+
     InputScript script;
     if (!opt.inputPath.empty() && !InputScript::Load(opt.inputPath, script, error)) {
         std::cerr << "darkroom: " << error << "\n";
@@ -285,6 +300,11 @@ int main(int argc, char** argv) {
         std::cerr << "darkroom: cannot open the scene '" << opt.scene << "'\n";
         return 1;
     }
+    if (preview && !preview->Set(engine, error)) {
+        std::cerr << "darkroom: " << opt.previewPath << ": " << error << "\n";
+        engine.Scenes().CloseAll();
+        return 1;
+    }
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
@@ -310,6 +330,7 @@ int main(int argc, char** argv) {
             last = now;
         }
         if (bot) bot->BeforeFrame(step);
+        if (preview) preview->Hold(engine);
         engine.Frame(step);
         record.Watch(engine);
         ++frames;
@@ -319,7 +340,13 @@ int main(int argc, char** argv) {
         }
         // The picture is read before Present (the back buffer is undefined after it).
         const bool lastFrame = engine.QuitRequested() || (opt.frames >= 0 && frames >= opt.frames);
-        if (wantScreenshot && renderer && lastFrame && !renderer->SaveScreenshot(opt.screenshotPath)) screenshotFailed = true;
+        if (wantScreenshot && renderer && lastFrame) {
+            Bitmap picture = renderer->ReadPixels();
+            // A still for the menu is drawn as a sprite there: opaque, whatever the frame's alpha.
+            if (preview)
+                for (size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
+            if (!picture.WritePng(opt.screenshotPath)) screenshotFailed = true;
+        }
         if (context) context->Present();
         // The player's frame cap (against heat and battery): a window waits out the rest of the
         // frame's share of a second. Headless runs go as fast as they can.

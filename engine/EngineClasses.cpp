@@ -99,6 +99,7 @@ void RegisterEngineClasses() {
         c.Field("color", &MeshRenderer::color);
         c.Field("isStatic", &MeshRenderer::isStatic);
         c.Field("textures", &MeshRenderer::textures, AssetName{AssetKind::Texture, true});
+        c.Field("sprite", &MeshRenderer::sprite, AssetName{AssetKind::Sprite, true});
         c.Field("uvScale", &MeshRenderer::uvScale);
     });
     reg((BoxCollider*)nullptr, "BoxCollider", [](ClassBuilder<BoxCollider>& c) {

@@ -25,6 +25,9 @@ public:
     // plaster_rough.png where they exist); empty: plain color. A scene naming no such set is
     // refused as it loads.
     std::string textures;
+    // A picture from assets/sprites ("picture1": sprites/picture1.png) as the colour texture, the
+    // whole picture once over each face of the mesh; wins over `textures`. Empty: none.
+    std::string sprite;
     // Repeats of the textures per uv unit (built-in shapes span 0..1 per face; level geometry
     // has one uv unit per scene unit).
     Vec2 uvScale{1.f, 1.f};

@@ -224,7 +224,7 @@ const Material* RenderSystem::MaterialFor(Renderer& renderer, const MeshRenderer
     char values[160];
     std::snprintf(values, sizeof values, "|%.4g,%.4g,%.4g,%.4g|%.4g,%.4g|", r.color.x, r.color.y, r.color.z, r.color.w,
                   r.uvScale.x, r.uvScale.y);
-    const std::string key = shader + values + r.textures;
+    const std::string key = shader + values + r.textures + "|" + r.sprite;
     MaterialEntry& e = m_materials[key];
     e.lastUse = m_frame;
     if (e.material) return e.material.get();
@@ -232,7 +232,9 @@ const Material* RenderSystem::MaterialFor(Renderer& renderer, const MeshRenderer
     e.shader = shader;
     e.material->SetColor("_Color", r.color);
     e.material->SetVector("_MainTex_ST", Vec4(r.uvScale.x, r.uvScale.y, 0.f, 0.f));
-    if (!r.textures.empty()) {
+    if (!r.sprite.empty()) {
+        e.material->SetTexture("_MainTex", Sprite(r.sprite));
+    } else if (!r.textures.empty()) {
         const TextureSet& set = Textures(r.textures);
         e.material->SetTexture("_MainTex", set.albedo);
         e.material->SetTexture("_NormalTex", set.normal);

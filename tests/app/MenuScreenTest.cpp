@@ -2,6 +2,8 @@
 // its value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -58,6 +60,44 @@ TEST(MenuScreen, SettingsSlidersShowFillHandleAndValue) {
     // The values, as white text right of the tracks.
     EXPECT_GT(BrightPixels(*img, 965, 550, 1070, 570), 40) << "100%";
     EXPECT_GT(BrightPixels(*img, 965, 480, 1070, 500), 30) << "49%";
+}
+
+// The first flying picture a second and a half into its flight, at a small phone's size: what the
+// frame shows over the menu's first frame (where it still waits out of sight) is a whole
+// photograph of a picture paper, sepia and detailed rather than a plain card, clear of the
+// screen's edges.
+TEST(MenuScreen, TheFlyingPictureIsAPhotographWhollyOnScreen) {
+    TempFolder dir{"darkroom-menu"};
+    auto shoot = [&](int frames, const std::string& name) {
+        const std::string png = (dir / name).string();
+        const Output r = Darkroom("--headless --scene MainMenu --size 640x360 --frames " + std::to_string(frames) + " --prefs " +
+                                  (dir / "p.db").string() + " --screenshot " + png);
+        EXPECT_EQ(r.status, 0) << r.out;
+        return Bitmap::Load(png);
+    };
+    auto before = shoot(2, "before.png");
+    auto during = shoot(96, "during.png");
+    ASSERT_TRUE(before && during);
+    int n = 0, x0 = 640, x1 = -1, y0 = 360, y1 = -1;
+    double sum = 0, sumSq = 0, warmth = 0;
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const glm::u8vec4 p = during->AtBottomLeft(x, y);
+            if (std::abs(Luma(p) - Luma(before->AtBottomLeft(x, y))) < 8.f) continue;
+            ++n;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            sum += Luma(p);
+            sumSq += double(Luma(p)) * Luma(p);
+            warmth += double(p.x) - double(p.z);
+        }
+    ASSERT_GT(n, 2000) << "the picture is in view";
+    const double mean = sum / n, spread = std::sqrt(sumSq / n - mean * mean);
+    EXPECT_GT(warmth / n, 12.0) << "a sepia print";
+    EXPECT_GT(spread, 12.0) << "a photograph's light and shade, not one flat colour";
+    EXPECT_GT(x0, 0);
+    EXPECT_LT(x1, 639);
+    EXPECT_GT(y0, 0);
+    EXPECT_LT(y1, 359);
 }
 
 } // namespace

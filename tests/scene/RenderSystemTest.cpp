@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "engine/render/Bitmap.h"
 #include "engine/render/Mesh.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
 #include "tests/support/GlFixture.h"
 #include "tests/support/Rows.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 namespace {
@@ -208,6 +210,64 @@ TEST_P(GeometryTest, FacesAlongItsNormalsWhicheverWayItIsWound) {
 
 INSTANTIATE_TEST_SUITE_P(Winding, GeometryTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Reversed" : "AsGenerated"; });
+
+// A picture on a mesh (the menu's flying photographs): a quad facing the camera shows the whole
+// sprite once, the right way up and the right way round, tinted by the colour; a name with no
+// picture behind it draws the plain colour.
+class SpriteQuadTest : public ViewFixture {
+protected:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        // Quadrants: red top left, green top right, blue bottom left, white bottom right.
+        Bitmap b = Bitmap::Filled(8, 8, Color(1, 1, 1, 1));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                uint8_t* p = &b.pixels[size_t(y * 8 + x) * 4];
+                const bool top = y < 4, left = x < 4;
+                p[0] = (top && left) || (!top && !left) ? 255 : 0;
+                p[1] = (top && !left) || (!top && !left) ? 255 : 0;
+                p[2] = (!top && left) || (!top && !left) ? 255 : 0;
+            }
+        m_assets.MakeFolder("sprites");
+        for (const char* shader : {"shaders/surface.vert", "shaders/unlit.frag"}) m_assets.CopyShipped(shader);
+        b.WritePng((m_assets / "sprites/quadrants.png").string());
+    }
+    Bitmap ShotOf(const std::string& sprite) {
+        Open([&](Scene& s) {
+            AddCamera(s, Vec3(0, 0, 0));
+            Object* card = s.CreateObject("Card");
+            card->SetLocalPosition(Vec3(0, 0, 3));
+            card->SetLocalScale(Vec3(2, 2, 1));
+            auto* mr = card->AddComponent<MeshRenderer>();
+            mr->mesh = "quad";
+            mr->material = "unlit";
+            mr->sprite = sprite;
+            mr->color = Color(1, 1, 0.5f, 1);
+        });
+        return Shot();
+    }
+    TempAssets m_assets{"darkroom-sprite-quad"};
+};
+
+TEST_F(SpriteQuadTest, TheWholePictureUprightAndUnmirrored) {
+    const Bitmap img = ShotOf("quadrants");
+    const int cx = kShotWidth / 2, cy = kShotHeight / 2, d = kShotHeight / 8;
+    const auto tl = img.AtBottomLeft(cx - d, cy + d), tr = img.AtBottomLeft(cx + d, cy + d);
+    const auto bl = img.AtBottomLeft(cx - d, cy - d), br = img.AtBottomLeft(cx + d, cy - d);
+    EXPECT_GT(tl.x, 200); EXPECT_LT(tl.y, 40); // red
+    EXPECT_GT(tr.y, 200); EXPECT_LT(tr.x, 40); // green
+    EXPECT_LT(bl.x, 40); EXPECT_LT(bl.y, 40); EXPECT_GT(bl.z, 90); EXPECT_LT(bl.z, 160); // blue, halved by the tint
+    EXPECT_GT(br.x, 200); EXPECT_GT(br.y, 200); EXPECT_LT(br.z, 160); // white, tinted yellow
+    EXPECT_LT(img.AtBottomLeft(5, 5).x, 10); // only the card
+}
+
+TEST_F(SpriteQuadTest, AMissingPictureDrawsThePlainColour) {
+    const Bitmap img = ShotOf("nothing");
+    const auto p = img.AtBottomLeft(kShotWidth / 2 - kShotHeight / 8, kShotHeight / 2 + kShotHeight / 8);
+    EXPECT_GT(p.x, 200);
+    EXPECT_GT(p.y, 200);
+    EXPECT_TRUE(Log::Contains("sprites/nothing.png")) << testing::PrintToString(Log::History());
+}
 
 TEST_F(RenderSystemTest, BadGeometryIsLoggedAndSkipped) {
     auto data = std::make_shared<MeshData>(MeshData::Quad(Vec2(2.f)));

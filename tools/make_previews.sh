@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Renders the menu's preview pictures from the game itself: each shot file in tools/previews
+# (the format is in app/PreviewShot.h) becomes assets/sprites/<its name>.png, a still of the level
+# taken headless and offscreen through a camera at a level marker, with posed enemies in the
+# player's flashlight. Run it again after the level, its lighting or an enemy model changes; the
+# pictures are committed.
+#
+#   bash tools/make_previews.sh [SHOT.json ...]     (default: every shot; needs build/darkroom)
+#
+# 512x320 (16:10) is about the largest the setup window shows them (a 2400x1080 phone), so the
+# smaller screens only ever scale a preview down.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+game="$here/build/darkroom"
+[ -x "$game" ] || { echo "make_previews.sh: build the game first ($game is missing)" >&2; exit 2; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+shots=("$@")
+[ ${#shots[@]} -gt 0 ] || shots=("$here"/tools/previews/*.json)
+
+render() { # SHOT: one headless run into the sprites folder
+    local shot="$1" name
+    name="$(basename "$shot" .json)"
+    if ! "$game" --headless --seed 1 --size 512x320 --prefs "$work/$name.db" --preview "$shot" \
+        --screenshot "$here/assets/sprites/$name.png" > "$work/$name.log" 2>&1; then
+        echo "make_previews.sh: $name failed:" >&2; tail -5 "$work/$name.log" >&2; return 1
+    fi
+    echo "assets/sprites/$name.png"
+}
+
+# The shots are independent: two at a time keeps a shared machine usable.
+status=0
+pids=()
+for shot in "${shots[@]}"; do
+    render "$shot" & pids+=($!)
+    if [ ${#pids[@]} -ge 2 ]; then wait "${pids[0]}" || status=1; pids=("${pids[@]:1}"); fi
+done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+exit $status

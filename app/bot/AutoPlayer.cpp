@@ -45,6 +45,7 @@ constexpr float kReplanSeconds = 0.75f;
 constexpr float kSightRange = 16.f;     // the torch and the dark: farther it sees nothing
 constexpr float kHearRange = 4.f;       // this close it notices an enemy behind it too
 constexpr float kHearSteps = 8.f;       // this close it hears a walking enemy through the walls
+constexpr int kPocketCells = 16;        // fleeing: fewer cells than this to get away into is a trap
 constexpr float kViewHalfAngle = 60.f;  // degrees either side of where it looks
 constexpr float kFleeDistance = 11.f;   // a seen enemy closer than this sends it away
 constexpr float kFleeMemory = 4.f;      // seconds it keeps away after last seeing the enemy
@@ -125,6 +126,7 @@ struct AutoPlayer::Level {
     Vec3 goalPoint{0.f};
     bool goalIsExit = false;
     std::vector<Vec3> path;
+    bool fleePath = false;       // the path is the way it fled by (kept while it hides)
     size_t corner = 1;
     double nextPlan = 0.0;
 
@@ -629,6 +631,45 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             int enemyCol = -1, enemyRow = -1;
             const bool trapped = myRoom >= 0 && L.roomExits[size_t(myRoom)] <= 1 && plan.CellOf(L.enemySeenAt, enemyCol, enemyRow) &&
                                  roomOf(enemyCol, enemyRow) == myRoom;
+            // Cells reachable from (col, row) without crossing the enemy's way there (its last
+            // four units aside: that is where it catches up), at most kPocketCells of them.
+            std::vector<uint8_t> blocked(plan.cells.size());
+            std::vector<int> queue;
+            auto PocketSize = [&](const std::vector<Vec3>& theirs, int col0, int row0) {
+                std::fill(blocked.begin(), blocked.end(), uint8_t(0));
+                const float total = PathLength(theirs);
+                float along = 0.f;
+                std::vector<Vec3> early{theirs[0]};
+                for (size_t i = 1; i < theirs.size(); ++i) {
+                    const float len = glm::length(theirs[i] - theirs[i - 1]);
+                    if (along + len > total - 4.f) {
+                        const float keep = std::max(0.f, total - 4.f - along);
+                        if (len > 0.f) early.push_back(theirs[i - 1] + (theirs[i] - theirs[i - 1]) * (keep / len));
+                        break;
+                    }
+                    along += len;
+                    early.push_back(theirs[i]);
+                }
+                for (int row = 0; row < plan.rows; ++row)
+                    for (int col = 0; col < columns; ++col)
+                        if (plan.IsWalkable(col, row) && PathClearance(early, plan.CellCentre(col, row)) < 2.5f)
+                            blocked[size_t(cellIndex(col, row))] = 1;
+                queue.clear();
+                queue.push_back(cellIndex(col0, row0));
+                blocked[size_t(queue[0])] = 2;
+                for (size_t head = 0; head < queue.size() && queue.size() < size_t(kPocketCells); ++head) {
+                    const int cc = queue[head] % columns, rr = queue[head] / columns;
+                    const int next[4][2] = {{cc + 1, rr}, {cc - 1, rr}, {cc, rr + 1}, {cc, rr - 1}};
+                    for (const auto& n : next) {
+                        if (!plan.IsWalkable(n[0], n[1])) continue;
+                        uint8_t& b = blocked[size_t(cellIndex(n[0], n[1]))];
+                        if (b) continue;
+                        b = 2;
+                        queue.push_back(cellIndex(n[0], n[1]));
+                    }
+                }
+                return int(queue.size());
+            };
             // How far along a way it first comes into a crawl space (-1: it never does), and the
             // point that far along.
             auto CrawlEntry = [&](const std::vector<Vec3>& p) {
@@ -691,6 +732,12 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                         const float myTime = entry / 5.f + 4.5f / 1.2f;
                         score -= trapped || theirTime > myTime + 1.f ? 10.f : 100.f;
                     }
+                    // A pocket: once the enemy has come after it there, how much of the floor is
+                    // left to get away into (the cells off the enemy's way, joined to this one).
+                    if (theirs.size() >= 2) {
+                        const int pocket = PocketSize(theirs, col, row);
+                        if (pocket < kPocketCells) score -= 20.f * float(kPocketCells - pocket) / float(kPocketCells);
+                    }
                     // The place it is already running to, unless another is clearly better.
                     if (L.fleeing && Flat(c, L.goalPoint) < 1.5f) score += 4.f;
                     if (score > bestScore) {
@@ -725,6 +772,7 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                 L.goal = nullptr;
                 L.goalIsExit = false;
                 L.goalPoint = L.path.back();
+                L.fleePath = true;
             }
             L.nextPlan = now + 1.0;
         }
@@ -844,6 +892,7 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                     L.exploreCell = -1;
                 }
             }
+            if (best.size() >= 2) L.fleePath = false;
             if (best.size() >= 2 && (best.size() != L.path.size() || bestGoal != L.goal.Get() || Flat(best.back(), L.goalPoint) > 0.2f)) {
                 L.path = std::move(best);
                 L.corner = 1;
@@ -977,6 +1026,7 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                         if (length < bestLength) bestLength = length, bestWay = std::move(way);
                     }
                 if (!bestWay.empty()) {
+                    L.fleePath = false;
                     L.path = std::move(bestWay);
                     L.corner = 1;
                     L.goal = nullptr;

@@ -15,8 +15,8 @@
 // hit what it wants (a picture, an item, a shut plain door on its way), drags the key from the
 // inventory onto a locked door, runs away from an enemy it can see coming and keeps away from
 // one it hears, and once every picture is found walks out through the exit. From the menu it
-// taps Play and Start; on the
-// win or game-over panel it taps Exit; back in the menu after a run it quits.
+// taps Play and Start; on the win or game-over panel it taps Exit; back in the menu after a run
+// it quits.
 #include <cstdint>
 #include <memory>
 #include <string>

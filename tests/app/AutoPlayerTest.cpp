@@ -126,7 +126,7 @@ TEST(AutoPlayerTest, OverAFewSeedsEveryRunIsWonWithinFifteenMinutes) {
         uint64_t seed;
     };
     for (const Row& row : {Row{"seed 1, flees eight times", 1}, Row{"seed 2, a door leaf across the corridor", 2}, Row{"seed 4", 4},
-                           Row{"seed 12, flees nine times", 12}}) {
+                           Row{"seed 12, flees five times", 12}}) {
         const Played p = Play(row.seed, kLimit);
         SCOPED_TRACE(std::string(row.name) + ": " + p.run + " after " + std::to_string(p.levelSeconds) + " s");
         EXPECT_EQ(p.run, "won");

@@ -126,7 +126,6 @@ struct AutoPlayer::Level {
     Vec3 goalPoint{0.f};
     bool goalIsExit = false;
     std::vector<Vec3> path;
-    bool fleePath = false;       // the path is the way it fled by (kept while it hides)
     size_t corner = 1;
     double nextPlan = 0.0;
 
@@ -772,7 +771,6 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                 L.goal = nullptr;
                 L.goalIsExit = false;
                 L.goalPoint = L.path.back();
-                L.fleePath = true;
             }
             L.nextPlan = now + 1.0;
         }
@@ -892,7 +890,6 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                     L.exploreCell = -1;
                 }
             }
-            if (best.size() >= 2) L.fleePath = false;
             if (best.size() >= 2 && (best.size() != L.path.size() || bestGoal != L.goal.Get() || Flat(best.back(), L.goalPoint) > 0.2f)) {
                 L.path = std::move(best);
                 L.corner = 1;
@@ -1026,7 +1023,6 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                         if (length < bestLength) bestLength = length, bestWay = std::move(way);
                     }
                 if (!bestWay.empty()) {
-                    L.fleePath = false;
                     L.path = std::move(bestWay);
                     L.corner = 1;
                     L.goal = nullptr;

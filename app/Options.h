@@ -29,6 +29,7 @@ struct Options {
     bool autoplay = false;
     std::string recordInputPath; // empty: nothing recorded
     std::string previewPath;     // a still for the menu (app/PreviewShot.h); empty: a normal run
+    int64_t drawLast = -1;       // a headless screenshot run draws only its last N frames; -1: all
 };
 
 inline constexpr const char* kUsage =
@@ -42,6 +43,8 @@ inline constexpr const char* kUsage =
     "  --input FILE      replay recorded input (format in README.md)\n"
     "  --size WxH        screen size in pixels, headless too (default 1280x720; at most 8192 a side, 8192x4608 in all)\n"
     "  --screenshot PATH write the last frame as a PNG (with --headless too: drawn offscreen)\n"
+    "  --draw-last N     with --headless, --screenshot and --frames: draw only the last N frames\n"
+    "                    (the run is the same; the frames before only cost no drawing)\n"
     "  --safe-area L,T,R,B  screen edges covered by a cut-out or rounded corners, in pixels\n"
     "  --debug-draw      start with the designer overlay on (enemy view cones, sight rays, paths,\n"
     "                    states; waypoints); F3 switches it in a window\n"

@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
         } else {
             const glm::ivec2 size = context->Size();
             engine.SetScreenSize(size.x, size.y);
-            AttachRenderer(engine, *renderer);
+            if (opt.drawLast < 0) AttachRenderer(engine, *renderer);
         }
     }
     // Platform events come from a real window only; a headless run stays deterministic.
@@ -310,6 +310,8 @@ int main(int argc, char** argv) {
     auto last = Clock::now();
     int64_t frames = 0;
     bool screenshotFailed = false;
+    bool screenshotMissed = false;
+    bool drawing = opt.drawLast < 0;
     std::vector<PlatformEvent> events;
     std::vector<double> frameMs; // wall-clock cost of each loop turn, for --summary
     std::vector<DrawnFrame> drawn; // what each drawn frame asked of the GPU, for --summary
@@ -329,18 +331,27 @@ int main(int argc, char** argv) {
             step = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
             last = now;
         }
+        // --draw-last: drawing starts with the first of the last frames (what came before only
+        // moved the game on; nothing drawn is carried from one frame to the next).
+        if (renderer && opt.drawLast >= 0 && !drawing && frames >= opt.frames - opt.drawLast) {
+            AttachRenderer(engine, *renderer);
+            drawing = true;
+        }
         if (bot) bot->BeforeFrame(step);
         if (preview) preview->Hold(engine);
         engine.Frame(step);
         record.Watch(engine);
         ++frames;
-        if (opt.summary && renderer && engine.ActiveScene()) {
+        if (opt.summary && renderer && drawing && engine.ActiveScene()) {
             const FrameStats& st = renderer->Stats();
             drawn.push_back({st.TotalDrawCalls(), st.drawCalls, st.triangles});
         }
         // The picture is read before Present (the back buffer is undefined after it).
         const bool lastFrame = engine.QuitRequested() || (opt.frames >= 0 && frames >= opt.frames);
-        if (wantScreenshot && renderer && lastFrame) {
+        if (wantScreenshot && renderer && lastFrame && !drawing) {
+            std::cerr << "darkroom: the run ended at frame " << frames << ", before the frames --draw-last draws; no screenshot is written\n";
+            screenshotMissed = true;
+        } else if (wantScreenshot && renderer && lastFrame) {
             Bitmap picture = renderer->ReadPixels();
             // A still for the menu is drawn as a sprite there: opaque, whatever the frame's alpha.
             if (preview)
@@ -362,6 +373,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine.Scenes().CloseAll();
+    if (screenshotMissed) return 1;
     if (screenshotFailed) {
         std::cerr << "darkroom: cannot write the screenshot '" << opt.screenshotPath << "'\n";
         return 1;

@@ -4,18 +4,40 @@
 # game over, win, and the enemy-eyes and security-camera views.
 #
 #   bash tools/screens.sh [FOLDER]       (default build/screens; needs build/darkroom)
+#   SCREENS_JOBS=N bash tools/screens.sh  (runs at once; default 4)
 #
 # Each screen is a headless run from a fixed seed and recorded input; taps are placed from the
 # layout (anchor and offset in 1280x720 units, scaled the way the canvas scales), so the same
-# buttons are hit at every size.
+# buttons are hit at every size. A run draws only its last frames (--draw-last): the frames
+# before only move the game on, so a long run costs what its game logic costs, at any size.
+# The two special views start from a copy of the assets with a review scene: Level1 with one eye
+# pill in hand and a security computer just ahead of the player's start.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 game="$here/build/darkroom"
 out="${1:-$here/build/screens}"
+jobs="${SCREENS_JOBS:-4}"
 [ -x "$game" ] || { echo "screens.sh: build the game first ($game is missing)" >&2; exit 2; }
 mkdir -p "$out"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+
+# The review scene for the special views, beside the shipped scenes in a copy of the assets.
+cp -r "$here/assets" "$work/assets"
+cat > "$work/assets/scenes/ReviewViews.json" <<'EOF'
+{
+  "base": "scenes/Level1.json",
+  "overrides": { "GameController": { "GameControll": { "m_eyesCount": 1 } } },
+  "objects": [
+    { "name": "ReviewComputer", "tag": "Interact",
+      "components": [
+        { "class": "BoxCollider", "fields": { "center": [0, 1.5, 0], "size": [1.2, 3, 0.4] } },
+        { "class": "SecurityComputer" },
+        { "class": "PlaceAtMarker", "fields": { "marker": "player_start", "offset": [0, 0, 1.2] } }
+      ] }
+  ]
+}
+EOF
 
 W=0 H=0
 # Pixel position (origin bottom-left) of a point anchored at (AX, AY) of the screen, offset by
@@ -23,13 +45,22 @@ W=0 H=0
 at() { awk -v w="$W" -v h="$H" -v ax="$1" -v ay="$2" -v ox="$3" -v oy="$4" \
     'BEGIN { s = sqrt(w / 1280 * h / 720); printf "%d %d", ax * w + ox * s, ay * h + oy * s }'; }
 
-shot() { # NAME PREFS ARGS... : one headless run, its last frame kept
-    local name="$1" prefs="$2"; shift 2
-    if ! "$game" --headless --size "${W}x${H}" --prefs "$prefs" --screenshot "$out/${name}_${W}x${H}.png" "$@" \
-        > "$work/$name.log" 2>&1; then
-        echo "screens.sh: $name at ${W}x${H} failed:" >&2; tail -5 "$work/$name.log" >&2; return 1
+failed="$work/failed"
+shot() { # NAME FRAMES ARGS... : one headless run of FRAMES frames, its last frame kept
+    local name="$1" frames="$2"; shift 2
+    local tag="${name}_${W}x${H}"
+    if "$game" --headless --size "${W}x${H}" --prefs "$work/$tag.db" --frames "$frames" --draw-last 1 \
+        --screenshot "$out/$tag.png" "$@" > "$work/$tag.log" 2>&1; then
+        echo "$out/$tag.png"
+    else
+        { echo "screens.sh: $name at ${W}x${H} failed:"; tail -5 "$work/$tag.log"; } >&2
+        touch "$failed"
     fi
-    echo "$out/${name}_${W}x${H}.png"
+}
+# Runs a shot in the background, at most $jobs at a time.
+queue() {
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    shot "$@" &
 }
 
 # A finished, lost run for the result window: the recorded catch, once, at the size it was made at,
@@ -37,41 +68,57 @@ shot() { # NAME PREFS ARGS... : one headless run, its last frame kept
 "$game" --headless --scene Level1 --seed 1 --input "$here/tests/inputs/caught.input" --frames 2403 --prefs "$work/lost.db" \
     > "$work/lost.log" 2>&1 || { echo "screens.sh: the caught run failed" >&2; tail -5 "$work/lost.log" >&2; exit 1; }
 
-for size in 1280x720 2400x1080 640x360; do
+# The recorded win (tests/inputs/win.input, the autoplayer's run with --seed 19, recorded at
+# 1280x720): its taps are the menu's Play and Start, the intro's Skip and the win panel's Exit.
+win_exit="$(awk '$2 == "tap" { f = $1 } END { print f }' "$here/tests/inputs/win.input")"
+
+# The big screen first: its runs take longest.
+for size in 2400x1080 1280x720 640x360; do
     W="${size%x*}" H="${size#*x}"
-    rm -f "$work"/p.db*
     skip="$(at 1 0 -140 80)"     # CutscenePanel/Skip
     pause="$(at 1 1 -70 -70)"    # HUD/Pause
+    eyes="$(at 0 1 82 -190)"     # HUD/Eyes
+    play="$(at 0.5 0.5 0 40)"    # StartWindow/Play
+    start="$(at 0.5 0.5 0 -200)" # SetupWindow/Start
+    exit_="$(at 0.5 0.5 0 -40)"  # GameWinPanel/Exit
 
-    printf '30 quit\n' > "$work/menu.input"
-    shot menu-start "$work/p.db" --scene Start --input "$work/menu.input"
-    printf '10 tap %s\n40 quit\n' "$(at 0.5 0.5 0 40)" > "$work/setup.input"
-    shot menu-setup "$work/p.db" --scene Start --input "$work/setup.input"
-    printf '10 tap %s\n40 quit\n' "$(at 0.5 0.5 0 -60)" > "$work/settings.input"
-    shot menu-settings "$work/p.db" --scene Start --input "$work/settings.input"
-    cp "$work/lost.db" "$work/result.db"
-    shot menu-result "$work/result.db" --scene MainMenu --frames 30
-    rm -f "$work"/result.db*
+    queue menu-start 30 --scene Start
+    printf '10 tap %s\n' "$play" > "$work/setup-$size.input"
+    queue menu-setup 40 --scene Start --input "$work/setup-$size.input"
+    printf '10 tap %s\n' "$(at 0.5 0.5 0 -60)" > "$work/settings-$size.input"
+    queue menu-settings 40 --scene Start --input "$work/settings-$size.input"
+    cp "$work/lost.db" "$work/result-$size.db"
+    queue menu-result 30 --scene MainMenu --prefs "$work/result-$size.db" # the later --prefs wins
 
-    shot loading "$work/p.db" --scene Loading --frames 1
-    shot intro "$work/p.db" --scene Level1 --seed 1 --frames 120
+    queue loading 1 --scene Loading
+    queue intro 120 --scene Level1 --seed 1
 
     # Skip the intro, walk north into the corridor and look around.
-    printf '5 tap %s\n80 axis Vertical 1\n300 axis Vertical 0\n300 axis "Mouse X" 2\n330 axis "Mouse X" 0\n400 quit\n' \
-        "$skip" > "$work/walk.input"
-    shot level "$work/p.db" --scene Level1 --seed 1 --input "$work/walk.input"
-    shot level-night "$work/p.db" --scene Level1Night --seed 1 --input "$work/walk.input"
+    printf '5 tap %s\n80 axis Vertical 1\n300 axis Vertical 0\n300 axis "Mouse X" 2\n330 axis "Mouse X" 0\n' \
+        "$skip" > "$work/walk-$size.input"
+    queue level 400 --scene Level1 --seed 1 --input "$work/walk-$size.input"
+    queue level-night 400 --scene Level1Night --seed 1 --input "$work/walk-$size.input"
 
-    printf '5 tap %s\n120 tap %s\n160 quit\n' "$skip" "$pause" > "$work/pause.input"
-    shot pause "$work/p.db" --scene Level1 --seed 1 --input "$work/pause.input"
+    printf '5 tap %s\n120 tap %s\n' "$skip" "$pause" > "$work/pause-$size.input"
+    queue pause 160 --scene Level1 --seed 1 --input "$work/pause-$size.input"
+
+    # The special views, in the review scene: the eye pill taken through the HUD's Eyes button,
+    # the security computer used ahead of the start.
+    printf '5 tap %s\n100 tap %s\n' "$skip" "$eyes" > "$work/eyes-$size.input"
+    DARKROOM_ASSETS="$work/assets" queue enemy-eyes 150 --scene ReviewViews --seed 1 --input "$work/eyes-$size.input"
+    printf '5 tap %s\n100 press Interact\n101 release Interact\n' "$skip" > "$work/camera-$size.input"
+    DARKROOM_ASSETS="$work/assets" queue security-camera 150 --scene ReviewViews --seed 1 --input "$work/camera-$size.input"
 
     # The recorded catch with the skip tap moved for this size, stopped once the panel is up.
-    sed "s/^5 \+tap [0-9]* [0-9]*/5 tap $skip/" "$here/tests/inputs/caught.input" > "$work/caught.input"
-    shot game-over "$work/p.db" --scene Level1 --seed 1 --input "$work/caught.input" --frames 2390
+    sed "s/^5 \+tap [0-9]* [0-9]*/5 tap $skip/" "$here/tests/inputs/caught.input" > "$work/caught-$size.input"
+    queue game-over 2390 --scene Level1 --seed 1 --input "$work/caught-$size.input"
 
-    # The autoplayer wins seed 4 (tests/inputs/win.input is its record at 1280x720); stopped two
-    # frames before it taps the win panel's Exit.
-    exit_frame="$(awk '$2 == "tap" { f = $1 } END { print f }' "$here/tests/inputs/win.input")"
-    shot win "$work/p.db" --scene Start --seed 4 --autoplay --frames "$((exit_frame - 2))"
+    # The recorded win with its taps moved for this size, stopped in the frame the win panel's
+    # Exit is pressed (it lets go, and leaves, one frame later).
+    sed -e "s/ tap 640 400\$/ tap $play/" -e "s/ tap 640 160\$/ tap $start/" -e "s/ tap 1140 80\$/ tap $skip/" \
+        -e "s/ tap 640 320\$/ tap $exit_/" "$here/tests/inputs/win.input" > "$work/win-$size.input"
+    queue win "$win_exit" --scene Start --seed 19 --input "$work/win-$size.input"
 done
+wait
+[ ! -e "$failed" ] || { echo "screens.sh: some screens failed (above)" >&2; exit 1; }
 echo "screens.sh: written to $out"

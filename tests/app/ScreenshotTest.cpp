@@ -58,6 +58,39 @@ TEST_F(ScreenshotTest, RunEndedByRecordedQuitStillWritesTheLastFrame) {
     EXPECT_EQ(img->width, 64);
 }
 
+// --draw-last only spares the drawing of the frames before the last ones: the run, and so its
+// picture, is the same to the byte (a walk through Level1 after skipping the intro).
+TEST_F(ScreenshotTest, DrawingOnlyTheLastFramesGivesTheSamePicture) {
+    const std::string input = (dir / "walk.input").string();
+    FILE* f = std::fopen(input.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("5 tap 290 20\n30 axis Vertical 1\n90 axis Vertical 0\n90 axis \"Mouse X\" 2\n110 axis \"Mouse X\" 0\n", f);
+    std::fclose(f);
+    const std::string run = Common() + " --scene Level1 --seed 3 --frames 130 --size 320x180 --input " + input;
+    const Output all = Darkroom(run + " --screenshot " + Png("all.png"));
+    ASSERT_EQ(all.status, 0) << all.out;
+    const Output last = Darkroom(run + " --draw-last 2 --summary --screenshot " + Png("last.png"));
+    ASSERT_EQ(last.status, 0) << last.out;
+    auto a = Bitmap::Load(Png("all.png"));
+    auto b = Bitmap::Load(Png("last.png"));
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->pixels == b->pixels) << "the same last frame";
+    EXPECT_EQ(LastJsonLine(last.out)["draw"]["frames"], 2) << "only the last two frames were drawn";
+}
+
+TEST_F(ScreenshotTest, ARunThatEndsBeforeItsDrawnFramesWritesNoPicture) {
+    const std::string input = (dir / "quit.input").string();
+    FILE* f = std::fopen(input.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("2 quit\n", f);
+    std::fclose(f);
+    const Output r = Darkroom(Common() + " --frames 100 --draw-last 5 --input " + input + " --screenshot " + Png("never.png") +
+                              " --size 64x48");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("the run ended at frame 2, before the frames --draw-last draws"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(Png("never.png")));
+}
+
 struct BadShot {
     const char* name;
     const char* args;
@@ -80,7 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadShot{"EmptyPath", "--screenshot ''", 2, "--screenshot needs a file path"},
                       BadShot{"UnwritablePath", "--frames 1 --size 32x32 --screenshot /nonexistent-dir/x.png", 1,
                               "cannot write the screenshot '/nonexistent-dir/x.png'"},
-                      BadShot{"NoFrameDrawn", "--frames 0 --screenshot /tmp/never.png", 0, "no screenshot is written"}),
+                      BadShot{"NoFrameDrawn", "--frames 0 --screenshot /tmp/never.png", 0, "no screenshot is written"},
+                      BadShot{"DrawLastWithoutFrames", "--draw-last 2 --screenshot /tmp/never.png", 2, "--draw-last needs --headless"},
+                      BadShot{"DrawLastWithoutScreenshot", "--draw-last 2 --frames 5", 2, "--draw-last needs --headless"},
+                      BadShot{"DrawLastOfNone", "--draw-last 0 --frames 5 --screenshot /tmp/never.png", 2,
+                              "--draw-last needs a whole number >= 1"}),
     RowName());
 
 TEST(ScreenshotUsage, HelpListsTheOption) {

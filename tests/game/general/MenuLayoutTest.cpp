@@ -169,6 +169,39 @@ TEST_P(MenuLayoutTest, EveryTextOfTheMenuIsAtLeast14PixelsTall) {
         EXPECT_GE(t->fontSize * UiScale(*t), 14.f - 1e-3f) << PathOf(&t->GetObject()) << " at " << GetParam().name;
 }
 
+// The windows that come up over the menu (settings, the result of a run) sit wholly on the screen
+// with a margin, and the XP counter in the corner never runs onto them: the settings window, which
+// fills the screen, puts it away while it is open and brings it back when closed.
+TEST_P(MenuLayoutTest, WindowPanelsStayOnTheScreenAndClearOfTheXpCounter) {
+    const Vec2 screen(GetParam().width, GetParam().height);
+    constexpr float kMargin = 4.f; // pixels
+    auto tap = [&](const std::string& button) {
+        scene().FindPath("Canvas/" + button)->GetComponent<Button>()->onClick.Invoke();
+        Frames(1);
+    };
+    auto check = [&](const std::string& window) {
+        const Rect panel = scene().FindPath("Canvas/" + window + "/Panel")->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_TRUE(panel.x >= kMargin && panel.y >= kMargin && panel.Right() <= screen.x - kMargin &&
+                    panel.Top() <= screen.y - kMargin)
+            << window << " runs to the screen's edge: " << panel.x << "," << panel.y << " to " << panel.Right() << "," << panel.Top();
+        const Object* xp = scene().FindPath("Canvas/Xp");
+        if (!xp->ActiveInHierarchy()) return;
+        const Text* t = xp->GetComponent<Text>();
+        const Rect ink = InkOf(*font, *t, xp->GetComponent<RectTransform>()->ScreenRect(), UiScale(*t));
+        EXPECT_FALSE(Overlap(ink, panel)) << "the XP counter (" << ink.x << "," << ink.y << " to " << ink.Right() << ","
+                                          << ink.Top() << ") runs onto " << window;
+    };
+    scene().FindPath("Canvas/SetupWindow")->SetActive(false);
+    scene().FindPath("Canvas/StartWindow")->SetActive(true);
+    tap("StartWindow/Settings");
+    check("SettingsWindow");
+    tap("SettingsWindow/Close");
+    EXPECT_TRUE(scene().FindPath("Canvas/Xp")->ActiveInHierarchy()) << "the XP counter is back once settings close";
+    scene().FindPath("Canvas/ResultWindow")->SetActive(true);
+    Frames(1);
+    check("ResultWindow");
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, MenuLayoutTest,
                          ::testing::Values(ScreenCase{"Desktop1280x720", 1280, 720}, ScreenCase{"WidePhone2400x1080", 2400, 1080},
                                            ScreenCase{"SmallPhone640x360", 640, 360}),

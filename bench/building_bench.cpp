@@ -1,10 +1,12 @@
 // Enemies on a generated building: N = 1, 10, 100, 1000 enemies in a building of 8 x 8 rooms
 // (10 x 10 units each, a doorway in every wall between neighbours, 26 of them door openings of
 // the plan), half patrolling the rooms' centres and half chasing a player who walks through the
-// middle row of rooms and back. Each iteration times one whole engine frame: every enemy's
-// perception (the view test and its sight ray), behaviour, its navigation agent and the crowd,
-// the agents' capsules in physics and the animation state. per_enemy_us is the frame per enemy
-// (wall time), per_enemy_cpu_us the same in the thread's CPU time.
+// middle row of rooms and back. A chaser always knows where the player is: it chases while it
+// has a clear line and otherwise searches at the player's position of this frame, so both walk
+// to the moving player (the "hunting" count). Each iteration times one whole engine frame:
+// every enemy's perception (the view test and its sight ray), behaviour, its navigation agent
+// and the crowd, the agents' capsules in physics and the animation state. per_enemy_us is the
+// frame per enemy (wall time), per_enemy_cpu_us the same in the thread's CPU time.
 //
 // The building is generated as a level plan here; nothing is read from assets/ but the plan
 // format's rules.
@@ -175,8 +177,11 @@ void BM_EnemiesInBuilding(benchmark::State& state) {
         cpuSeconds += ThreadCpuSeconds() - cpuStart;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    int chasing = 0, searching = 0, patrolling = 0, moving = 0;
+    int chasing = 0, searching = 0, patrolling = 0, moving = 0, hunting = 0;
+    const Vec3 p = b.player->Position();
     for (dr::Enemy* e : b.enemies) {
+        const Vec3 d = e->agent ? e->agent->Destination() : Vec3(1e9f);
+        hunting += glm::length(dr::Vec2(d.x - p.x, d.z - p.z)) < 1.f;
         chasing += e->State() == dr::Enemy::BehaviourState::Chase;
         searching += e->State() == dr::Enemy::BehaviourState::Search;
         patrolling += e->State() == dr::Enemy::BehaviourState::Patrol;
@@ -191,6 +196,8 @@ void BM_EnemiesInBuilding(benchmark::State& state) {
     state.counters["searching"] = searching; // chasers that hunt by the player's position without a clear line
     state.counters["patrolling"] = patrolling;
     state.counters["moving"] = moving;
+    // Walking to where the player is now (chasing, or searching at the player's live position).
+    state.counters["hunting"] = hunting;
 }
 BENCHMARK(BM_EnemiesInBuilding)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(300);
 

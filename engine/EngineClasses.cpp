@@ -86,12 +86,15 @@ void RegisterEngineClasses() {
         c.Field("floorColor", &LevelRenderer::floorColor);
         c.Field("wallColor", &LevelRenderer::wallColor);
         c.Field("ceilingColor", &LevelRenderer::ceilingColor);
+        c.Field("doorFrameColor", &LevelRenderer::doorFrameColor);
         c.Field("floorTextures", &LevelRenderer::floorTextures, AssetName{AssetKind::Texture, true});
         c.Field("wallTextures", &LevelRenderer::wallTextures, AssetName{AssetKind::Texture, true});
         c.Field("ceilingTextures", &LevelRenderer::ceilingTextures, AssetName{AssetKind::Texture, true});
+        c.Field("doorFrameTextures", &LevelRenderer::doorFrameTextures, AssetName{AssetKind::Texture, true});
         c.Field("floorUvScale", &LevelRenderer::floorUvScale);
         c.Field("wallUvScale", &LevelRenderer::wallUvScale);
         c.Field("ceilingUvScale", &LevelRenderer::ceilingUvScale);
+        c.Field("doorFrameUvScale", &LevelRenderer::doorFrameUvScale);
     });
     reg((MeshRenderer*)nullptr, "MeshRenderer", [](ClassBuilder<MeshRenderer>& c) {
         c.Field("mesh", &MeshRenderer::mesh);

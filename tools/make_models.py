@@ -18,7 +18,8 @@ to Foot.L / Foot.R) and these clips:
 Hand props (unskinned): Torch.glb, Folder.glb, modelled around their grip at the origin so an
 object under an enemy's "Hand" holds them.
 Furniture (unskinned, standing on its origin, its front toward the figures' front): Desk,
-Chair, Shelf, Box, FilingCabinet, KitchenCounter, Monitor. One primitive per material, few
+Chair, Shelf, Box, FilingCabinet, KitchenCounter, Monitor, Table, Locker, Generator, Fridge
+(desk and table tops at 0.78, where the level's spawn places at 0.8 put papers). One primitive per material, few
 materials each, so every piece costs a draw call or two and all copies of it share one mesh.
 
 Blender's frame: Z up, a figure faces -Y; its left side is +X (".L"). The exporter turns this into
@@ -465,11 +466,12 @@ def dark():
 
 def desk_parts():
     w, m = wood(), metal()
-    parts = [("box", (0, 0, 0.735), (1.4, 0.7, 0.04), None, "Wood"),
-             ("box", (0, 0.3, 0.4), (1.3, 0.02, 0.5), None, "Wood")]
+    # The top at 0.78: papers left on a desk lie on it (the level's spawn places at 0.8).
+    parts = [("box", (0, 0, 0.76), (1.4, 0.7, 0.04), None, "Wood"),
+             ("box", (0, 0.3, 0.42), (1.3, 0.02, 0.5), None, "Wood")]
     for x in (-0.65, 0.65):
         for y in (-0.3, 0.3):
-            parts.append(("box", (x, y, 0.36), (0.05, 0.05, 0.72), None, "Metal"))
+            parts.append(("box", (x, y, 0.37), (0.05, 0.05, 0.74), None, "Metal"))
     # A drawer block under the right side.
     parts.append(("box", (0.45, 0, 0.45), (0.4, 0.6, 0.5), None, "Wood"))
     parts.append(("box", (0.45, -0.305, 0.55), (0.12, 0.01, 0.02), None, "Metal"))
@@ -546,9 +548,60 @@ def monitor_parts():
                          ("box", (0, -0.026, 0.335), (0.48, 0.002, 0.3), None, "Screen")]
 
 
+def table_parts():
+    # A plain table, its top at 0.78 like the desk's.
+    w, m = wood(), metal()
+    parts = [("box", (0, 0, 0.76), (1.2, 0.8, 0.04), None, "Wood"),
+             ("box", (0, -0.36, 0.7), (1.1, 0.02, 0.08), None, "Wood"),
+             ("box", (0, 0.36, 0.7), (1.1, 0.02, 0.08), None, "Wood")]
+    for x in (-0.55, 0.55):
+        for y in (-0.35, 0.35):
+            parts.append(("box", (x, y, 0.37), (0.05, 0.05, 0.74), None, "Metal"))
+    return [w, m], parts
+
+
+def locker_parts():
+    # A tall steel locker of two doors, vents at the top of each.
+    m = material("LockerMetal", (0.27, 0.31, 0.34), roughness=0.45)
+    d = dark()
+    parts = [("box", (0, 0, 0.95), (0.8, 0.5, 1.9), None, "LockerMetal")]
+    for x in (-0.2, 0.2):
+        parts.append(("box", (x, -0.255, 0.95), (0.37, 0.01, 1.8), None, "LockerMetal"))
+        parts.append(("box", (x + (0.14 if x < 0 else -0.14), -0.265, 1.0), (0.02, 0.02, 0.12), None, "DarkPlastic"))
+        for z in (1.6, 1.66, 1.72):
+            parts.append(("box", (x, -0.262, z), (0.24, 0.006, 0.02), None, "DarkPlastic"))
+    return [m, d], parts
+
+
+def generator_parts():
+    # The building's emergency generator: an engine block on a skid, a fuel tank, a control box.
+    body = material("GeneratorPaint", (0.42, 0.34, 0.1), roughness=0.5)
+    m, d = metal(), dark()
+    lamp = material("GeneratorLamp", (0.5, 0.08, 0.05), emission=(0.25, 0.02, 0.01), roughness=0.2)
+    parts = [("box", (0, 0, 0.06), (1.8, 0.9, 0.12), None, "Metal"),
+             ("box", (-0.3, 0, 0.55), (1.0, 0.75, 0.85), None, "GeneratorPaint"),
+             ("tube", (0.35, -0.3, 0.45), (0.35, 0.3, 0.45), 0.3, 0.3, None, "GeneratorPaint", 12),
+             ("box", (0.62, 0, 0.9), (0.4, 0.5, 0.6), None, "DarkPlastic"),
+             ("box", (0.62, -0.255, 1.05), (0.06, 0.01, 0.06), None, "GeneratorLamp"),
+             ("tube", (-0.6, 0.25, 0.98), (-0.6, 0.25, 1.5), 0.06, 0.06, None, "Metal", 8)]
+    for y in (-0.2, 0.0, 0.2):
+        parts.append(("box", (-0.3, y, 0.985), (0.9, 0.04, 0.02), None, "Metal"))
+    return [body, m, d, lamp], parts
+
+
+def fridge_parts():
+    white = material("Enamel", (0.7, 0.7, 0.66), roughness=0.35)
+    m = metal()
+    return [white, m], [("box", (0, 0, 0.9), (0.7, 0.66, 1.8), None, "Enamel"),
+                        ("box", (0, -0.335, 1.35), (0.68, 0.01, 0.002), None, "Metal"),
+                        ("box", (0.27, -0.35, 1.55), (0.03, 0.03, 0.3), None, "Metal"),
+                        ("box", (0.27, -0.35, 1.0), (0.03, 0.03, 0.3), None, "Metal")]
+
+
 FURNITURE = [
     ("Desk", desk_parts), ("Chair", chair_parts), ("Shelf", shelf_parts), ("Box", box_parts),
     ("FilingCabinet", cabinet_parts), ("KitchenCounter", counter_parts), ("Monitor", monitor_parts),
+    ("Table", table_parts), ("Locker", locker_parts), ("Generator", generator_parts), ("Fridge", fridge_parts),
 ]
 
 

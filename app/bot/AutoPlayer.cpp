@@ -44,6 +44,8 @@ constexpr float kReplanSeconds = 0.75f;
 // Enemies: what it notices, and when it runs.
 constexpr float kSightRange = 16.f;     // the torch and the dark: farther it sees nothing
 constexpr float kHearRange = 4.f;       // this close it notices an enemy behind it too
+constexpr float kHearSteps = 8.f;       // this close it hears a walking enemy through the walls
+constexpr int kPocketCells = 16;        // fleeing: fewer cells than this to get away into is a trap
 constexpr float kViewHalfAngle = 60.f;  // degrees either side of where it looks
 constexpr float kFleeDistance = 11.f;   // a seen enemy closer than this sends it away
 constexpr float kFleeMemory = 4.f;      // seconds it keeps away after last seeing the enemy
@@ -143,6 +145,9 @@ struct AutoPlayer::Level {
     bool hiding = false;
     Vec3 enemySeenAt{0.f};
     double enemySeenTime = -100.0;
+    float enemySpeed = 3.5f;     // as it last saw it move (at first: as fast as an enemy runs)
+    Vec3 speedFrom{0.f};
+    double speedSince = -100.0;
 
     // Progress.
     Vec3 lastProgressPos{0.f};
@@ -409,12 +414,13 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                 for (int col = 0; col < plan.columns; ++col)
                     if (plan.CellAt(col, row) == CellKind::Floor) m_level->seenCell[size_t(row * plan.columns + col)] = 0;
             m_level->lookedRound.assign(plan.rooms.size(), 0);
-            // The ways out of each room: walkable cells next to it outside it.
+            // The ways out of each room: walkable cells next to it outside it, crawl spaces aside.
             for (const LevelRoom& r : plan.rooms) {
                 int exits = 0, exitCell = 0;
                 for (int row = r.row0 - 1; row <= r.row1 + 1; ++row)
                     for (int col = r.column0 - 1; col <= r.column1 + 1; ++col) {
-                        if (r.ContainsCell(col, row) || !plan.IsWalkable(col, row)) continue;
+                        // A crawl space is no way out from an enemy: it waits at the mouth.
+                        if (r.ContainsCell(col, row) || !plan.IsWalkable(col, row) || plan.CellAt(col, row) == CellKind::Crawl) continue;
                         const bool side = (col >= r.column0 && col <= r.column1) || (row >= r.row0 && row <= r.row1);
                         if (side) ++exits, exitCell = row * plan.columns + col; // corners touch no room cell along an edge
                     }
@@ -477,7 +483,25 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             seen = true;
             break;
         }
-        if (!seen) continue;
+        if (!seen) {
+            // Out of sight its steps still carry: a walking enemy this near is heard, and the way
+            // past where it is heard is avoided as if it had been seen there.
+            auto* agent = e->GetComponent<NavAgent>();
+            if (agent && glm::length(agent->Velocity()) > 0.5f && glm::length(e->GetObject().Position() - pos) < kHearSteps) {
+                L.enemySeenAt = e->GetObject().Position();
+                L.enemySeenTime = std::max(L.enemySeenTime, now - (kAvoidMemory - 6.0)); // remembered for a few seconds
+            }
+            continue;
+        }
+        // How fast it comes: over half a second of watching it (a walk on patrol, a run after it).
+        if (now - L.enemySeenTime > 0.25) {
+            L.speedFrom = e->GetObject().Position();
+            L.speedSince = now;
+        } else if (now - L.speedSince >= 0.5) {
+            L.enemySpeed = Flat(e->GetObject().Position(), L.speedFrom) / float(now - L.speedSince);
+            L.speedFrom = e->GetObject().Position();
+            L.speedSince = now;
+        }
         L.enemySeenAt = e->GetObject().Position();
         L.enemySeenTime = now;
         if (d < kFleeDistance) threat = true;
@@ -606,13 +630,67 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
             int enemyCol = -1, enemyRow = -1;
             const bool trapped = myRoom >= 0 && L.roomExits[size_t(myRoom)] <= 1 && plan.CellOf(L.enemySeenAt, enemyCol, enemyRow) &&
                                  roomOf(enemyCol, enemyRow) == myRoom;
-            auto ThroughCrawl = [&](const std::vector<Vec3>& p) {
-                for (size_t i = 1; i < p.size(); ++i)
-                    for (float t = 0.f; t <= 1.f; t += 0.25f) {
-                        int cc = 0, rr = 0;
-                        if (plan.CellOf(p[i - 1] + (p[i] - p[i - 1]) * t, cc, rr) && plan.CellAt(cc, rr) == CellKind::Crawl) return true;
+            // Cells reachable from (col, row) without crossing the enemy's way there (its last
+            // four units aside: that is where it catches up), at most kPocketCells of them.
+            std::vector<uint8_t> blocked(plan.cells.size());
+            std::vector<int> queue;
+            auto PocketSize = [&](const std::vector<Vec3>& theirs, int col0, int row0) {
+                std::fill(blocked.begin(), blocked.end(), uint8_t(0));
+                const float total = PathLength(theirs);
+                float along = 0.f;
+                std::vector<Vec3> early{theirs[0]};
+                for (size_t i = 1; i < theirs.size(); ++i) {
+                    const float len = glm::length(theirs[i] - theirs[i - 1]);
+                    if (along + len > total - 4.f) {
+                        const float keep = std::max(0.f, total - 4.f - along);
+                        if (len > 0.f) early.push_back(theirs[i - 1] + (theirs[i] - theirs[i - 1]) * (keep / len));
+                        break;
                     }
-                return false;
+                    along += len;
+                    early.push_back(theirs[i]);
+                }
+                for (int row = 0; row < plan.rows; ++row)
+                    for (int col = 0; col < columns; ++col)
+                        if (plan.IsWalkable(col, row) && PathClearance(early, plan.CellCentre(col, row)) < 2.5f)
+                            blocked[size_t(cellIndex(col, row))] = 1;
+                queue.clear();
+                queue.push_back(cellIndex(col0, row0));
+                blocked[size_t(queue[0])] = 2;
+                for (size_t head = 0; head < queue.size() && queue.size() < size_t(kPocketCells); ++head) {
+                    const int cc = queue[head] % columns, rr = queue[head] / columns;
+                    const int next[4][2] = {{cc + 1, rr}, {cc - 1, rr}, {cc, rr + 1}, {cc, rr - 1}};
+                    for (const auto& n : next) {
+                        if (!plan.IsWalkable(n[0], n[1])) continue;
+                        uint8_t& b = blocked[size_t(cellIndex(n[0], n[1]))];
+                        if (b) continue;
+                        b = 2;
+                        queue.push_back(cellIndex(n[0], n[1]));
+                    }
+                }
+                return int(queue.size());
+            };
+            // How far along a way it first comes into a crawl space (-1: it never does), and the
+            // point that far along.
+            auto CrawlEntry = [&](const std::vector<Vec3>& p) {
+                float along = 0.f;
+                for (size_t i = 1; i < p.size(); ++i) {
+                    const float len = Flat(p[i], p[i - 1]);
+                    for (float t = 0.f; t <= len; t += 0.25f) {
+                        int cc = 0, rr = 0;
+                        const Vec3 q = p[i - 1] + (p[i] - p[i - 1]) * (len > 0.f ? t / len : 0.f);
+                        if (plan.CellOf(q, cc, rr) && plan.CellAt(cc, rr) == CellKind::Crawl) return along + t;
+                    }
+                    along += len;
+                }
+                return -1.f;
+            };
+            auto PointAlong = [&](const std::vector<Vec3>& p, float at) {
+                for (size_t i = 1; i < p.size(); ++i) {
+                    const float len = Flat(p[i], p[i - 1]);
+                    if (at <= len) return p[i - 1] + (p[i] - p[i - 1]) * (len > 0.f ? at / len : 0.f);
+                    at -= len;
+                }
+                return p.back();
             };
             // Every other cell (a chequerboard, so one-cell corridors keep every other cell) is
             // choice enough, at half the path searches.
@@ -644,7 +722,21 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
                     if (!trapped && there >= 0 && there != myRoom && L.roomExits[size_t(there)] <= 1) score -= 10.f;
                     // A crawl space it cannot be followed into is a dead end to be waited out in
                     // (an enemy that saw it there waits at the mouth): only when nothing else will do.
-                    if (ThroughCrawl(p)) score -= 10.f;
+                    if (const float entry = CrawlEntry(p); entry >= 0.f) {
+                        // ...or when it gets in and round the duct's bend before the enemy could
+                        // be at the mouth to see it there (it waits at the mouth for good then).
+                        const Vec3 mouth = PointAlong(p, entry);
+                        const std::vector<Vec3> theirWay = L.mesh.FindPath(L.enemySeenAt, mouth);
+                        const float theirTime = (theirWay.size() >= 2 ? PathLength(theirWay) : 60.f) / std::max(L.enemySpeed, 1.f);
+                        const float myTime = entry / 5.f + 4.5f / 1.2f;
+                        score -= trapped || theirTime > myTime + 1.f ? 10.f : 100.f;
+                    }
+                    // A pocket: once the enemy has come after it there, how much of the floor is
+                    // left to get away into (the cells off the enemy's way, joined to this one).
+                    if (theirs.size() >= 2) {
+                        const int pocket = PocketSize(theirs, col, row);
+                        if (pocket < kPocketCells) score -= 20.f * float(kPocketCells - pocket) / float(kPocketCells);
+                    }
                     // The place it is already running to, unless another is clearly better.
                     if (L.fleeing && Flat(c, L.goalPoint) < 1.5f) score += 4.f;
                     if (score > bestScore) {

@@ -8,12 +8,15 @@
 //
 // Call BeforeFrame() once before each Engine::Frame(), with that frame's step.
 //
-// In a level it walks a path over the floor plan to the nearest picture or item it can reach,
-// turns with "Mouse X"/"Mouse Y", crouches through crawl spaces, presses "Interact" when the
-// view ray would hit what it wants (a picture, an item, a shut plain door on its way), drags the
-// key from the inventory onto a locked door, runs away from an enemy it can see coming, and once
-// every picture is found walks out through the exit. From the menu it taps Play and Start; on the
-// win or game-over panel it taps Exit; back in the menu after a run it quits.
+// In a level it knows the plan (rooms, doors, keys, the exit) but not where the pictures lie: it
+// walks to the floor it has not had in view, looks round in each room, and goes for a picture
+// once it has seen it (in the camera's view, near enough, nothing in the way). It turns with
+// "Mouse X"/"Mouse Y", crouches through crawl spaces, presses "Interact" when the view ray would
+// hit what it wants (a picture, an item, a shut plain door on its way), drags the key from the
+// inventory onto a locked door, runs away from an enemy it can see coming and keeps away from
+// one it hears, and once every picture is found walks out through the exit. From the menu it
+// taps Play and Start; on the win or game-over panel it taps Exit; back in the menu after a run
+// it quits.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "engine/core/CacheFolder.h"
 #include "engine/core/EngineServices.h"
@@ -10,6 +11,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
+#include "engine/model/Model.h"
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 
@@ -60,6 +62,66 @@ NavMeshInput LevelGeometry::NavInput(const LevelPlan& levelPlan, std::vector<std
     return input;
 }
 
+void LevelGeometry::ModelBounds(const Model& model, Vec3& mn, Vec3& mx) {
+    mn = Vec3(std::numeric_limits<float>::max());
+    mx = -mn;
+    for (const ModelPrimitive& p : model.primitives)
+        for (const Vec3& v : p.mesh.positions) {
+            mn = glm::min(mn, v);
+            mx = glm::max(mx, v);
+        }
+    if (mn.x > mx.x) mn = mx = Vec3(0.f);
+}
+
+void LevelGeometry::AddPropObstacle(NavMeshInput& input, const LevelPlan& levelPlan, const LevelProp& prop,
+                                    const Vec3& boundsMin, const Vec3& boundsMax) {
+    const Vec3 at = prop.PropPosition(boundsMin, boundsMax);
+    const Quat turn = AngleAxis(prop.yaw, kUp);
+    Vec3 mn(std::numeric_limits<float>::max()), mx(-std::numeric_limits<float>::max());
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner((i & 1) ? boundsMax.x : boundsMin.x, (i & 2) ? boundsMax.y : boundsMin.y,
+                          (i & 4) ? boundsMax.z : boundsMin.z);
+        const Vec3 w = at + turn * corner;
+        mn = glm::min(mn, w);
+        mx = glm::max(mx, w);
+    }
+    // Standing on the floor whatever the model's own base: a monitor on a desk blocks nothing
+    // the desk does not, a shelf's open underside is no way through.
+    mn.y = levelPlan.floorY;
+    mx.y = std::max(mx.y, levelPlan.floorY + kPropObstacleHeight);
+    input.AddBox(mn, mx);
+}
+
+void LevelGeometry::MakeProps(NavMeshInput& input) {
+    if (m_propRoot) GetScene().DestroyNow(m_propRoot.Get());
+    m_props.clear();
+    if (m_plan.props.empty()) return;
+    Object* root = GetScene().CreateObject("Props", &GetObject());
+    m_propRoot = root;
+    for (const LevelProp& prop : m_plan.props) {
+        std::string error;
+        std::shared_ptr<const Model> model = Model::Load(prop.model, error);
+        if (!model) {
+            Log::Error("Level: " + m_plan.source + ":" + std::to_string(prop.line) + ":" + std::to_string(prop.modelColumn) +
+                       ": prop '" + prop.name + "': " + error);
+            continue;
+        }
+        LevelPropObject made;
+        made.prop = &prop;
+        made.model = model;
+        ModelBounds(*model, made.boundsMin, made.boundsMax);
+        Object* o = GetScene().CreateObject(prop.name, root);
+        o->SetPosition(prop.PropPosition(made.boundsMin, made.boundsMax));
+        o->SetRotation(AngleAxis(prop.yaw, kUp));
+        auto* box = o->AddComponent<BoxCollider>();
+        box->centre = (made.boundsMin + made.boundsMax) * 0.5f;
+        box->size = glm::max(made.boundsMax - made.boundsMin, Vec3(0.01f));
+        made.object = o;
+        AddPropObstacle(input, m_plan, prop, made.boundsMin, made.boundsMax);
+        m_props.push_back(std::move(made));
+    }
+}
+
 bool LevelGeometry::Build(const LevelPlan& levelPlan) {
     m_plan = levelPlan;
     m_loaded = true;
@@ -69,6 +131,7 @@ bool LevelGeometry::Build(const LevelPlan& levelPlan) {
 
     std::vector<std::string> names;
     NavMeshInput input = NavInput(m_plan, names);
+    MakeProps(input);
     NavSystem& nav = GetScene().System<NavSystem>();
     nav.SetCachePath(NavCachePath());
     if (!nav.Build(input, names, NavConfig())) {

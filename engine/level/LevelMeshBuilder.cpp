@@ -179,10 +179,10 @@ private:
         const float top = fy + d.height;
 
         AddQuad(m_plan.floor, P(oa, l0, fy), acrossDir * (ob - oa), alongDir * cs, kUp);
-        AddQuad(m_plan.ceiling, P(oa, l0, top), acrossDir * (ob - oa), alongDir * cs, -kUp);
-        // Inner faces of the jambs, facing the opening.
-        AddQuad(m_plan.walls, P(oa, l0, fy), alongDir * cs, Vec3(0, d.height, 0), acrossDir);
-        AddQuad(m_plan.walls, P(ob, l0, fy), alongDir * cs, Vec3(0, d.height, 0), -acrossDir);
+        // The frame: the lintel's underside and the inner faces of the jambs, facing the opening.
+        AddQuad(m_plan.doorFrames, P(oa, l0, top), acrossDir * (ob - oa), alongDir * cs, -kUp);
+        AddQuad(m_plan.doorFrames, P(oa, l0, fy), alongDir * cs, Vec3(0, d.height, 0), acrossDir);
+        AddQuad(m_plan.doorFrames, P(ob, l0, fy), alongDir * cs, Vec3(0, d.height, 0), -acrossDir);
 
         for (int sign : {-1, 1}) {
             // The walkable neighbour on this side of the passage.

@@ -78,6 +78,27 @@ const DoorOpening* LevelPlan::FindDoor(std::string_view n) const { return FindBy
 const LevelMarker* LevelPlan::FindMarker(std::string_view n) const { return FindByName(markers, n); }
 const TriggerBox* LevelPlan::FindTrigger(std::string_view n) const { return FindByName(triggers, n); }
 const LevelRoom* LevelPlan::FindRoom(std::string_view n) const { return FindByName(rooms, n); }
+const LevelProp* LevelPlan::FindProp(std::string_view n) const { return FindByName(props, n); }
+
+Vec3 LevelProp::PropPosition(const Vec3& localMin, const Vec3& localMax) const {
+    if (wall == Vec3(0.f)) return position;
+    // How far the turned bounds reach toward the wall from the origin; a hair's gap keeps the
+    // back off the wall's face (no flicker where both are drawn).
+    const Quat turn = AngleAxis(yaw, kUp);
+    float reach = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner((i & 1) ? localMax.x : localMin.x, (i & 2) ? localMax.y : localMin.y,
+                          (i & 4) ? localMax.z : localMin.z);
+        reach = std::max(reach, glm::dot(turn * corner, wall));
+    }
+    constexpr float kGap = 0.01f;
+    // Signed coordinates along `wall`: the wall's face, and where the origin must sit so the
+    // bounds' far side stops a gap short of it.
+    const float face = wallPlane * (wall.x + wall.z);
+    const float along = face - reach - kGap;
+    const Vec3 placed = position + wall * (along - glm::dot(position, wall));
+    return placed;
+}
 
 std::vector<const LevelMarker*> LevelPlan::NumberedMarkers(std::string_view prefix) const {
     std::vector<std::pair<long, const LevelMarker*>> found;
@@ -100,6 +121,7 @@ TriangleSoup LevelPlan::ColliderSoup() const {
     AppendSoup(soup, floor);
     AppendSoup(soup, walls);
     AppendSoup(soup, ceiling);
+    AppendSoup(soup, doorFrames);
     return soup;
 }
 

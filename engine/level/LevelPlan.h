@@ -47,7 +47,7 @@
 // 180 south, 270 west.
 //
 // Legend lines ("<kind> <key>: <values>"; names are letters, digits, '_', '-', '.', and
-// every name is unique across doors, markers, rooms and triggers):
+// every name is unique across doors, markers, rooms, triggers and props):
 //   door <A-Z>: <name> [width W] [height H]
 //       W: opening width across the passage, (0, cell], default cell; narrower openings get
 //          door jambs. H: lintel height above the floor, (0, ceiling], default door_height.
@@ -60,6 +60,16 @@
 //       holding at least one walkable cell. Rooms may overlap.
 //   trigger <name>: <col0> <row0> <col1> <row1> [height H]
 //       A box over the rectangle of cells, from the floor up to H (default ceiling).
+//   prop <name>: <Model> <col> <row> [dx D] [dz D] [height H] [facing F] [wall SIDE]
+//       A piece of furniture: the model assets/models/<Model>.glb (letters, digits and '_')
+//       standing in the walkable cell (col, row), its origin at the cell's centre moved D
+//       units east (dx) and north (dz), each within half a cell, and H above the floor
+//       ([0, ceiling), default 0: on the floor; a monitor on a desk is lifted by the desk's
+//       height). F: the yaw its front (the model's +Z) faces, as for markers, default north.
+//       SIDE: it stands with its back against that wall of its cell (which must be there),
+//       facing away from it unless F is given; the model's bounds decide how far from the
+//       wall its origin ends up (PropPosition). LevelGeometry makes an object per prop with a
+//       collider and cuts it out of the navigation mesh; LevelRenderer draws its model.
 //
 // A plan without a marker named player_start is refused. A grid has at most kMaxPlanCells
 // columns and rows (a real level is a few dozen; building a 1024 x 1024 grid takes half a
@@ -140,6 +150,23 @@ struct TriggerBox {
     bool Contains(const Vec3& p) const;
 };
 
+struct LevelProp {
+    std::string name;
+    std::string model;    // asset path: "models/<Model>.glb"
+    int column = 0;
+    int row = 0;
+    Vec3 position{0.f};   // cell centre moved by dx, dz; y = floor + the prop's height
+    float yaw = 0.f;      // degrees, [0, 360), 0 = the front faces +Z
+    Vec3 wall{0.f};       // unit step toward the wall it stands against; zero when none
+    float wallPlane = 0.f; // that wall's world X (east/west) or Z (north/south) when `wall` is set
+    int line = 0;         // the legend line and the column of the model's name, for messages
+    int modelColumn = 0;
+
+    // Where the prop's origin goes when its model spans [localMin, localMax] (model space,
+    // before the yaw): `position`, pushed back until the turned bounds touch the wall.
+    Vec3 PropPosition(const Vec3& localMin, const Vec3& localMax) const;
+};
+
 struct LevelRoom {
     std::string name;
     int column0 = 0, row0 = 0, column1 = 0, row1 = 0; // inclusive cell rectangle
@@ -175,13 +202,17 @@ struct LevelPlan {
     std::vector<CellKind> cells; // row-major, rows * columns
 
     LevelMesh floor;
-    LevelMesh walls; // walls, door jambs and lintels, and the steps between ceiling heights
+    LevelMesh walls; // walls, the room sides of door jambs and lintels, the steps between ceiling heights
     LevelMesh ceiling;
+    // The frames of doors narrower than their cell: the jambs' faces toward the opening and the
+    // lintel's underside (a door as wide as its cell has none: its sides are the walls').
+    LevelMesh doorFrames;
 
     std::vector<DoorOpening> doors;    // in grid order (row by row)
     std::vector<LevelMarker> markers;  // in grid order
     std::vector<TriggerBox> triggers;  // in legend order
     std::vector<LevelRoom> rooms;      // in legend order
+    std::vector<LevelProp> props;      // in legend order
 
     // Outside for cells off the grid.
     CellKind CellAt(int column, int row) const;
@@ -200,10 +231,11 @@ struct LevelPlan {
     const LevelMarker* FindMarker(std::string_view markerName) const;
     const TriggerBox* FindTrigger(std::string_view triggerName) const;
     const LevelRoom* FindRoom(std::string_view roomName) const;
+    const LevelProp* FindProp(std::string_view propName) const;
     // Markers named <prefix><number> (e.g. "spawn_" gives spawn_1, spawn_2, ...), by number.
     std::vector<const LevelMarker*> NumberedMarkers(std::string_view prefix) const;
 
-    // Floor, wall and ceiling triangles in one soup, for a static collider.
+    // Floor, wall, ceiling and door-frame triangles in one soup, for a static collider.
     TriangleSoup ColliderSoup() const;
     NavSource BuildNavSource() const;
 };

@@ -2,13 +2,14 @@
 // The designer field of a level plan (LevelGeometry's "plan"): the plan's asset path, checked
 // as every asset name is (Assets::ResolveAsset) and the plan read when the scene file is read,
 // so a bad plan refuses its scene with one message naming the scene, the field, the plan and
-// the place in it. Include in the .cpp that registers it.
+// the place in it (a prop's model that cannot be read too). Include in the .cpp that registers it.
 #include <memory>
 #include <string>
 
 #include "engine/core/FieldType.h"
 #include "engine/data/Assets.h"
 #include "engine/level/LevelGeometry.h"
+#include "engine/model/Model.h"
 
 namespace dr {
 
@@ -31,6 +32,16 @@ struct FieldTypeOf<LevelPlanAsset> {
             if (!Assets::ResolveAsset(AssetKind::Plan, out.path, full, error)) return false;
             auto plan = std::make_shared<LevelPlan>();
             if (!ReadLevelPlan(full, out.path, *plan, error)) return false;
+            // The props' models are read now too, so a missing one refuses the scene with the
+            // place in the plan that names it.
+            for (const LevelProp& prop : plan->props) {
+                std::string why;
+                if (!Model::Load(prop.model, why)) {
+                    error = out.path + ":" + std::to_string(prop.line) + ":" + std::to_string(prop.modelColumn) + ": prop '" +
+                            prop.name + "': " + why;
+                    return false;
+                }
+            }
             out.plan = std::move(plan);
             return true;
         };

@@ -140,6 +140,19 @@ struct RectDef {
     std::optional<float> height;
     int heightColumn = 0;
 };
+struct PropDef {
+    std::string name;
+    std::string model;
+    int line = 0;
+    int modelColumn = 0;
+    int cellColumn = 0; // of the column coordinate
+    int c = 0, r = 0;
+    float dx = 0.f, dz = 0.f, height = 0.f;
+    int heightColumn = 0;
+    std::optional<float> yaw;
+    std::optional<Side> wall;
+    int wallColumn = 0;
+};
 struct GridRow {
     std::string text;
     int line = 0;
@@ -158,6 +171,7 @@ public:
         PlaceDoors();
         PlaceMarkers();
         PlaceRects();
+        PlaceProps();
         if (!m_plan.FindMarker("player_start")) Fail(0, 0, "no marker named player_start");
         BuildLevelMeshes(m_plan);
     }
@@ -267,13 +281,13 @@ private:
     void ReadLegend(std::string_view content, int line) {
         size_t colon = content.find(':');
         if (colon == std::string_view::npos)
-            Fail(line, 1, "expected '<door|mark|room|trigger> <key>: ...'");
+            Fail(line, 1, "expected '<door|mark|room|trigger|prop> <key>: ...'");
         std::vector<Token> head = Tokenize(content.substr(0, colon), 0);
         std::vector<Token> values = Tokenize(content.substr(colon + 1), colon + 1);
-        if (head.empty()) Fail(line, 1, "expected '<door|mark|room|trigger> <key>: ...'");
+        if (head.empty()) Fail(line, 1, "expected '<door|mark|room|trigger|prop> <key>: ...'");
         std::string_view kind = head[0].text;
-        if (kind != "door" && kind != "mark" && kind != "room" && kind != "trigger")
-            Fail(line, head[0].column, "unknown legend entry " + Quote(kind) + " (expected door, mark, room or trigger)");
+        if (kind != "door" && kind != "mark" && kind != "room" && kind != "trigger" && kind != "prop")
+            Fail(line, head[0].column, "unknown legend entry " + Quote(kind) + " (expected door, mark, room, trigger or prop)");
         if (head.size() != 2) Fail(line, head[0].column, "expected '" + std::string(kind) + " <key>: ...'");
         const Token& key = head[1];
         int valuesColumn = static_cast<int>(colon) + 2;
@@ -298,6 +312,10 @@ private:
 
         CheckName(key, line);
         ClaimName(key, line);
+        if (kind == "prop") {
+            ReadProp(key, values, line, valuesColumn);
+            return;
+        }
         RectDef rect;
         rect.name = std::string(key.text);
         rect.line = line;
@@ -383,6 +401,47 @@ private:
             }
         });
         m_markDefs.push_back(def);
+    }
+
+    void ReadProp(const Token& key, const std::vector<Token>& values, int line, int valuesColumn) {
+        PropDef def;
+        def.name = std::string(key.text);
+        def.line = line;
+        if (values.size() < 3)
+            Fail(line, valuesColumn, "prop " + Quote(key.text) + " needs a model and its cell: <Model> <col> <row>");
+        const Token& model = values[0];
+        bool modelOk = (model.text[0] >= 'A' && model.text[0] <= 'Z') || (model.text[0] >= 'a' && model.text[0] <= 'z');
+        for (char ch : model.text) modelOk = modelOk && (IsNameChar(ch) && ch != '-' && ch != '.');
+        if (!modelOk)
+            Fail(line, model.column,
+                 "prop model " + Quote(model.text) + " must be a model name (letters, digits and '_', starting with a letter), as in models/<Model>.glb");
+        def.model = "models/" + std::string(model.text) + ".glb";
+        def.modelColumn = model.column;
+        def.cellColumn = values[1].column;
+        def.c = ParseInt(values[1], line, "col");
+        def.r = ParseInt(values[2], line, "row");
+        const float half = m_plan.cellSize * 0.5f;
+        ForOptions(values, 3, line, "prop", {"dx", "dz", "height", "facing", "wall"}, [&](const Token& opt, const Token& value) {
+            if (opt.text == "dx" || opt.text == "dz") {
+                float d = ParseFloat(value, line, opt.text);
+                if (std::abs(d) > half)
+                    Fail(line, value.column, std::string(opt.text) + " must be within half a cell (" + FormatNumber(half) + ") of the cell's centre");
+                (opt.text == "dx" ? def.dx : def.dz) = d;
+            } else if (opt.text == "height") {
+                def.height = ParseFloat(value, line, "height");
+                def.heightColumn = value.column;
+                if (def.height < 0.f || def.height >= m_plan.ceilingHeight)
+                    Fail(line, value.column, "prop height must be at least 0 and below the ceiling (" + FormatNumber(m_plan.ceilingHeight) + ")");
+            } else if (opt.text == "facing") {
+                if (auto side = SideFromName(value.text)) def.yaw = SideYaw(*side);
+                else def.yaw = NormalizeYaw(ParseFloat(value, line, "facing (degrees or north/east/south/west)"));
+            } else {
+                def.wall = SideFromName(value.text);
+                def.wallColumn = value.column;
+                if (!def.wall) Fail(line, value.column, "wall must be north, east, south or west, not " + Quote(value.text));
+            }
+        });
+        m_propDefs.push_back(def);
     }
 
     void ClaimName(const Token& token, int line) {
@@ -562,6 +621,46 @@ private:
         }
     }
 
+    void PlaceProps() {
+        const float cs = m_plan.cellSize;
+        for (const PropDef& d : m_propDefs) {
+            if (d.c < 0 || d.r < 0 || d.c >= m_plan.columns || d.r >= m_plan.rows)
+                Fail(d.line, d.cellColumn, "prop " + Quote(d.name) + ": cell " + std::to_string(d.c) + " " + std::to_string(d.r) +
+                                               " is outside the grid (columns 0.." + std::to_string(m_plan.columns - 1) + ", rows 0.." +
+                                               std::to_string(m_plan.rows - 1) + ")");
+            const CellKind kind = m_plan.CellAt(d.c, d.r);
+            if (kind != CellKind::Floor && kind != CellKind::Crawl)
+                Fail(d.line, d.cellColumn, "prop " + Quote(d.name) + ": cell " + std::to_string(d.c) + " " + std::to_string(d.r) + " (line " +
+                                               std::to_string(LineOfRow(d.r)) + " column " + std::to_string(d.c + 1) + ") is " +
+                                               (kind == CellKind::Door ? "a door opening" : kind == CellKind::Wall ? "a wall" : "outside the building") +
+                                               "; a prop stands on a floor cell");
+            const float ceiling = kind == CellKind::Crawl ? m_plan.crawlCeilingHeight : m_plan.ceilingHeight;
+            if (d.height >= ceiling)
+                Fail(d.line, d.heightColumn, "prop height " + FormatNumber(d.height) + " is not below the crawl ceiling (" + FormatNumber(ceiling) + ")");
+            LevelProp prop;
+            prop.name = d.name;
+            prop.model = d.model;
+            prop.column = d.c;
+            prop.row = d.r;
+            prop.position = m_plan.CellCentre(d.c, d.r) + Vec3(d.dx, d.height, d.dz);
+            prop.yaw = d.yaw.value_or(0.f);
+            prop.line = d.line;
+            prop.modelColumn = d.modelColumn;
+            if (d.wall) {
+                const Side s = *d.wall;
+                if (m_plan.CellAt(d.c + SideDc(s), d.r + SideDr(s)) != CellKind::Wall)
+                    Fail(d.line, d.wallColumn, "prop " + Quote(d.name) + " is set against the " + SideName(s) + " wall, but its cell (line " +
+                                                   std::to_string(LineOfRow(d.r)) + " column " + std::to_string(d.c + 1) + ") has no wall to the " +
+                                                   SideName(s));
+                prop.wall = SideDir(s);
+                const Vec3 face = m_plan.CellCentre(d.c, d.r) + SideDir(s) * (cs * 0.5f);
+                prop.wallPlane = SideDc(s) != 0 ? face.x : face.z;
+                if (!d.yaw) prop.yaw = SideYaw(Opposite(s));
+            }
+            m_plan.props.push_back(std::move(prop));
+        }
+    }
+
     std::string_view m_text;
     LevelPlan& m_plan;
     int m_gridLine = 0;
@@ -576,6 +675,7 @@ private:
     std::vector<MarkDef> m_markDefs;
     std::vector<RectDef> m_roomDefs;
     std::vector<RectDef> m_triggerDefs;
+    std::vector<PropDef> m_propDefs;
 };
 
 std::string FormatError(const std::string& source, const PlanError& e) {

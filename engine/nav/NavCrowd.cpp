@@ -22,6 +22,14 @@ constexpr int kQueryNodes = 512;
 constexpr float kDestinationHalfWidth = NavMesh::kDefaultSearchHalfWidth;
 constexpr float kDestinationHalfHeight = NavMesh::kDefaultSearchHalfHeight;
 
+// Neighbours within this many radii are steered around: about three body widths, a good half
+// second ahead at a run.
+constexpr float kCollisionQueryRadii = 6.f;
+constexpr float kPathOptimizationRadii = 30.f;
+// The shortcut along the corridor (a ray along the mesh to the corner after next) is looked for
+// in one frame of this many per agent, the agents taking turns: paths straighten a few frames
+// later, at a quarter of the cost.
+constexpr uint32_t kShortcutEveryFrames = 4;
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::string Fmt(const Vec3& v) {
@@ -94,6 +102,7 @@ struct NavCrowd::Impl {
     std::vector<Agent> agents;
     std::vector<int> freeSlots;
     int count = 0;
+    uint32_t frame = 0; // Update() calls, for the agents' turns
 
     Impl(NavMesh& m, int max, float radius) : mesh(m), maxAgents(max), maxAgentRadius(radius) {
         filter.setIncludeFlags(kNavFlagWalk);
@@ -124,8 +133,8 @@ struct NavCrowd::Impl {
         cp.height = p.height;
         cp.maxAcceleration = p.acceleration;
         cp.maxSpeed = p.speed;
-        cp.collisionQueryRange = p.radius * 8.f; // neighbours within this are steered around
-        cp.pathOptimizationRange = p.radius * 30.f;
+        cp.collisionQueryRange = p.radius * kCollisionQueryRadii;
+        cp.pathOptimizationRange = p.radius * kPathOptimizationRadii;
         cp.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
         // No separation push: with it, agents near each other hold one another off their
         // stopping points and nudge agents that have stopped.
@@ -166,9 +175,12 @@ struct NavCrowd::Impl {
         f->setExcludeFlags(kNavFlagClosed);
         dtObstacleAvoidanceParams oa = *c->getObstacleAvoidanceParams(0);
         oa.velBias = 0.5f;
+        // One pass of 5 directions on 2 rings (11 velocities tried against each neighbour and
+        // wall): a second, finer pass doubles the crowd's largest cost for a choice of velocity
+        // no player tells apart among a few walking figures.
         oa.adaptiveDivs = 5;
         oa.adaptiveRings = 2;
-        oa.adaptiveDepth = 2;
+        oa.adaptiveDepth = 1;
         c->setObstacleAvoidanceParams(0, &oa);
         crowd = std::move(c);
         query = std::move(q);
@@ -621,14 +633,20 @@ void NavCrowd::Update(float dt) {
             speed = std::min(speed, std::sqrt(2.f * a.params.acceleration * left));
         }
         ag->params.maxSpeed = speed;
-        // Steering around others samples dozens of velocities against every neighbour and wall
-        // nearby: the crowd's largest cost. An agent with no other agent near it (as of the last
-        // step) walks its corridor, which already keeps it off the walls, without sampling.
+        // Steering around others samples velocities against every neighbour and wall nearby:
+        // the crowd's largest cost. An agent with no other agent near it (as of the last step)
+        // walks its corridor, which already keeps it off the walls, without sampling; so does
+        // one standing at its stop (it wants no velocity: the others steer around it).
         if (a.params.avoidOthers) {
-            if (ag->nneis > 0) ag->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+            const bool standing = a.stopped || ag->targetState == DT_CROWDAGENT_TARGET_NONE;
+            if (ag->nneis > 0 && !standing) ag->params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
             else ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
         }
+        const auto slot = static_cast<uint32_t>(&a - d.agents.data());
+        if ((d.frame + slot) % kShortcutEveryFrames == 0) ag->params.updateFlags |= DT_CROWD_OPTIMIZE_VIS;
+        else ag->params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OPTIMIZE_VIS);
     }
+    ++d.frame;
 
     d.crowd->update(dt, nullptr);
 

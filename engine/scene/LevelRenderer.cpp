@@ -5,6 +5,7 @@
 #include "engine/level/LevelGeometry.h"
 #include "engine/render/Mesh.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/ModelRenderer.h"
 
 namespace dr {
 
@@ -33,6 +34,16 @@ void LevelRenderer::OnCreate() {
     add("Floor", level->FloorMesh(), floorColor, floorTextures, floorUvScale);
     add("Walls", level->WallMesh(), wallColor, wallTextures, wallUvScale);
     add("Ceiling", level->CeilingMesh(), ceilingColor, ceilingTextures, ceilingUvScale);
+    if (!level->DoorFrameMesh().indices.empty())
+        add("DoorFrames", level->DoorFrameMesh(), doorFrameColor, doorFrameTextures, doorFrameUvScale);
+    for (const LevelPropObject& prop : level->Props()) {
+        Object* o = prop.object.Get();
+        if (!o) continue;
+        auto* r = o->AddComponent<ModelRenderer>();
+        r->model.path = prop.prop->model;
+        r->model.model = prop.model;
+        r->isStatic = true;
+    }
 }
 
 } // namespace dr

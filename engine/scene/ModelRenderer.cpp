@@ -16,6 +16,7 @@ void ModelRenderer::Describe(ClassBuilder<ModelRenderer>& c) {
     c.Field("rotation", &ModelRenderer::rotation);
     c.Field("scale", &ModelRenderer::scale);
     c.Field("onceClips", &ModelRenderer::onceClips);
+    c.Field("isStatic", &ModelRenderer::isStatic);
 }
 
 void ModelRenderer::OnCreate() {

@@ -18,6 +18,8 @@
 //              Euler degrees, a uniform factor)
 //   onceClips  names of the model's clips that play once and hold their last pose ("Kill");
 //              the others loop
+//   isStatic   the object never moves (furniture): an unskinned model's opaque primitives join
+//              the static batches (RenderSystem.h), so a room of props costs a few draw calls
 //
 // BoneAttachment puts its object on a bone of the nearest ModelRenderer on an ancestor each frame:
 //   bone       the bone node's name ("Hand.R"); a name the model has not is logged once
@@ -43,6 +45,7 @@ public:
     Vec3 rotation{0.f};
     float scale = 1.f;
     std::vector<std::string> onceClips;
+    bool isStatic = false;
 
     void OnCreate() override;
     static void Describe(ClassBuilder<ModelRenderer>& c);

@@ -143,7 +143,8 @@ void RenderSystem::OnClose() {
     m_textureSets.clear();
 }
 
-void RenderSystem::AppendModel(Renderer& renderer, const ModelRenderer& r, int layer, std::vector<DrawItem>& items) {
+void RenderSystem::AppendModel(Renderer& renderer, const ModelRenderer& r, int layer, std::vector<DrawItem>& items,
+                               std::vector<StaticMember>* statics) {
     const std::shared_ptr<const Model>& model = r.model.model;
     if (!model) return;
     ModelEntry& e = m_models[model.get()];
@@ -171,8 +172,14 @@ void RenderSystem::AppendModel(Renderer& renderer, const ModelRenderer& r, int l
     e.lastUse = m_frame;
     const Mat4 world = r.ModelToWorld();
     const bool skinned = model->Skinned() && !r.Joints().empty();
+    const bool batch = statics && r.isStatic && !model->Skinned() && glm::determinant(glm::mat3(world)) > 0.f;
     for (size_t i = 0; i < e.meshes.size(); ++i) {
         if (!e.meshes[i]) continue;
+        const Material* material = e.materials[i].get();
+        if (batch && material->blend == BlendMode::Opaque) {
+            statics->push_back({&r, int(i), e.meshes[i].get(), material, MaterialLook(*material), world, layer});
+            continue;
+        }
         DrawItem item{e.meshes[i].get(), e.materials[i].get(), world, layer};
         if (skinned && !model->primitives[i].joints.empty()) {
             item.joints = r.Joints().data();
@@ -248,6 +255,16 @@ const Material* RenderSystem::MaterialFor(Renderer& renderer, const MeshRenderer
     return e.material.get();
 }
 
+bool RenderSystem::StaticGeometry(const StaticMember& m, MeshData& out) {
+    if (m.part < 0) return GeometryOf(*static_cast<const MeshRenderer*>(m.renderer), out);
+    // A model's primitive, drawn alone as the file has it (Mesh::Create of the same data).
+    const auto& model = static_cast<const ModelRenderer*>(m.renderer)->model.model;
+    if (!model || size_t(m.part) >= model->primitives.size()) return false;
+    out = model->primitives[size_t(m.part)].mesh;
+    if (out.normals.size() != out.positions.size()) out.ComputeNormals();
+    return out.Problem().empty();
+}
+
 void RenderSystem::DrawStatic(std::vector<StaticMember>& members, std::vector<DrawItem>& items) {
     if (members != m_staticMembers) {
         // Something changed: merge again. Members keep scene order inside a batch.
@@ -263,9 +280,9 @@ void RenderSystem::DrawStatic(std::vector<StaticMember>& members, std::vector<Dr
                 m_staticBatches.push_back({nullptr, m.material, m.layer, {}});
             }
             MeshData data;
-            if (!GeometryOf(*m.renderer, data)) continue;
+            if (!StaticGeometry(m, data)) continue;
             merged[b].second.Append(data, m.model);
-            m_staticBatches[b].members.push_back(m.renderer);
+            m_staticBatches[b].members.emplace_back(m.renderer, m.part);
         }
         for (size_t b = 0; b < merged.size(); ++b)
             if (!merged[b].second.indices.empty())
@@ -278,7 +295,7 @@ void RenderSystem::DrawStatic(std::vector<StaticMember>& members, std::vector<Dr
         if (!batch.mesh) continue;
         const Material* material = batch.material;
         for (const StaticMember& m : members)
-            if (!batch.members.empty() && m.renderer == batch.members.front()) material = m.material;
+            if (!batch.members.empty() && std::pair(m.renderer, m.part) == batch.members.front()) material = m.material;
         items.push_back({batch.mesh.get(), material, Mat4(1.f), batch.layer});
     }
 }
@@ -350,13 +367,13 @@ void RenderSystem::Draw(Renderer& renderer) {
                     // Mirrored and see-through renderers draw alone (winding, far-to-near order).
                     if (m_batchStatic && mr->isStatic && material->blend == BlendMode::Opaque &&
                         glm::determinant(glm::mat3(model)) > 0.f) {
-                        statics.push_back({mr, mesh, material, MaterialLook(*material), model, o.Layer()});
+                        statics.push_back({mr, -1, mesh, material, MaterialLook(*material), model, o.Layer()});
                     } else {
                         items.push_back({mesh, material, model, o.Layer()});
                     }
                 }
             } else if (auto* model = dynamic_cast<ModelRenderer*>(c.get())) {
-                AppendModel(renderer, *model, o.Layer(), items);
+                AppendModel(renderer, *model, o.Layer(), items, m_batchStatic ? &statics : nullptr);
             } else if (auto* cam = dynamic_cast<Camera*>(c.get())) {
                 cameras.push_back(cam);
             } else if (auto* light = dynamic_cast<Light*>(c.get())) {

@@ -15,7 +15,8 @@
 //      the texture set (albedo, normal and roughness maps) and uvScale _MainTex_ST; a color
 //      with alpha below 1 is drawn blended. Renderers alike in all of these share a material.
 //      Every enabled ModelRenderer adds its model's primitives (base colour and emission from
-//      the file; skinned ones posed by its joints).
+//      the file; skinned ones posed by its joints); the opaque primitives of an unskinned one
+//      marked isStatic are batched like static MeshRenderers.
 //      Static batching: enabled MeshRenderers marked isStatic whose material is opaque and
 //      whose transform does not mirror are merged, per layer and per material (renderers whose
 //      materials hold the same shader, values, textures and draw state share one), into one
@@ -88,7 +89,10 @@ private:
     const Material* MaterialFor(Renderer& renderer, const MeshRenderer& r);
     std::shared_ptr<Texture> Sprite(const std::string& name);
     // A ModelRenderer's draw items: its model's primitives, uploaded once per model.
-    void AppendModel(Renderer& renderer, const ModelRenderer& r, int layer, std::vector<DrawItem>& items);
+    // Static opaque primitives go to `statics` instead (null: batching is off).
+    struct StaticMember;
+    void AppendModel(Renderer& renderer, const ModelRenderer& r, int layer, std::vector<DrawItem>& items,
+                     std::vector<StaticMember>* statics);
     struct TextureSet {
         std::shared_ptr<Texture> albedo, normal, rough; // null where the set has no such map
     };
@@ -110,7 +114,8 @@ private:
     };
     // Static batching: what the batches were merged from, and the merged meshes.
     struct StaticMember {
-        const MeshRenderer* renderer = nullptr;
+        const Component* renderer = nullptr; // a MeshRenderer, or a ModelRenderer with `part`
+        int part = -1;                  // the ModelRenderer's primitive; -1 for a MeshRenderer
         const Mesh* geometry = nullptr; // what it would draw alone
         const Material* material = nullptr;
         std::string look;               // the material's content (MaterialLook)
@@ -122,9 +127,11 @@ private:
         std::shared_ptr<Mesh> mesh;
         const Material* material = nullptr;
         int layer = 0;
-        std::vector<const MeshRenderer*> members;
+        std::vector<std::pair<const Component*, int>> members; // (renderer, part)
     };
     void DrawStatic(std::vector<StaticMember>& members, std::vector<DrawItem>& items);
+    // The CPU data a member draws, as it would draw alone; false for none.
+    static bool StaticGeometry(const StaticMember& m, MeshData& out);
     bool m_batchStatic = true;
     std::vector<StaticMember> m_staticMembers;
     std::vector<StaticBatch> m_staticBatches;

@@ -151,6 +151,10 @@ void Enemy::OnCreate() {
     animator = GetComponent<Animator>();
     m_currentWayPoint = -1;
     m_searchPosition = Vec3(0.f);
+    // The far sight ray's slot from the object's path: the same in every run of the scene.
+    uint32_t hash = 2166136261u;
+    for (char c : GetObject().Path()) hash = (hash ^ uint8_t(c)) * 16777619u;
+    m_sightPhase = int(hash % uint32_t(kFarSightRayFrames));
 
     // A loaded scene has passed the same check; this catches content put together by code.
     std::string problem = CheckContent(*this);
@@ -365,11 +369,20 @@ bool Enemy::PlayerInSight() const {
     // fraction of the cost in a large building.
     const float distance = Distance(from, to);
     if (distance > seeDistance) return false;
+    // A player this far off cannot tell a glance from a stare: while the player stays inside
+    // the view angles and reach, the ray of one of the last kFarSightRayFrames frames answers,
+    // and each enemy casts its own on its own frames so the casts spread over the frames.
+    const int64_t frame = GetTime().frameCount;
+    const bool gateHeld = m_sightGateFrame == frame - 1;
+    if (!gateHeld) m_sightGateSince = frame;
+    m_sightGateFrame = frame;
+    if (distance > kSightEveryFrameDistance && gateHeld && m_sightRay.frame >= m_sightGateSince &&
+        frame - m_sightRay.frame < kFarSightRayFrames && (frame + m_sightPhase) % kFarSightRayFrames != 0)
+        return m_sightRay.hitPlayer;
     RaycastHit hit;
     const bool any = Raycast(GetScene(), from, to - from, hit, std::min(kSightRayLength, distance + 1.f), searchLayers);
-    m_sightRay = {from, any ? hit.point : to, any && hit.object == &m_player->GetObject(), GetTime().frameCount};
-    if (!any) return false;
-    return hit.object == &m_player->GetObject();
+    m_sightRay = {from, any ? hit.point : to, any && hit.object == &m_player->GetObject(), frame};
+    return m_sightRay.hitPlayer;
 }
 
 void Enemy::TurnAndPull(float dt, Quat& enemyFacing, Quat& playerFacing, Quat& target) {

@@ -104,6 +104,12 @@ public:
         int64_t frame = -1;
     };
     const SightRay& LastSightRay() const { return m_sightRay; }
+    // Within this distance of the player the sight ray is cast in every frame the player is
+    // inside the view angles and reach. Farther off it is cast in the first such frame and then
+    // in one frame of every kFarSightRayFrames (20 times a second at 60 frames a second), and
+    // the frames between keep its answer while the player stays inside them.
+    static constexpr float kSightEveryFrameDistance = 10.f;
+    static constexpr int kFarSightRayFrames = 3;
     // The radius swept for interact points this frame (it swings between 0 and
     // m_radiusToFindInteractObjects).
     float InteractSearchRadius() const { return m_interactSearchRadius; }
@@ -142,6 +148,11 @@ private:
     bool m_waiting = false;
     bool m_ready = false;
     mutable SightRay m_sightRay; // written by the (const) sight test, for the overlay
+    // The sight test's own record: the last frame the player was inside the view angles and
+    // reach, the frame that run of frames began, and this enemy's slot among the far frames.
+    mutable int64_t m_sightGateFrame = -2;
+    mutable int64_t m_sightGateSince = -1;
+    int m_sightPhase = 0;
 };
 
 } // namespace dr

@@ -1,5 +1,6 @@
 // What the designer overlay shows of an enemy (F3 / --debug-draw): its view cone, the sight ray
-// of this frame, the path it walks, where it searches and a label with its state and timers.
+// of this frame, the path it walks, where it searches, its interact sweep and a label with its
+// state and timers; and of an interact point, the collider the sweep must touch.
 // Kept apart from the behaviour: it only reads the enemy.
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,10 @@
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
 #include "engine/nav/NavComponents.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "game/enemy/Enemy.h"
 #include "game/enemy/EnemyDebugDraw.h"
+#include "game/enemy/EnemyInteractPoint.h"
 #include "game/enemy/WayPoints.h"
 
 namespace dr {
@@ -78,9 +81,11 @@ void Enemy::OnDebugDraw(DebugDraw& dd) {
         if (enemyFOV.x > 0.f) Cone(dd, head->Position(), forward, enemyFOV.x, length, EnemyDebugColours::kBlindCone);
     }
 
-    // The sight ray is cast only while the player is in the view angles: shown for the frame it was cast in.
+    // The sight ray is cast only while the player is in the view angles: shown while it is the
+    // one that answers (a far enemy keeps its ray for a few frames).
     const SightRay& ray = LastSightRay();
-    if (ray.frame == GetTime().frameCount)
+    const int64_t frame = GetTime().frameCount;
+    if (ray.frame == frame || (m_sightGateFrame == frame && ray.frame >= m_sightGateSince))
         dd.Line(ray.from, ray.end, ray.hitPlayer ? EnemyDebugColours::kRaySees : EnemyDebugColours::kRayBlocked);
 
     if (agent) {
@@ -97,6 +102,34 @@ void Enemy::OnDebugDraw(DebugDraw& dd) {
 
     const Vec3 labelAt = (head ? head->Position() : position) + Vec3(0.f, 0.6f, 0.f);
     dd.Label(labelAt, Label(*this), stateColour);
+}
+
+void EnemyInteractPoint::OnDebugDraw(DebugDraw& dd) {
+    const Object& o = GetObject();
+    const Color colour = m_alreadyUsed ? EnemyDebugColours::kPointTaken : EnemyDebugColours::kInteract;
+    // Colliders stand on the object's position and turn with it; its scale does not size them.
+    const Vec3 at = o.Position();
+    const Quat turn = o.Rotation();
+    for (const ColliderComponent* c : o.GetComponents<ColliderComponent>()) {
+        if (!c->IsLive()) continue;
+        if (const auto* box = dynamic_cast<const BoxCollider*>(c)) {
+            Vec3 corner[8];
+            for (int i = 0; i < 8; ++i) {
+                const Vec3 local(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+                corner[i] = at + turn * (box->centre + local * box->size);
+            }
+            for (int i = 0; i < 8; ++i)
+                for (int bit : {1, 2, 4})
+                    if (!(i & bit)) dd.Line(corner[i], corner[i | bit], colour);
+        } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(c)) {
+            dd.Circle(at + turn * sphere->centre, sphere->radius, colour);
+        }
+    }
+    if (const Object* start = m_enemyStartActionPoint) {
+        dd.Line(o.Position(), start->Position(), colour);
+        dd.Cross(start->Position(), 0.3f, colour);
+        dd.Line(start->Position(), start->Position() + SafeNormalize(start->Forward()) * 0.6f, colour);
+    }
 }
 
 void WayPoints::OnDebugDraw(DebugDraw& dd) {

@@ -51,6 +51,11 @@ public:
 
     static std::string CheckContent(const EnemyInteractPoint& point);
 
+    // The designer overlay (EnemyDebugDraw.cpp): the point has no reach of its own; an enemy
+    // finds it when its sweep touches the point's collider, so that collider is drawn as it is,
+    // with the start point and the way it faces.
+    void OnDebugDraw(DebugDraw& dd) override;
+
 private:
     void MiddleEvent();
     void EndAction();

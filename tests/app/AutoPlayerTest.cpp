@@ -15,6 +15,7 @@
 #include "engine/nav/NavComponents.h"
 #include "game/enemy/Enemy.h"
 #include "game/general/GameControll.h"
+#include "game/items/PicturePaper.h"
 #include "game/player/PlayerController.h"
 
 namespace dr::test {
@@ -117,17 +118,16 @@ Played Play(uint64_t seed, double maxLevelSeconds) {
 
 // On the menu's first enemy set and difficulty, each of these runs is won within 15 minutes of
 // game time, and the player never stands a whole minute in one place. In seed 2 the open leaf of
-// an automatic door (the exit hall's, the generator room's) stands across the corridor in its
-// way and it steps back until the door shuts; in seed 4 the Stalker corners it in the exit hall
-// before every picture is found and it gets out round it.
+// an automatic door stands across the corridor in its way and it steps back until the door
+// shuts; in seeds 1 and 12 it gets away from the Stalker again and again.
 TEST(AutoPlayerTest, OverAFewSeedsEveryRunIsWonWithinFifteenMinutes) {
     constexpr double kLimit = 15 * 60;
     struct Row {
         const char* name;
         uint64_t seed;
     };
-    for (const Row& row : {Row{"seed 1", 1}, Row{"seed 2, door leaves across the corridor", 2}, Row{"seed 3", 3},
-                           Row{"seed 4, cornered in the exit hall", 4}}) {
+    for (const Row& row : {Row{"seed 1, flees eight times", 1}, Row{"seed 2, a door leaf across the corridor", 2}, Row{"seed 4", 4},
+                           Row{"seed 12, flees five times", 12}}) {
         const Played p = Play(row.seed, kLimit);
         SCOPED_TRACE(std::string(row.name) + ": " + p.run + " after " + std::to_string(p.levelSeconds) + " s");
         EXPECT_EQ(p.run, "won");
@@ -169,6 +169,42 @@ TEST(AutoPlayerTest, AnEnemyInViewCloseBySendsItAway) {
     EXPECT_TRUE(ran);
     EXPECT_FALSE(game->IsDead());
     EXPECT_GT(glm::length(player.Position() - stalker->GetObject().Position()), before + 2.f);
+}
+
+// It learns where a picture lies only by seeing it. With every picture moved into the archive
+// (behind the crawl duct, out of sight of the lobby) and the Stalker away, it spends its first
+// seconds looking about and goes for none of them; exploring, it finds them there and takes them.
+TEST(AutoPlayerTest, ItGoesForAPictureOnlyOnceItHasSeenIt) {
+    Engine engine(Config(1));
+    ASSERT_TRUE(engine.Scenes().OpenNow("Level1"));
+    AutoPlayer bot(engine);
+    Scene& scene = *engine.ActiveScene();
+    auto* game = scene.FindFirst<GameControll>();
+    for (int i = 0; i < 60 * 20 && !(game->IsCutsceneDone() && !game->player->locked); ++i) {
+        bot.BeforeFrame(kStep);
+        engine.Frame(kStep);
+    }
+    ASSERT_TRUE(game->IsCutsceneDone());
+    for (Enemy* e : scene.FindAll<Enemy>()) e->GetObject().SetActive(false);
+    std::vector<PicturePaper*> papers = scene.FindAll<PicturePaper>();
+    ASSERT_GE(int(papers.size()), game->m_needPicturesCount);
+    for (size_t i = 0; i < papers.size(); ++i)
+        papers[i]->GetObject().SetPosition(Vec3(17.f + float(i % 3) * 2.5f, 0.02f, 34.f + float(i / 3) * 3.f));
+
+    bool looked = false;
+    for (int k = 0; k < 60 * 15; ++k) {
+        bot.BeforeFrame(kStep);
+        engine.Frame(kStep);
+        ASSERT_EQ(bot.Status().find("for Picture"), std::string::npos) << "after " << k << " frames: " << bot.Status();
+        looked = looked || bot.Activity() == "explore" || bot.Activity() == "look round";
+    }
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(game->m_currenPicturestCount, 0);
+    for (int k = 0; k < 60 * 180 && game->m_currenPicturestCount < game->m_needPicturesCount; ++k) {
+        bot.BeforeFrame(kStep);
+        engine.Frame(kStep);
+    }
+    EXPECT_EQ(game->m_currenPicturestCount, game->m_needPicturesCount) << "it found them in the archive: " << bot.Status();
 }
 
 // The same seed and the fed events as a file give the same run, frame for frame.

@@ -107,7 +107,7 @@ TEST_F(LevelLook, AFlashlitWallAtArmsLengthIsLitButNotBurntOut) {
     EXPECT_LT(white, litPixels / 20) << white << " of " << litPixels << " lit pixels at full white";
 }
 
-// The start of the level, looking north across the lobby: the table, counter and lockers in it
+// The start of the level, looking north across the lobby: the table, desk, cabinet and locker in it
 // and the tiled floor, stained walls and concrete ceiling show detail where the light falls.
 TEST_F(LevelLook, TheFurnishedLobbyShowsItsSurfacesTextureInTheLight) {
     auto img = Shot("Level1", 1280, 720, 150);

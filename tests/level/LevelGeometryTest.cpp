@@ -1,9 +1,11 @@
-// The generated floor, wall and ceiling meshes are closed, face into the building and carry no
+// The generated floor, wall, ceiling and door-frame meshes are closed, face into the building and carry no
 // hidden or outside faces. Checked on the shipped level and on small plans that hold the
 // awkward cases (crawl spaces, narrow doors next to crawl spaces, ragged outlines).
 #include "tests/level/LevelTestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 namespace dr::test {
 namespace {
@@ -73,15 +75,29 @@ protected:
         return nullptr;
     }
 
+    // Several meshes as one, for nearest-hit casts.
+    static LevelMesh Joined(std::initializer_list<const LevelMesh*> meshes) {
+        LevelMesh all;
+        for (const LevelMesh* mesh : meshes) {
+            auto base = static_cast<uint32_t>(all.positions.size());
+            all.positions.insert(all.positions.end(), mesh->positions.begin(), mesh->positions.end());
+            all.normals.insert(all.normals.end(), mesh->normals.begin(), mesh->normals.end());
+            for (uint32_t i : mesh->indices) all.indices.push_back(base + i);
+        }
+        return all;
+    }
+
     LevelPlan m_plan;
 };
 
 TEST_P(LevelGeometryTest, MeshesAreWellFormedWithWindingAlongNormalsAndWorldUvs) {
-    for (const LevelMesh* mesh : {&m_plan.floor, &m_plan.walls, &m_plan.ceiling}) {
+    for (const LevelMesh* mesh : {&m_plan.floor, &m_plan.walls, &m_plan.ceiling, &m_plan.doorFrames}) {
         ASSERT_EQ(mesh->positions.size(), mesh->normals.size());
         ASSERT_EQ(mesh->positions.size(), mesh->uvs.size());
         ASSERT_EQ(mesh->indices.size() % 3, 0u);
-        ASSERT_GT(mesh->TriangleCount(), 0u);
+        if (mesh != &m_plan.doorFrames) {
+            ASSERT_GT(mesh->TriangleCount(), 0u); // a plan without narrow doors has no frames
+        }
         for (size_t i = 0; i < mesh->indices.size(); i += 3) {
             for (size_t k = 0; k < 3; ++k) ASSERT_LT(mesh->indices[i + k], mesh->positions.size());
             const Vec3& a = mesh->positions[mesh->indices[i]];
@@ -110,7 +126,7 @@ TEST_P(LevelGeometryTest, MeshesAreWellFormedWithWindingAlongNormalsAndWorldUvs)
 // cells, none outside the building, none facing away from the room.
 TEST_P(LevelGeometryTest, EveryFaceHasOpenSpaceInFrontAndNoneBehind) {
     const float eps = 1e-3f;
-    for (const LevelMesh* mesh : {&m_plan.floor, &m_plan.walls, &m_plan.ceiling}) {
+    for (const LevelMesh* mesh : {&m_plan.floor, &m_plan.walls, &m_plan.ceiling, &m_plan.doorFrames}) {
         for (size_t i = 0; i < mesh->indices.size(); i += 3) {
             Vec3 centroid = (mesh->positions[mesh->indices[i]] + mesh->positions[mesh->indices[i + 1]] +
                              mesh->positions[mesh->indices[i + 2]]) / 3.f;
@@ -128,6 +144,7 @@ TEST_P(LevelGeometryTest, LevelRaysMeetTheWallWhereOpenSpaceEnds) {
     const float cs = m_plan.cellSize;
     struct Dir { int dc, dr; Vec3 v; };
     const Dir dirs[] = {{0, -1, kForward}, {1, 0, kRight}, {0, 1, -kForward}, {-1, 0, -kRight}};
+    const LevelMesh sides = Joined({&m_plan.walls, &m_plan.doorFrames}); // jambs' inner faces are the frame's
     int rays = 0;
     for (int r = 0; r < m_plan.rows; ++r)
         for (int c = 0; c < m_plan.columns; ++c) {
@@ -146,7 +163,7 @@ TEST_P(LevelGeometryTest, LevelRaysMeetTheWallWhereOpenSpaceEnds) {
                         while (m_plan.IsWalkable(c + d.dc * k, r + d.dr * k) && m_plan.CeilingAt(c + d.dc * k, r + d.dr * k) > origin.y) ++k;
                         expected = (static_cast<float>(k) - 0.5f) * cs;
                     }
-                    RayHit hit = CastRay(m_plan.walls, origin, d.v);
+                    RayHit hit = CastRay(sides, origin, d.v);
                     ++rays;
                     ASSERT_NEAR(hit.distance, expected, 1e-3f)
                         << "from cell " << c << "," << r << " at height " << origin.y << " toward " << d.v.x << "," << d.v.z;
@@ -162,7 +179,7 @@ TEST_P(LevelGeometryTest, LevelRaysMeetTheWallWhereOpenSpaceEnds) {
 // face) lets a ray pass into solid and on to nothing or to the back of a face.
 TEST_P(LevelGeometryTest, RaysFromOpenSpaceNeverLeaveItUnseen) {
     LevelMesh all;
-    for (const LevelMesh* mesh : {&m_plan.floor, &m_plan.walls, &m_plan.ceiling}) {
+    for (const LevelMesh* mesh : {&m_plan.floor, &m_plan.walls, &m_plan.ceiling, &m_plan.doorFrames}) {
         auto base = static_cast<uint32_t>(all.positions.size());
         all.positions.insert(all.positions.end(), mesh->positions.begin(), mesh->positions.end());
         all.normals.insert(all.normals.end(), mesh->normals.begin(), mesh->normals.end());
@@ -205,12 +222,13 @@ TEST_P(LevelGeometryTest, EveryWalkableCellHasFloorBelowAndItsCeilingAbove) {
     all.positions = soup.vertices;
     all.normals.assign(soup.vertices.size(), Vec3(0.f));
     all.indices = soup.indices;
+    const LevelMesh overhead = Joined({&m_plan.ceiling, &m_plan.doorFrames}); // a lintel's underside is the frame's
     for (int r = 0; r < m_plan.rows; ++r)
         for (int c = 0; c < m_plan.columns; ++c) {
             if (!m_plan.IsWalkable(c, r)) continue;
             Vec3 centre = m_plan.CellCentre(c, r);
             Vec3 low = centre + Vec3(0.f, 0.05f, 0.f);
-            RayHit up = CastRay(m_plan.ceiling, low, kUp);
+            RayHit up = CastRay(overhead, low, kUp);
             EXPECT_NEAR(low.y + up.distance, m_plan.CeilingAt(c, r), 1e-4f) << "cell " << c << "," << r;
             EXPECT_NEAR(CastRay(all, low, kUp).distance, up.distance, 1e-4f) << "something below the ceiling at " << c << "," << r;
             RayHit down = CastRay(m_plan.floor, low, -kUp);
@@ -219,7 +237,8 @@ TEST_P(LevelGeometryTest, EveryWalkableCellHasFloorBelowAndItsCeilingAbove) {
 }
 
 TEST_P(LevelGeometryTest, ColliderAndNavSourcesCarryEveryTriangle) {
-    const size_t total = m_plan.floor.TriangleCount() + m_plan.walls.TriangleCount() + m_plan.ceiling.TriangleCount();
+    const size_t total = m_plan.floor.TriangleCount() + m_plan.walls.TriangleCount() + m_plan.ceiling.TriangleCount() +
+                         m_plan.doorFrames.TriangleCount();
     TriangleSoup soup = m_plan.ColliderSoup();
     EXPECT_EQ(soup.TriangleCount(), total);
     for (uint32_t i : soup.indices) ASSERT_LT(i, soup.vertices.size());
@@ -234,6 +253,33 @@ TEST_P(LevelGeometryTest, ColliderAndNavSourcesCarryEveryTriangle) {
     }
     EXPECT_EQ(walkable, m_plan.floor.TriangleCount());
     EXPECT_EQ(nav.doors.size(), m_plan.doors.size());
+}
+
+// The frames hold each narrow door's lintel underside and the two jamb faces toward its opening,
+// inside its cell, and nothing else; the walls keep none of them.
+TEST_P(LevelGeometryTest, DoorFramesAreTheNarrowDoorsJambsAndLintels) {
+    size_t narrow = 0;
+    for (const DoorOpening& d : m_plan.doors) narrow += d.width < m_plan.cellSize - 1e-4f;
+    EXPECT_EQ(m_plan.doorFrames.TriangleCount(), narrow * 6);
+    auto inNarrowDoor = [&](const Vec3& p) {
+        for (const DoorOpening& d : m_plan.doors) {
+            if (d.width >= m_plan.cellSize - 1e-4f) continue;
+            const float across = d.axis == DoorAxis::Z ? p.x - d.centre.x : p.z - d.centre.z;
+            const float along = d.axis == DoorAxis::Z ? p.z - d.centre.z : p.x - d.centre.x;
+            if (std::abs(across) <= d.width * 0.5f + 1e-4f && std::abs(along) < m_plan.cellSize * 0.5f - 1e-3f && p.y <= d.boundsMax.y + 1e-4f)
+                return true;
+        }
+        return false;
+    };
+    for (const LevelMesh* mesh : {&m_plan.doorFrames, &m_plan.walls}) {
+        const bool frames = mesh == &m_plan.doorFrames;
+        for (size_t i = 0; i < mesh->indices.size(); i += 3) {
+            const Vec3 centroid = (mesh->positions[mesh->indices[i]] + mesh->positions[mesh->indices[i + 1]] +
+                                   mesh->positions[mesh->indices[i + 2]]) / 3.f;
+            EXPECT_EQ(inNarrowDoor(centroid), frames) << (frames ? "frame" : "wall") << " triangle at " << centroid.x << ","
+                                                      << centroid.y << "," << centroid.z;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plans, LevelGeometryTest, ::testing::ValuesIn(kGeometryCases),

@@ -1,4 +1,4 @@
-// Where plan cells, doors, markers, rooms and triggers land in the world: columns along +X,
+// Where plan cells, doors, markers, rooms, triggers and props land in the world: columns along +X,
 // the first row at the north (+Z) edge, yaw 0 facing +Z.
 #include "tests/level/LevelTestUtil.h"
 
@@ -23,7 +23,11 @@ const char* kLayoutPlan =
     "mark n: lamp wall north height 2.5\n"
     "mark w: switch wall east height 1.2 facing 200\n"
     "room top: 1 1 5 1\n"
-    "trigger hall: 1 3 2 3 height 2\n";
+    "trigger hall: 1 3 2 3 height 2\n"
+    "prop crate: Box 2 1 dx 0.5 dz -0.25 height 0.4 facing 30\n"
+    "prop shelf: Shelf 4 3 wall south\n"
+    "prop desk: Desk 1 3 wall west facing north\n"
+    "prop cabinet: FilingCabinet 5 1 wall east\n";
 
 class LevelPlanLayoutTest : public ::testing::Test {
 protected:
@@ -96,6 +100,54 @@ TEST_F(LevelPlanLayoutTest, RoomsAndTriggersCoverTheirCells) {
     EXPECT_TRUE(hall->Contains(m_plan.CellCentre(1, 3) + Vec3(0.f, 0.5f, 0.f)));
     EXPECT_FALSE(hall->Contains(m_plan.CellCentre(3, 3) + Vec3(0.f, 0.5f, 0.f)));
     EXPECT_EQ(m_plan.FindRoom("nothing"), nullptr);
+}
+
+TEST_F(LevelPlanLayoutTest, PropsStandInTheirCellMovedTurnedAndAgainstTheirWall) {
+    ASSERT_EQ(m_plan.props.size(), 4u);
+    EXPECT_EQ(m_plan.props[0].name, "crate"); // legend order
+    const LevelProp* crate = m_plan.FindProp("crate");
+    const LevelProp* shelf = m_plan.FindProp("shelf");
+    const LevelProp* desk = m_plan.FindProp("desk");
+    const LevelProp* cabinet = m_plan.FindProp("cabinet");
+    ASSERT_TRUE(crate && shelf && desk && cabinet);
+    EXPECT_EQ(m_plan.FindProp("nothing"), nullptr);
+
+    // Free-standing: the cell's centre moved east and south, lifted, turned; the bounds do not
+    // move it.
+    EXPECT_EQ(crate->model, "models/Box.glb");
+    EXPECT_EQ(crate->line, 20);
+    EXPECT_EQ(crate->modelColumn, 13);
+    EXPECT_EQ(crate->position, m_plan.CellCentre(2, 1) + Vec3(0.5f, 0.4f, -0.25f));
+    EXPECT_FLOAT_EQ(crate->yaw, 30.f);
+    EXPECT_EQ(crate->wall, Vec3(0.f));
+    EXPECT_EQ(crate->PropPosition(Vec3(-0.3f, 0.f, -0.2f), Vec3(0.3f, 0.4f, 0.2f)), crate->position);
+
+    // Against a wall, facing away from it: pushed until its back (0.2 behind the origin) is a
+    // hair (0.01) off the wall's face; along the wall it keeps its place.
+    struct Case {
+        const char* name;
+        const LevelProp* prop;
+        float yaw;
+        Vec3 boundsMin, boundsMax;
+        Vec3 expected;
+    };
+    const Vec3 shelfCell = m_plan.CellCentre(4, 3), deskCell = m_plan.CellCentre(1, 3), cabinetCell = m_plan.CellCentre(5, 1);
+    const Case cases[] = {
+        // South face of row 3 at z 1.5; facing north (yaw 0) its back is local -Z.
+        {"ShelfOnTheSouthWall", shelf, 0.f, {-0.45f, 0.f, -0.2f}, {0.45f, 1.8f, 0.15f}, {shelfCell.x, 1.f, 1.5f + 0.2f + 0.01f}},
+        // West face at x 1.5; an explicit facing (north) wins, so its side (0.7) meets the wall.
+        {"DeskSideOnTheWestWall", desk, 0.f, {-0.7f, 0.f, -0.35f}, {0.7f, 0.78f, 0.35f}, {1.5f + 0.7f + 0.01f, 1.f, deskCell.z}},
+        // East face at x 9; facing west (270) its back, local -Z (0.31 deep), points east.
+        {"CabinetTurnedOnTheEastWall", cabinet, 270.f, {-0.23f, 0.f, -0.31f}, {0.23f, 1.32f, 0.31f}, {9.f - 0.31f - 0.01f, 1.f, cabinetCell.z}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(c.prop->yaw, c.yaw);
+        const Vec3 at = c.prop->PropPosition(c.boundsMin, c.boundsMax);
+        EXPECT_NEAR(at.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(at.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(at.z, c.expected.z, 1e-4f);
+    }
 }
 
 TEST(LevelPlanNumberedMarkersTest, OrdersByNumberAndSkipsOtherNames) {

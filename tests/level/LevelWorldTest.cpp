@@ -328,6 +328,95 @@ TEST_F(LevelWorld, ShutNavDoorBlocksTheOnlyWayInAndOpeningItLetsTheAgentThrough)
     EXPECT_GT(o.Position().z, 28.f);
 }
 
+// ---- furniture ----
+
+// The lobby's table (the plan's lo_table): its object, and its footprint on the floor.
+struct Footprint {
+    Vec3 min{0.f}, max{0.f};
+    bool Holds(const Vec3& p, float margin = 0.f) const {
+        return p.x > min.x - margin && p.x < max.x + margin && p.z > min.z - margin && p.z < max.z + margin;
+    }
+};
+
+Footprint PropFootprint(const LevelGeometry& level, const std::string& name) {
+    for (const LevelPropObject& p : level.Props()) {
+        if (p.prop->name != name || !p.object) continue;
+        const Object& o = *p.object;
+        Footprint f{Vec3(1e9f), Vec3(-1e9f)};
+        for (int i = 0; i < 8; ++i) {
+            const Vec3 corner((i & 1) ? p.boundsMax.x : p.boundsMin.x, (i & 2) ? p.boundsMax.y : p.boundsMin.y,
+                              (i & 4) ? p.boundsMax.z : p.boundsMin.z);
+            const Vec3 w = o.Position() + o.Rotation() * corner;
+            f.min = glm::min(f.min, w);
+            f.max = glm::max(f.max, w);
+        }
+        return f;
+    }
+    ADD_FAILURE() << "no prop " << name;
+    return {};
+}
+
+// Every piece of the plan stands in the level with a model and a collider of its model's size.
+TEST_F(LevelWorld, EveryPropOfThePlanStandsWithItsColliderInItsCell) {
+    OpenLevel();
+    const LevelPlan& plan = Level().Plan();
+    ASSERT_FALSE(plan.props.empty());
+    ASSERT_EQ(Level().Props().size(), plan.props.size());
+    for (const LevelPropObject& p : Level().Props()) {
+        SCOPED_TRACE(p.prop->name);
+        ASSERT_TRUE(p.object && p.model);
+        const Object& o = *p.object;
+        EXPECT_EQ(o.Path(), "Level/Props/" + p.prop->name);
+        auto* box = o.GetComponent<BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->Body().Valid());
+        EXPECT_EQ(box->size, p.boundsMax - p.boundsMin);
+        EXPECT_GT(p.boundsMax.y - p.boundsMin.y, 0.1f) << "a model with some height";
+        int c = -1, r = -1;
+        ASSERT_TRUE(plan.CellOf(o.Position(), c, r));
+        EXPECT_TRUE(plan.IsWalkable(c, r)) << c << " " << r;
+    }
+}
+
+// A walker pressing north into the lobby's table stops one radius short of it.
+TEST_F(LevelWorld, WalkerIsStoppedByATable) {
+    OpenLevel();
+    const Footprint table = PropFootprint(Level(), "lo_table");
+    const Vec3 start((table.min.x + table.max.x) * 0.5f, 0.f, table.min.z - 3.f);
+    Object* player = AddWalker("Player", start, {0.f, 0.f, 4.f});
+    Frames(240);
+    auto* cc = player->GetComponent<CharacterController>();
+    EXPECT_NEAR(player->Position().z, table.min.z - cc->radius, cc->radius * 0.15f);
+    EXPECT_LT(glm::length(cc->Velocity()), 0.2f) << "pressing into the table barely moves";
+}
+
+// The navigation mesh has a hole where the table stands: a path from one side to the other goes
+// round it, off it by about an agent's radius (0.35, less what simplifying the hole's outline cuts
+// off at its corners), and an agent walks it without entering it.
+TEST_F(LevelWorld, PathAndAgentGoRoundATable) {
+    OpenLevel();
+    const Footprint table = PropFootprint(Level(), "lo_table");
+    const float midX = (table.min.x + table.max.x) * 0.5f;
+    const Vec3 from(midX, 0.f, table.min.z - 1.5f), to(midX, 0.f, table.max.z + 1.5f);
+    const NavMesh& mesh = scene().System<NavSystem>().Mesh();
+    const std::vector<Vec3> path = mesh.FindPath(from, to);
+    ASSERT_GE(path.size(), 3u) << "a straight line would cross the table";
+    // Each leg, sampled: never over the table or within 0.15 of it.
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+        for (int k = 0; k <= 20; ++k) {
+            const Vec3 p = glm::mix(path[i], path[i + 1], float(k) / 20.f);
+            EXPECT_FALSE(table.Holds(p, 0.15f)) << "leg " << i << " at " << p.x << ", " << p.z;
+        }
+    NavAgent* agent = AddAgent("Enemy", from);
+    ASSERT_TRUE(agent->SetDestination(to));
+    bool clear = true;
+    ASSERT_TRUE(RunUntil([&] {
+        clear = clear && !table.Holds(agent->GetObject().Position());
+        return agent->HasArrived();
+    }, 600));
+    EXPECT_TRUE(clear) << "the agent walked through the table";
+}
+
 // ---- bad input ----
 
 struct BadPlanCase {

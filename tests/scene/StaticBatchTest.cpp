@@ -7,6 +7,7 @@
 #include "engine/core/Object.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/ModelRenderer.h"
 #include "tests/support/GlFixture.h"
 
 namespace dr::test {
@@ -87,6 +88,40 @@ TEST_F(StaticBatchTest, ABatchFollowsAMemberThatMovesOrHides) {
     const Bitmap alone = Draw(false), batched = Draw(true);
     EXPECT_LE(MaxDifference(alone, batched), 2) << "turned grey";
     EXPECT_EQ(R().Stats().drawCalls, 4) << "it joined the grey batch";
+}
+
+// Static models (furniture): each primitive of an unskinned model joins the batch of its look,
+// so a room of the same crates costs a call per material; a copy that is not static draws alone.
+TEST_F(StaticBatchTest, StaticModelsJoinABatchPerMaterial) {
+    std::string error;
+    std::shared_ptr<const Model> box = Model::Load("models/Box.glb", error);
+    ASSERT_TRUE(box) << error;
+    const int parts = int(box->primitives.size());
+    ASSERT_GE(parts, 2) << "cardboard and tape";
+    Open([&](Scene& s) {
+        Camera* cam = AddCamera(s, Vec3(0.f, 1.2f, -3.f));
+        auto* light = s.CreateObject("Torch", &cam->GetObject())->AddComponent<Light>();
+        light->type = Light::Type::Spot;
+        light->range = 30.f;
+        light->spotAngle = 90.f;
+        light->intensity = 2.f;
+        for (int i = 0; i < 7; ++i) {
+            Object* o = s.CreateObject("Crate" + std::to_string(i));
+            o->SetPosition(Vec3(-1.8f + 0.6f * float(i), 0.2f * float(i % 3), 1.f));
+            o->SetRotation(AngleAxis(20.f * float(i), kUp));
+            auto* r = o->AddComponent<ModelRenderer>();
+            r->model.path = "models/Box.glb";
+            r->model.model = box;
+            r->isStatic = i != 6;
+        }
+    });
+    Frames(2);
+    const Bitmap alone = Draw(false);
+    EXPECT_EQ(R().Stats().drawCalls, 7 * parts);
+    const Bitmap batched = Draw(true);
+    EXPECT_EQ(R().Stats().drawCalls, parts + parts) << "one batch per material, and the crate that may move";
+    EXPECT_LE(MaxDifference(alone, batched), 2);
+    EXPECT_GT(MeanLuma(batched, 0, 0, s_width, s_height), 2.f) << "the crates are lit";
 }
 
 } // namespace

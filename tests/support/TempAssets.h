@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/data/Assets.h"
+#include "engine/level/LevelPlan.h"
 
 namespace dr::test {
 
@@ -78,6 +79,16 @@ public:
         std::filesystem::create_directories(to.parent_path());
         std::filesystem::copy_file(std::filesystem::path(m_root.Previous()) / relative, to,
                                    std::filesystem::copy_options::overwrite_existing);
+    }
+
+    // Copies a shipped level plan and the model of every prop it places.
+    void CopyShippedLevel(const std::string& plan) const {
+        CopyShipped(plan);
+        LevelPlan read;
+        std::string error;
+        if (!ReadLevelPlan((*this / plan).string(), plan, read, error)) return; // the test meets the fault itself
+        for (const LevelProp& prop : read.props)
+            if (!std::filesystem::exists(*this / prop.model)) CopyShipped(prop.model);
     }
 
 private:

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/DebugDraw.h"
 #include "engine/core/Registry.h"
 #include "engine/nav/NavComponents.h"
 #include "game/enemy/Enemy.h"
+#include "game/enemy/EnemyDebugDraw.h"
 #include "game/enemy/EnemyInteractPoint.h"
+#include "game/enemy/EnemyTorch.h"
 #include "tests/support/EnemyFixture.h"
 
 namespace dr::test {
@@ -182,6 +185,67 @@ TEST_F(EnemyActionTest, TheActionRunsItsMiddleAndEndOnTimeWithThePropByIndex) {
         EXPECT_TRUE(point.m_alreadyUsed);
         EXPECT_EQ(point.m_used, r.once);
     }
+}
+
+// The torch is out while the enemy walks (patrol, on its way to the point, chasing) and put away
+// while its hands are busy: from the start of an action to its end, and from the catch on.
+TEST_F(EnemyActionTest, TheTorchIsOutUnlessTheHandsAreBusy) {
+    PointSpec p;
+    p.handId = 0;
+    EnemySpec cook = Cook();
+    cook.hands.push_back("Torch");
+    OpenWith({cook}, {Counter(p)});
+    Enemy& enemy = E();
+    auto* torch = enemy.GetObject().AddComponent<EnemyTorch>();
+    torch->m_torch = &Hand("Torch");
+    Frames(1);
+    EXPECT_TRUE(torch->IsOut()) << "patrolling";
+    ASSERT_TRUE(RunUntil([&] { return enemy.InteractPoint() != nullptr; }, 120));
+    EXPECT_TRUE(torch->IsOut()) << "walking to the point";
+    ASSERT_TRUE(UntilActing(enemy));
+    EXPECT_FALSE(torch->IsOut()) << "in the frame the action starts";
+    ASSERT_TRUE(RunUntil([&] { return Counted("Middle").count == 1; }, 120));
+    EXPECT_TRUE(Hand("Folder").ActiveSelf());
+    EXPECT_FALSE(torch->IsOut()) << "the folder has the hand";
+    ASSERT_TRUE(RunUntil([&] { return Counted("End").count == 1; }, 120));
+    Frames(1);
+    EXPECT_FALSE(Hand("Folder").ActiveSelf());
+    EXPECT_TRUE(torch->IsOut()) << "after the action";
+    // Caught: the player steps right in front of it.
+    const Vec3 at = enemy.GetObject().Position() + enemy.GetObject().Forward() * 1.f;
+    PutPlayer(at.x, at.z);
+    ASSERT_TRUE(RunUntil([&] { return enemy.KillState() != 0; }, 30));
+    EXPECT_FALSE(torch->IsOut()) << "from the catch on";
+}
+
+// The overlay draws a point's reach as what the enemies' sweep must touch: its box collider, at
+// its own size (not the enemy's sweep radius), and the start point; a claimed point dims.
+TEST_F(EnemyActionTest, TheOverlayDrawsThePointsOwnColliderAndStart) {
+    PointSpec p = Counter();
+    p.size = {1.6f, 0.3f, 0.8f};
+    OpenWith({Cook()}, {p});
+    EnemyInteractPoint& point = Point();
+    auto draw = [&] {
+        DebugDraw dd;
+        point.OnDebugDraw(dd);
+        return dd.Lines();
+    };
+    const std::vector<DebugLine> lines = draw();
+    ASSERT_GE(lines.size(), 12u);
+    Vec3 lo(1e9f), hi(-1e9f);
+    for (size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(lines[i].color, EnemyDebugColours::kInteract);
+        lo = glm::min(lo, glm::min(lines[i].a, lines[i].b));
+        hi = glm::max(hi, glm::max(lines[i].a, lines[i].b));
+    }
+    EXPECT_LT(glm::length(lo - (p.at - p.size * 0.5f)), 1e-4f);
+    EXPECT_LT(glm::length(hi - (p.at + p.size * 0.5f)), 1e-4f);
+    bool startMarked = false;
+    for (const DebugLine& l : lines)
+        startMarked |= glm::length(l.a - point.m_enemyStartActionPoint->Position()) < 1e-4f;
+    EXPECT_TRUE(startMarked);
+    point.m_alreadyUsed = true;
+    EXPECT_EQ(draw().front().color, EnemyDebugColours::kPointTaken);
 }
 
 // Two enemies sweep the same point: the first to claim it keeps it, the other never takes it,

@@ -95,6 +95,43 @@ TEST_F(EnemyTest, AnotherEnemyStandingBetweenDoesNotHideThePlayer) {
     EXPECT_TRUE(E().seePlayer);
 }
 
+// Near the player the sight ray is cast in every frame the player is in view; farther off in
+// the first such frame and then once every Enemy::kFarSightRayFrames, its answer held between.
+TEST_F(EnemyTest, AFarEnemyCastsItsSightRayLessOftenAndStillSeesInTheFirstFrame) {
+    struct Row {
+        const char* name;
+        float enemyX; // in the corridor, facing +X; the player steps in at x 29.9
+        int minCasts, maxCasts; // in 9 frames
+    };
+    const Row rows[] = {
+        {"Near", 22.f, 9, 9},
+        {"Far", 18.f, 3, 4},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EnemySpec e;
+        e.at = {r.enemyX, 1, 25};
+        e.yaw = 90;
+        e.seeDistance = 20.f;
+        Open({r.enemyX - 4.f, 1, 25}, {e}); // behind it: out of view
+        Enemy& enemy = E();
+        ASSERT_FALSE(enemy.seePlayer);
+        PutPlayer(29.9f, 25);
+        int casts = 0;
+        for (int i = 0; i < 9; ++i) {
+            Frames(1);
+            EXPECT_TRUE(enemy.seePlayer) << "frame " << i;
+            EXPECT_TRUE(enemy.LastSightRay().hitPlayer) << "frame " << i;
+            casts += enemy.LastSightRay().frame == engine.GetTime().frameCount;
+            if (i == 0) {
+                EXPECT_EQ(casts, 1) << "the first frame in view casts";
+            }
+        }
+        EXPECT_GE(casts, r.minCasts);
+        EXPECT_LE(casts, r.maxCasts);
+    }
+}
+
 TEST_F(EnemyTest, FollowsAnUnseenPlayerForHalfTheLostTimeThenSearchesWhereItSawIt) {
     EnemySpec e;
     e.at = {20, 1, 25};

@@ -15,6 +15,8 @@
 #include "game/enemy/Enemy.h"
 #include "game/enemy/EnemyInteractPoint.h"
 #include "game/enemy/EnemyReactionTrigger.h"
+#include "game/enemy/EnemyTorch.h"
+#include "engine/scene/Light.h"
 #include "game/general/GameControll.h"
 #include "game/interact/InteractObject.h"
 #include "game/player/PlayerController.h"
@@ -64,6 +66,14 @@ TEST_F(Level1EnemyContentTest, AnEnemyOfEachSetPerformsAnActionOnItsPatrol) {
                 if (e->m_enemyUsingPoint) actor = e;
         }
         ASSERT_NE(actor, nullptr) << "no enemy performed an action in ten minutes";
+        // Its lit torch is put away for the action; the others (walking) still carry theirs.
+        for (Enemy* e : scene().FindAll<Enemy>()) {
+            const EnemyTorch* torch = e->GetComponent<EnemyTorch>();
+            ASSERT_NE(torch, nullptr) << e->GetObject().Path();
+            ASSERT_NE(torch->m_torch, nullptr);
+            EXPECT_NE(torch->m_torch->GetComponent<Light>(), nullptr);
+            EXPECT_EQ(torch->IsOut(), !e->m_enemyUsingPoint) << e->GetObject().Path();
+        }
         EXPECT_FALSE(Player().lockedByDying);
         const EnemyInteractPoint* point = actor->InteractPoint();
         ASSERT_NE(point, nullptr);
@@ -81,6 +91,7 @@ TEST_F(Level1EnemyContentTest, AnEnemyOfEachSetPerformsAnActionOnItsPatrol) {
         EXPECT_EQ(actor->animator->GetInteger("ActionId"), 0);
         EXPECT_TRUE(actor->agent->Enabled());
         for (Object* prop : actor->m_enemyHandsObjects) EXPECT_FALSE(prop->ActiveSelf()) << prop->Path();
+        EXPECT_TRUE(actor->GetComponent<EnemyTorch>()->IsOut()) << "the torch again after the action";
         EXPECT_TRUE(point->m_alreadyUsed);
     }
 }

@@ -39,10 +39,10 @@ DR_REGISTER(CallCounter, c) { c.Operation("Bump", &CallCounter::Bump); }
 namespace dr::test {
 namespace {
 
-// The door's assets in a folder of their own: the level and door sounds copied from the shipped
+// The door's assets in a folder of their own: the level (its furniture's models too) and door sounds copied from the shipped
 // assets, door clips written (a leaf sliding 1.7 units along X in one second, and back).
 void FillDoorAssets(const TempAssets& assets) {
-    assets.CopyShipped("levels/level1.plan");
+    assets.CopyShippedLevel("levels/level1.plan");
     for (const char* s : {"sounds/door_open.wav", "sounds/door_close.wav", "sounds/key1.wav"}) assets.CopyShipped(s);
     auto clip = [&](const std::string& name, float from, float to) {
         assets.Write("clips/" + name + ".json",

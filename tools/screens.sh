@@ -68,9 +68,20 @@ queue() {
 "$game" --headless --scene Level1 --seed 1 --input "$here/tests/inputs/caught.input" --frames 2403 --prefs "$work/lost.db" \
     > "$work/lost.log" 2>&1 || { echo "screens.sh: the caught run failed" >&2; tail -5 "$work/lost.log" >&2; exit 1; }
 
-# The recorded win (tests/inputs/win.input, the autoplayer's run with --seed 19, recorded at
-# 1280x720): its taps are the menu's Play and Start, the intro's Skip and the win panel's Exit.
-win_exit="$(awk '$2 == "tap" { f = $1 } END { print f }' "$here/tests/inputs/win.input")"
+win() {
+    local rec="$work/win-${W}x${H}.input"
+    if ! "$game" --headless --size "${W}x${H}" --scene Start --seed 19 --autoplay --record-input "$rec" --summary \
+        --prefs "$work/win-rec-${W}x${H}.db" > "$work/win-rec-${W}x${H}.log" 2>&1 || ! grep -q '"run":"won"' "$work/win-rec-${W}x${H}.log"; then
+        { echo "screens.sh: the autoplayer did not win at ${W}x${H}:"; tail -3 "$work/win-rec-${W}x${H}.log"; } >&2
+        touch "$failed"
+        return
+    fi
+    shot win "$(awk '$2 == "tap" { f = $1 } END { print f }' "$rec")" --scene Start --seed 19 --autoplay
+}
+queue_win() {
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    win &
+}
 
 # The big screen first: its runs take longest.
 for size in 2400x1080 1280x720 640x360; do
@@ -79,8 +90,6 @@ for size in 2400x1080 1280x720 640x360; do
     pause="$(at 1 1 -70 -70)"    # HUD/Pause
     eyes="$(at 0 1 82 -190)"     # HUD/Eyes
     play="$(at 0.5 0.5 0 40)"    # StartWindow/Play
-    start="$(at 0.5 0.5 0 -200)" # SetupWindow/Start
-    exit_="$(at 0.5 0.5 0 -40)"  # GameWinPanel/Exit
 
     queue menu-start 30 --scene Start
     printf '10 tap %s\n' "$play" > "$work/setup-$size.input"
@@ -113,11 +122,10 @@ for size in 2400x1080 1280x720 640x360; do
     sed "s/^5 \+tap [0-9]* [0-9]*/5 tap $skip/" "$here/tests/inputs/caught.input" > "$work/caught-$size.input"
     queue game-over 2390 --scene Level1 --seed 1 --input "$work/caught-$size.input"
 
-    # The recorded win with its taps moved for this size, stopped in the frame the win panel's
-    # Exit is pressed (it lets go, and leaves, one frame later).
-    sed -e "s/ tap 640 400\$/ tap $play/" -e "s/ tap 640 160\$/ tap $start/" -e "s/ tap 1140 80\$/ tap $skip/" \
-        -e "s/ tap 640 320\$/ tap $exit_/" "$here/tests/inputs/win.input" > "$work/win-$size.input"
-    queue win "$win_exit" --scene Start --seed 19 --input "$work/win-$size.input"
+    # A won run: the autoplayer (seed 19) plays it at this size once to find the frame it presses
+    # the win panel's Exit, then again up to that frame. (A recording does not replay at other
+    # sizes: the autoplayer's own taps and turns follow the screen it plays on.)
+    queue_win
 done
 wait
 [ ! -e "$failed" ] || { echo "screens.sh: some screens failed (above)" >&2; exit 1; }

@@ -143,6 +143,7 @@ struct AutoPlayer::Level {
     // Enemies.
     bool fleeing = false;
     bool hiding = false;
+    double retreatUntil = -1.0;  // backing into a crawl space from an enemy it heard
     Vec3 enemySeenAt{0.f};
     double enemySeenTime = -100.0;
     float enemySpeed = 3.5f;     // as it last saw it move (at first: as fast as an enemy runs)
@@ -621,7 +622,16 @@ void AutoPlayer::PlayLevel(Scene& scene, GameControll& game, float dt) {
         if (avoidEnemy && PathClearance(path, L.enemySeenAt) < kAvoidRadius) return std::numeric_limits<float>::max();
         return PathLength(path);
     };
-    if (threat || (L.fleeing && rememberEnemy)) {
+    // Hiding at the mouth of a crawl space from an enemy it hears or sees beyond: it backs into
+    // the crawl space and round its bend before the enemy comes near enough to see it there.
+    if (L.hiding && !L.fleeing && avoidEnemy && Flat(pos, L.enemySeenAt) > 3.f) {
+        bool nearCrawl = false;
+        for (int dr = -1; dr <= 1 && myCol >= 0; ++dr)
+            for (int dc = -1; dc <= 1; ++dc)
+                if (plan.CellAt(myCol + dc, myRow + dr) == CellKind::Crawl) nearCrawl = true;
+        if (nearCrawl) L.retreatUntil = now + 6.0;
+    }
+    if (threat || (L.fleeing && rememberEnemy) || now < L.retreatUntil) {
         if (!L.fleeing || now >= L.nextPlan || L.corner >= L.path.size()) {
             // Somewhere it gets to well before the enemy could, without passing it: on its own
             // map, the enemy's way there against its own (crawl spaces count slow for itself).

@@ -117,17 +117,17 @@ Played Play(uint64_t seed, double maxLevelSeconds) {
 }
 
 // On the menu's first enemy set and difficulty, each of these runs is won within 15 minutes of
-// game time, and the player never stands a whole minute in one place. In seed 2 the open leaf of
+// game time, and the player never stands a whole minute in one place. In seed 9 the open leaf of
 // an automatic door stands across the corridor in its way and it steps back until the door
-// shuts; in seeds 1 and 12 it gets away from the Stalker again and again.
+// shuts; in seeds 9 and 12 it gets away from the Stalker again and again.
 TEST(AutoPlayerTest, OverAFewSeedsEveryRunIsWonWithinFifteenMinutes) {
     constexpr double kLimit = 15 * 60;
     struct Row {
         const char* name;
         uint64_t seed;
     };
-    for (const Row& row : {Row{"seed 1, flees eight times", 1}, Row{"seed 2, a door leaf across the corridor", 2}, Row{"seed 4", 4},
-                           Row{"seed 12, flees five times", 12}}) {
+    for (const Row& row : {Row{"seed 1", 1}, Row{"seed 4", 4}, Row{"seed 9, door leaves across the corridor, flees eight times", 9},
+                           Row{"seed 12, flees seven times", 12}}) {
         const Played p = Play(row.seed, kLimit);
         SCOPED_TRACE(std::string(row.name) + ": " + p.run + " after " + std::to_string(p.levelSeconds) + " s");
         EXPECT_EQ(p.run, "won");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/anim/Animator.h"
 #include "engine/audio/Audio.h"
@@ -50,6 +51,8 @@ DR_REGISTER(Enemy, c) {
 namespace {
 constexpr float kMoveSpeedDamp = 0.2f; // seconds
 constexpr float kSearchReach = 2.f;    // within this of the search position the wait counts
+constexpr float kSearchStallTime = 1.5f; // ... or after this long getting no nearer to it
+constexpr float kSearchProgress = 0.05f; // nearer by at least this counts as getting nearer
 constexpr float kKillAlignDegrees = 4.f;
 constexpr float kSightRayLength = 1000.f; // longer than any level: "no limit"
 const std::string kMoveSpeed = "MoveSpeed";
@@ -176,6 +179,7 @@ void Enemy::ResetPatrol() {
     searchPlayer = false;
     m_currentWayPoint = -1;
     m_searchPosition = Vec3(0.f);
+    m_nearest = std::numeric_limits<float>::max(); // the next search starts afresh, wherever it is
 }
 
 void Enemy::DropInteractPoint() {
@@ -344,11 +348,31 @@ void Enemy::LookForPlayer() {
     if (!searchPlayer) return;
     if (glm::dot(m_searchPosition, m_searchPosition) >= 1e-10f) {
         MoveTo(m_searchPosition);
-        if (Distance(GetObject().Position(), m_searchPosition) > kSearchReach) return;
+        const float distance = Distance(GetObject().Position(), m_searchPosition);
+        if (distance > kSearchReach && !GetsNoNearer(distance)) return;
         m_searchTimer -= 2.f * GetTime().deltaTime;
         if (m_searchTimer > 0.f) return;
     }
     ResetPatrol();
+}
+
+// A search position off the enemy's floor (the player last seen deep in the crawl duct) or behind
+// a door it cannot open is never within reach: the enemy stops as near as it can get. Once it has
+// come no nearer for kSearchStallTime the wait counts there, so it does not stand guard for ever.
+bool Enemy::GetsNoNearer(float distance) {
+    if (m_nearestFor != m_searchPosition) {
+        m_nearestFor = m_searchPosition;
+        m_nearest = distance;
+        m_noNearerFor = 0.f;
+        return false;
+    }
+    if (distance < m_nearest - kSearchProgress) {
+        m_nearest = distance;
+        m_noNearerFor = 0.f;
+        return false;
+    }
+    m_noNearerFor += GetTime().deltaTime;
+    return m_noNearerFor >= kSearchStallTime;
 }
 
 bool Enemy::PlayerInFieldOfView() const {

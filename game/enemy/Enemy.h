@@ -124,6 +124,7 @@ private:
     void Patrol();
     void LookForPlayer();
     bool PlayerInFieldOfView() const;
+    bool GetsNoNearer(float distance);
     bool PlayerInSight() const;
     void SwingInteractRadius();
     void UseInteractPoints();
@@ -142,6 +143,10 @@ private:
     int m_killState = 0;
     int m_currentWayPoint = -1;
     Vec3 m_searchPosition{0.f};
+    // How near it has come to m_searchPosition, and since when it has come no nearer.
+    Vec3 m_nearestFor{0.f};
+    float m_nearest = 0.f;
+    float m_noNearerFor = 0.f;
     float m_interactSearchRadius = 0.f;
     int m_interactRadiusShrinking = 0;
     SequenceHandle m_wait{};

@@ -190,6 +190,31 @@ TEST_F(EnemyTest, SearchWaitCountsOnlyNearTheSearchPosition) {
     EXPECT_NEAR(near, 60, 2) << "patrolTime/2 s of standing there";
 }
 
+// A search position off the enemy's floor, in the crawl duct past its mouth (x 12..14, z 32..34),
+// is never within reach (no floor of the enemy's is near enough to walk to): the enemy stays where
+// its last walk took it, waits there, and patrols again instead of searching for ever.
+TEST_F(EnemyTest, ASearchWhereTheEnemyCannotGoEndsWhereItGotTo) {
+    EnemySpec e;
+    e.at = {6, 1, 33};
+    e.yaw = 90;
+    e.patrolTime = 2.f; // 1 s of waiting
+    Open({35, 1, 40}, {e}, "", {{7, 1, 9}, {7, 1, 9}});
+    Enemy& enemy = E();
+    const Vec3 inTheDuct{13, 0, 33};
+    enemy.CallEnemy(inTheDuct);
+    int frames = 0;
+    while (enemy.State() == Enemy::BehaviourState::Search && frames < 60 * 60) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_EQ(enemy.State(), Enemy::BehaviourState::Patrol) << "still searching after " << frames << " frames at "
+                                                            << V3(enemy.GetObject().Position());
+    const Vec3 at = enemy.GetObject().Position();
+    const float reached = glm::length(Vec2(at.x - inTheDuct.x, at.z - inTheDuct.z));
+    EXPECT_GT(reached, 2.f) << "it could not get there";
+    EXPECT_LT(frames, 60 * 10);
+}
+
 TEST_F(EnemyTest, SummonsAreAnsweredWhilePatrollingAndIgnoredWhileChasing) {
     struct Row {
         const char* name;

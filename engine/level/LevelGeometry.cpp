@@ -79,9 +79,7 @@ void LevelGeometry::AddPropObstacle(NavMeshInput& input, const LevelPlan& levelP
     const Quat turn = AngleAxis(prop.yaw, kUp);
     Vec3 mn(std::numeric_limits<float>::max()), mx(-std::numeric_limits<float>::max());
     for (int i = 0; i < 8; ++i) {
-        const Vec3 corner((i & 1) ? boundsMax.x : boundsMin.x, (i & 2) ? boundsMax.y : boundsMin.y,
-                          (i & 4) ? boundsMax.z : boundsMin.z);
-        const Vec3 w = at + turn * corner;
+        const Vec3 w = at + turn * BoxCorner(boundsMin, boundsMax, i);
         mn = glm::min(mn, w);
         mx = glm::max(mx, w);
     }

@@ -86,11 +86,7 @@ Vec3 LevelProp::PropPosition(const Vec3& localMin, const Vec3& localMax) const {
     // back off the wall's face (no flicker where both are drawn).
     const Quat turn = AngleAxis(yaw, kUp);
     float reach = -1e9f;
-    for (int i = 0; i < 8; ++i) {
-        const Vec3 corner((i & 1) ? localMax.x : localMin.x, (i & 2) ? localMax.y : localMin.y,
-                          (i & 4) ? localMax.z : localMin.z);
-        reach = std::max(reach, glm::dot(turn * corner, wall));
-    }
+    for (int i = 0; i < 8; ++i) reach = std::max(reach, glm::dot(turn * BoxCorner(localMin, localMax, i), wall));
     constexpr float kGap = 0.01f;
     // Signed coordinates along `wall`: the wall's face, and where the origin must sit so the
     // bounds' far side stops a gap short of it.

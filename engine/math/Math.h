@@ -45,5 +45,9 @@ Vec3 SafeNormalize(const Vec3& v);
 float Clamp01(float v);
 // Translation * rotation * scale, in our frame.
 Mat4 Compose(const Vec3& position, const Quat& rotation, const Vec3& scale);
+// Corner i (0..7) of the box from mn to mx: bit 0 picks max x, bit 1 max y, bit 2 max z.
+inline Vec3 BoxCorner(const Vec3& mn, const Vec3& mx, int i) {
+    return {(i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y, (i & 4) ? mx.z : mn.z};
+}
 
 } // namespace dr

@@ -113,11 +113,9 @@ void EnemyInteractPoint::OnDebugDraw(DebugDraw& dd) {
     for (const ColliderComponent* c : o.GetComponents<ColliderComponent>()) {
         if (!c->IsLive()) continue;
         if (const auto* box = dynamic_cast<const BoxCollider*>(c)) {
+            const Vec3 half = box->size * 0.5f;
             Vec3 corner[8];
-            for (int i = 0; i < 8; ++i) {
-                const Vec3 local(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
-                corner[i] = at + turn * (box->centre + local * box->size);
-            }
+            for (int i = 0; i < 8; ++i) corner[i] = at + turn * BoxCorner(box->centre - half, box->centre + half, i);
             for (int i = 0; i < 8; ++i)
                 for (int bit : {1, 2, 4})
                     if (!(i & bit)) dd.Line(corner[i], corner[i | bit], colour);

@@ -23,6 +23,15 @@ namespace {
 
 constexpr float kStep = 1.f / 60.f;
 
+// The bot and the game, a frame at a time, for at most `frames` frames while `going()` holds.
+template <class Going>
+void PlayWhile(AutoPlayer& bot, Engine& engine, int frames, Going going) {
+    for (int i = 0; i < frames && going(); ++i) {
+        bot.BeforeFrame(kStep);
+        engine.Frame(kStep);
+    }
+}
+
 EngineConfig Config(uint64_t seed) {
     EngineConfig config;
     config.seed = seed;
@@ -146,11 +155,9 @@ TEST(AutoPlayerTest, AnEnemyInViewCloseBySendsItAway) {
     Scene& scene = *engine.ActiveScene();
     auto* game = scene.FindFirst<GameControll>();
     Enemy* stalker = scene.FindPath("Enemies/Stalker")->GetComponent<Enemy>();
-    int i = 0;
-    for (; i < 60 * 20 && !(game->IsCutsceneDone() && !game->player->locked && stalker->GetObject().ActiveInHierarchy()); ++i) {
-        bot.BeforeFrame(kStep);
-        engine.Frame(kStep);
-    }
+    PlayWhile(bot, engine, 60 * 20, [&] {
+        return !(game->IsCutsceneDone() && !game->player->locked && stalker->GetObject().ActiveInHierarchy());
+    });
     ASSERT_TRUE(stalker->GetObject().ActiveInHierarchy()) << "the intro ended";
     // Six units ahead of the player, on the floor of the lobby.
     Object& player = game->player->GetObject();
@@ -180,10 +187,7 @@ TEST(AutoPlayerTest, ItGoesForAPictureOnlyOnceItHasSeenIt) {
     AutoPlayer bot(engine);
     Scene& scene = *engine.ActiveScene();
     auto* game = scene.FindFirst<GameControll>();
-    for (int i = 0; i < 60 * 20 && !(game->IsCutsceneDone() && !game->player->locked); ++i) {
-        bot.BeforeFrame(kStep);
-        engine.Frame(kStep);
-    }
+    PlayWhile(bot, engine, 60 * 20, [&] { return !(game->IsCutsceneDone() && !game->player->locked); });
     ASSERT_TRUE(game->IsCutsceneDone());
     for (Enemy* e : scene.FindAll<Enemy>()) e->GetObject().SetActive(false);
     std::vector<PicturePaper*> papers = scene.FindAll<PicturePaper>();
@@ -200,10 +204,7 @@ TEST(AutoPlayerTest, ItGoesForAPictureOnlyOnceItHasSeenIt) {
     }
     EXPECT_TRUE(looked);
     EXPECT_EQ(game->m_currenPicturestCount, 0);
-    for (int k = 0; k < 60 * 180 && game->m_currenPicturestCount < game->m_needPicturesCount; ++k) {
-        bot.BeforeFrame(kStep);
-        engine.Frame(kStep);
-    }
+    PlayWhile(bot, engine, 60 * 180, [&] { return game->m_currenPicturestCount < game->m_needPicturesCount; });
     EXPECT_EQ(game->m_currenPicturestCount, game->m_needPicturesCount) << "it found them in the archive: " << bot.Status();
 }
 
@@ -216,10 +217,7 @@ TEST(AutoPlayerTest, WhatItFedReplaysAsRecordedInputToTheSameRun) {
         Engine engine(Config(3));
         ASSERT_TRUE(engine.Scenes().OpenNow("Start"));
         AutoPlayer bot(engine);
-        for (int i = 0; i < kFrames; ++i) {
-            bot.BeforeFrame(kStep);
-            engine.Frame(kStep);
-        }
+        PlayWhile(bot, engine, kFrames, [] { return true; });
         ASSERT_EQ(engine.ActiveScene()->Name(), "Level1");
         played = PlayerPosition(engine);
         for (const InputEvent& e : bot.Script().events) text += InputScript::Format(e) + "\n";

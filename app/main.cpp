@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/Platform.h"
 #include "app/PreviewShot.h"
 #include "app/bot/AutoPlayer.h"
 #include "engine/Engine.h"
@@ -115,8 +116,8 @@ struct RunRecord {
     double TimeTaken(const Engine& engine) const { return (endTime >= 0 ? endTime : engine.GetTime().time) - startTime; }
 };
 
-void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<double>& frameMs,
-                  const std::vector<DrawnFrame>& drawn) {
+nlohmann::json Summary(Engine& engine, const RunRecord& record, const std::vector<double>& frameMs,
+                       const std::vector<DrawnFrame>& drawn) {
     nlohmann::json j;
     j["scene"] = engine.Scenes().ActiveName();
     j["frames"] = engine.GetTime().frameCount;
@@ -159,7 +160,12 @@ void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<dou
     }
     j["frameMs"] = FrameMsSummary(frameMs);
     j["draw"] = DrawSummary(drawn);
-    std::cout << j.dump() << std::endl;
+    return j;
+}
+
+void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<double>& frameMs,
+                  const std::vector<DrawnFrame>& drawn) {
+    std::cout << Summary(engine, record, frameMs, drawn).dump() << std::endl;
 }
 
 // Mouse look: captured while the right button is held, or held on by Tab (see the top).
@@ -197,6 +203,26 @@ int DumpPrefs(const Options& opt) {
     return 0;
 }
 
+
+// The end of a run: the summary, the recorded input, the scenes closed; the exit status.
+int Finish(Engine& engine, const Options& opt, const RunRecord& record, const std::vector<double>& frameMs,
+           const std::vector<DrawnFrame>& drawn, AutoPlayer* bot, bool screenshotMissed, bool screenshotFailed) {
+    std::string error;
+    if (opt.summary) PrintSummary(engine, record, frameMs, drawn);
+    if (bot && !opt.recordInputPath.empty() && !bot->WriteScript(opt.recordInputPath, error)) {
+        std::cerr << "darkroom: " << error << "\n";
+        engine.Scenes().CloseAll();
+        return 1;
+    }
+    engine.Scenes().CloseAll();
+    if (screenshotMissed) return 1;
+    if (screenshotFailed) {
+        std::cerr << "darkroom: cannot write the screenshot '" << opt.screenshotPath << "'\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +241,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.dumpPrefs) return DumpPrefs(opt);
+    // The platform's own settings (the browser's store, its screen) before anything uses them.
+    Platform::Prepare(opt);
     // The assets: DARKROOM_ASSETS, else the built-in folder, else beside the executable (a copied
     // or installed build).
     if (!Assets::Locate(error)) {
@@ -315,7 +343,11 @@ int main(int argc, char** argv) {
     std::vector<PlatformEvent> events;
     std::vector<double> frameMs; // wall-clock cost of each loop turn, for --summary
     std::vector<DrawnFrame> drawn; // what each drawn frame asked of the GPU, for --summary
-    while (!engine.QuitRequested() && (opt.frames < 0 || frames < opt.frames)) {
+    // One turn of the frame loop; false once the run is over. The platform runs it: a plain loop
+    // on a desktop, the browser's animation frames on the web (where `fixedStep` asks for the
+    // headless step instead of real time, for a fast run that skips drawing).
+    auto turn = [&](bool fixedStep) {
+        if (engine.QuitRequested() || (opt.frames >= 0 && frames >= opt.frames)) return false;
         const auto frameStart = Clock::now();
         float step = opt.dt;
         if (window) {
@@ -328,7 +360,7 @@ int main(int argc, char** argv) {
             }
             auto now = Clock::now();
             // Real time, clamped so a stall (a breakpoint, a dragged window) is not one huge step.
-            step = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+            if (!fixedStep) step = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
             last = now;
         }
         // --draw-last: drawing starts with the first of the last frames (what came before only
@@ -361,22 +393,17 @@ int main(int argc, char** argv) {
         if (context) context->Present();
         // The player's frame cap (against heat and battery): a window waits out the rest of the
         // frame's share of a second. Headless runs go as fast as they can.
-        if (window && engine.display.frameRateCap > 0)
+        if (window && engine.display.frameRateCap > 0 && Platform::kBlockingLoop)
             std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / engine.display.frameRateCap));
         if (opt.summary) frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
-    }
-
-    if (opt.summary) PrintSummary(engine, record, frameMs, drawn);
-    if (bot && !opt.recordInputPath.empty() && !bot->WriteScript(opt.recordInputPath, error)) {
-        std::cerr << "darkroom: " << error << "\n";
-        engine.Scenes().CloseAll();
-        return 1;
-    }
-    engine.Scenes().CloseAll();
-    if (screenshotMissed) return 1;
-    if (screenshotFailed) {
-        std::cerr << "darkroom: cannot write the screenshot '" << opt.screenshotPath << "'\n";
-        return 1;
-    }
-    return 0;
+        return true;
+    };
+    PlatformLoop loop;
+    loop.engine = &engine;
+    loop.turn = turn;
+    loop.summary = [&] { return Summary(engine, record, frameMs, drawn).dump(); };
+    loop.finish = [&] { return Finish(engine, opt, record, frameMs, drawn, bot.get(), screenshotMissed, screenshotFailed); };
+    return Platform::Run(loop);
 }
+
+

@@ -111,7 +111,7 @@ extern "C" {
 
 // The --summary JSON as it stands now (window.darkroomSummary() in the page).
 EMSCRIPTEN_KEEPALIVE const char* darkroom_summary() {
-    if (g_loop && g_loop->engine && g_loop->engine->ActiveScene()) g_summary = g_loop->summary();
+    if (g_loop && g_loop->turn) g_summary = g_loop->summary();
     return g_summary.c_str();
 }
 
@@ -126,6 +126,8 @@ EMSCRIPTEN_KEEPALIVE void darkroom_store_flushed(int ok) {
 namespace Platform {
 
 void Prepare(Options& opt) {
+    opt.gles = true;    // WebGL 2 is OpenGL ES 3.0
+    opt.summary = true; // the page can ask for the summary at any time, frame times included
     if (opt.prefsPath.empty()) opt.prefsPath = std::string(kStoreFolder) + "/prefs.db";
     g_storeStamp = StoreStamp();
 }
@@ -134,6 +136,7 @@ int Run(PlatformLoop& loop) {
     static PlatformLoop kept; // the browser calls the frames after main has returned
     kept = loop;
     g_loop = &kept;
+    EM_ASM({ Module.darkroomRunning = true; });
     // Animation frames; main's own stack stays where it is (objects the turn uses live there).
     emscripten_set_main_loop(Frame, 0, 1);
     return 0;

@@ -19,8 +19,12 @@ target_link_options(darkroom PRIVATE
 set_property(TARGET darkroom APPEND PROPERTY LINK_DEPENDS ${DR_ASSET_FILES})
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-add_custom_command(TARGET darkroom POST_BUILD
+add_custom_command(OUTPUT ${DR_SITE}/icon-512.png
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_icons.py ${DR_SITE}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_icons.py VERBATIM)
+add_custom_command(OUTPUT ${DR_SITE}/index.html ${DR_SITE}/sw.js ${DR_SITE}/manifest.webmanifest ${DR_SITE}/build-id.txt
   COMMAND ${CMAKE_COMMAND} -DSITE=${DR_SITE} -DSRC=${CMAKE_SOURCE_DIR}/web -DVERSION=${PROJECT_VERSION}
           -P ${CMAKE_SOURCE_DIR}/web/Stamp.cmake
-  VERBATIM)
+  DEPENDS darkroom ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/sw.js
+          ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_SOURCE_DIR}/web/Stamp.cmake VERBATIM)
+add_custom_target(site ALL DEPENDS ${DR_SITE}/index.html ${DR_SITE}/icon-512.png)

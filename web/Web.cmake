@@ -54,9 +54,11 @@ add_library(glm::glm INTERFACE IMPORTED)
 set_target_properties(glm::glm PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${DR_WEB_HEADERS}")
 add_library(Threads::Threads INTERFACE IMPORTED)
 
-# C++ exceptions (the JSON reader throws) as WebAssembly exceptions, in every object and the link.
-add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
-add_link_options(-fwasm-exceptions)
+# C++ exceptions (the JSON reader throws), in every object and the link. emscripten's own kind, not
+# WebAssembly's: with those, the JavaScript exception that hands the frame loop to the browser
+# would run the destructors of everything main keeps for the loop.
+add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
+add_link_options(-fexceptions)
 # SDL2's headers ahead of everything: emscripten's own include path carries SDL 1.2's SDL.h.
 include_directories(BEFORE ${DR_WEB_SDL2}/include/SDL2)
 # What emscripten's C++ library names differently (web/include).

@@ -1,0 +1,28 @@
+import puppeteer from 'puppeteer-core';
+import http from 'node:http';
+import fs from 'node:fs';
+import path from 'node:path';
+const site = path.resolve('../../build-web/site');
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
+const server = http.createServer((req, res) => {
+  const p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+  const f = path.join(site, p === '/' ? 'index.html' : p);
+  fs.readFile(f, (err, data) => { if (err) { res.writeHead(404); res.end(); return; } res.writeHead(200, { 'Content-Type': types[path.extname(f)] || 'application/octet-stream' }); res.end(data); });
+}).listen(0);
+const port = server.address().port;
+const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'] });
+const page = await browser.newPage();
+page.on('console', (m) => console.log('console:', m.text()));
+page.on('pageerror', (e) => console.log('pageerror:', e.message));
+page.on('close', () => console.log('CLOSED'));
+browser.on('targetdestroyed', (t) => console.log('target destroyed', t.type(), t.url()));
+browser.on('disconnected', () => console.log('DISCONNECTED'));
+await page.setViewport({ width: 915, height: 412, deviceScaleFactor: 1 });
+await page.goto(`http://127.0.0.1:${port}/${process.argv[2] || ''}`);
+await new Promise((r) => setTimeout(r, 8000));
+console.log('screenshot');
+await page.screenshot({ path: '/tmp/menu.png' });
+console.log(await page.evaluate(() => [typeof Module, Module.darkroomRunning, typeof Module._darkroom_summary, document.getElementById('loading').hidden, document.getElementById('failure').hidden, canvas.width, canvas.height, canvas.style.width].join(' ')));
+console.log(await page.evaluate(() => JSON.stringify(window.darkroomSummary())));
+await browser.close();
+server.close();

@@ -29,6 +29,7 @@ PlatformLoop* g_loop = nullptr;
 std::string g_summary;
 bool g_flushing = false;   // a flush to IndexedDB is under way
 long long g_storeStamp = 0; // the store folder's files as last flushed (sizes and times)
+bool g_ended = false;       // the run is over (the summary stays as it was at its end)
 bool g_playing = false;     // a level runs (the page keeps the screen awake)
 double g_lastTurn = 0;
 
@@ -100,6 +101,7 @@ void Frame() {
     if (!going) {
         emscripten_cancel_main_loop();
         g_summary = loop.summary();
+        g_ended = true;
         const int status = loop.finish();
         EM_ASM({ if (Module.darkroomEnded) Module.darkroomEnded($0); }, status);
     }
@@ -111,7 +113,7 @@ extern "C" {
 
 // The --summary JSON as it stands now (window.darkroomSummary() in the page).
 EMSCRIPTEN_KEEPALIVE const char* darkroom_summary() {
-    if (g_loop && g_loop->turn) g_summary = g_loop->summary();
+    if (g_loop && !g_ended) g_summary = g_loop->summary(); // once ended: as it stood at the end
     return g_summary.c_str();
 }
 

@@ -14,15 +14,19 @@ const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', he
 const page = await browser.newPage();
 page.on('console', (m) => console.log('console:', m.text()));
 page.on('pageerror', (e) => console.log('pageerror:', e.message));
-page.on('close', () => console.log('CLOSED'));
-browser.on('targetdestroyed', (t) => console.log('target destroyed', t.type(), t.url()));
-browser.on('disconnected', () => console.log('DISCONNECTED'));
-await page.setViewport({ width: 915, height: 412, deviceScaleFactor: 1 });
-await page.goto(`http://127.0.0.1:${port}/${process.argv[2] || ''}`);
-await new Promise((r) => setTimeout(r, 8000));
-console.log('screenshot');
-await page.screenshot({ path: '/tmp/menu.png' });
-console.log(await page.evaluate(() => [typeof Module, Module.darkroomRunning, typeof Module._darkroom_summary, document.getElementById('loading').hidden, document.getElementById('failure').hidden, canvas.width, canvas.height, canvas.style.width].join(' ')));
-console.log(await page.evaluate(() => JSON.stringify(window.darkroomSummary())));
-await browser.close();
-server.close();
+await page.emulate({ viewport: { width: 915, height: 412, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true, isLandscape: true }, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+const cdp = await page.createCDPSession();
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const sum = () => page.evaluate(() => window.darkroomSummary && window.darkroomSummary());
+async function tap(x, y) { await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] }); await sleep(150); await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }); }
+await page.goto(`http://127.0.0.1:${port}/`);
+for (;;) { const s = await sum(); if (s && s.scene === 'MainMenu' && s.frames > 30) break; await sleep(200); }
+await tap(457, 180); await sleep(1500);
+await page.screenshot({ path: '/tmp/setup.png' });
+for (const step of JSON.parse(process.argv[2] || '[]')) {
+  if (step.tap) await tap(...step.tap);
+  if (step.wait) await sleep(step.wait);
+  if (step.shot) await page.screenshot({ path: step.shot });
+  console.log(JSON.stringify(await sum()).slice(0, 400));
+}
+await browser.close(); server.close();

@@ -50,6 +50,14 @@ long long StoreStamp() {
     return stamp;
 }
 
+// HOOK for the render scale: the renderer's render-scale setting ("auto" and 0.5 to 1.0) is not
+// in the engine yet. Once it is, this picks the scale from the smoothed wall-clock time of the
+// drawn frames (lower when a phone's fill rate makes frames slow, higher again when there is
+// room). Until then the web build draws at the canvas's full device-pixel size.
+void AutoRenderScaleHook(dr::Engine& /*engine*/, double /*smoothedFrameMs*/) {}
+
+double g_smoothedFrameMs = 0; // drawn frames' wall-clock time, smoothed, for the hook above
+
 void StartFlush() {
     g_flushing = true;
     EM_ASM({
@@ -80,11 +88,19 @@ void Frame() {
     if (fast > 1) {
         auto draw = std::move(loop.engine->onRender);
         loop.engine->onRender = nullptr;
-        for (int i = 0; i < fast - 1 && going; ++i) going = loop.turn(true);
+        const double start = emscripten_get_now();
+        int steps = 0;
+        for (; steps < fast - 1 && going; ++steps) going = loop.turn(true);
+        // The undrawn steps' time together (the browser's clock is too coarse for one step).
+        EM_ASM({ const u = Module.darkroomUndrawn || (Module.darkroomUndrawn = { ms: 0, frames: 0 }); u.ms += $0; u.frames += $1; },
+               emscripten_get_now() - start, steps);
         loop.engine->onRender = std::move(draw);
         if (going) going = loop.turn(true);
     } else {
         going = loop.turn(false);
+        const double ms = emscripten_get_now() - now;
+        g_smoothedFrameMs = g_smoothedFrameMs == 0 ? ms : g_smoothedFrameMs * 0.95 + ms * 0.05;
+        AutoRenderScaleHook(*loop.engine, g_smoothedFrameMs);
     }
 
     dr::Scene* scene = loop.engine->ActiveScene();

@@ -114,13 +114,15 @@ async function pixels(page, png, regions = {}) {
     }
     const mean = {};
     for (const [name, [x0, y0, x1, y1]] of Object.entries(regions)) {
-      const sum = [0, 0, 0]; let n = 0;
+      const sum = [0, 0, 0]; let n = 0, green = 0;
       for (let y = Math.floor(y0 * c.height); y < y1 * c.height; y++)
         for (let x = Math.floor(x0 * c.width); x < x1 * c.width; x++) {
           const i = 4 * (y * c.width + x);
           sum[0] += d[i]; sum[1] += d[i + 1]; sum[2] += d[i + 2]; n++;
+          if (d[i + 1] > d[i] + 30 && d[i + 1] > d[i + 2] + 30) green++;
         }
       mean[name] = sum.map((v) => v / Math.max(1, n));
+      mean[name + 'Green'] = green / Math.max(1, n);
     }
     return { width: c.width, height: c.height, litShare: lit / (d.length / 4), colours: colours.size, mean };
   }, png.toString('base64'), regions);
@@ -154,14 +156,14 @@ try {
   const menuPx = await shot(phone, 'phone-menu', { play: [0.42, 0.4, 0.58, 0.47], corner: [0, 0.8, 0.1, 1] });
   check('menu: drawn at the phone\'s device pixels', menuPx.width === Math.round(PHONE.width * PHONE.deviceScaleFactor), `${menuPx.width}x${menuPx.height}`);
   check('menu: not a blank canvas', menuPx.litShare > 0.02 && menuPx.colours > 40, `lit ${menuPx.litShare.toFixed(3)}, ${menuPx.colours} colours`);
-  const play = menuPx.mean.play;
-  check('menu: the green Play button under the finger', play[1] > play[0] + 30 && play[1] > play[2] + 30, JSON.stringify(play.map(Math.round)));
+  // (Counted by pixel: the menu's drifting photograph may pass over part of a button.)
+  check('menu: the green Play button under the finger', menuPx.mean.playGreen > 0.5, `${(100 * menuPx.mean.playGreen).toFixed(0)}% green`);
   check('menu: the background stays dark', Math.max(...menuPx.mean.corner) < 40, JSON.stringify(menuPx.mean.corner.map(Math.round)));
 
   await tap(phone, ...at(PHONE, ...PLAY));
   await frames(phone.page, 10);
   const setupPx = await shot(phone, 'phone-setup', { start: [0.42, 0.78, 0.58, 0.84] });
-  check('touch: Play opens the setup window with its green Start', setupPx.mean.start[1] > setupPx.mean.start[0] + 30, JSON.stringify(setupPx.mean.start.map(Math.round)));
+  check('touch: Play opens the setup window with its green Start', setupPx.mean.startGreen > 0.5, `${(100 * setupPx.mean.startGreen).toFixed(0)}% green`);
   const tLevel0 = Date.now();
   await tap(phone, ...at(PHONE, ...START));
   const inLevel = await waitFor(phone.page, 'Level1', (s) => s.scene === 'Level1' && s.run === 'playing');
@@ -209,6 +211,7 @@ try {
   const end = await summary(bot.page);
   figures.autoplayRunWallSeconds = (Date.now() - tBot) / 1000;
   figures.autoplayFrameMs = end.frameMs; // per frame; all but one in 240 undrawn
+  figures.autoplayUndrawnFrameMs = await bot.page.evaluate(() => Module.darkroomUndrawn.ms / Module.darkroomUndrawn.frames);
   check('autoplay: the run ended (won or dead) and the game is back in the menu',
     ['won', 'dead'].includes(end.run) && end.scene === 'MainMenu', `run ${end.run}, scene ${end.scene}, ${end.runTime?.toFixed(0)} s of game time`);
   check('autoplay: the run booked its XP', end.xpEarned > 0 && end.xp >= end.xpEarned, `earned ${end.xpEarned}, total ${end.xp}`);
@@ -223,6 +226,16 @@ try {
   await frames(tablet.page, 10);
   const tabletPx = await shot(tablet, 'tablet-menu', { play: [0.42, 0.4, 0.58, 0.47] });
   check('tablet: the menu fills the larger screen', tabletPx.width === TABLET.width * 2 && tabletPx.litShare > 0.02, `${tabletPx.width}x${tabletPx.height}, lit ${tabletPx.litShare.toFixed(3)}`);
+
+  // Offline: the service worker has kept this build; the page and the game load without a network.
+  await tablet.page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  await tablet.page.waitForFunction(async () => (await caches.keys()).some((k) => k.startsWith('darkroom-')) &&
+    (await (await caches.open((await caches.keys()).find((k) => k.startsWith('darkroom-')))).keys()).length >= 8, { timeout: 60000, polling: 500 });
+  await tablet.page.setOfflineMode(true);
+  await tablet.page.goto(base, { waitUntil: 'load' });
+  const offline = await waitFor(tablet.page, 'the menu offline', (s) => s.scene === 'MainMenu');
+  check('offline: the installed build plays without a network', offline.scene === 'MainMenu' && offline.xp === end.xp, `xp ${offline.xp} (stored ${end.xp})`);
+  await tablet.page.setOfflineMode(false);
   await tablet.page.close();
 
   // --- A file that fails to load: its name and a retry, then the game. ---

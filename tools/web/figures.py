@@ -22,15 +22,14 @@ rows = [("first load, gzip: wasm + js + data", mb(fig["firstLoadGzipBytes"]) +
         ("Start tapped to Level1's first frame", f"{fig['startToLevelFirstFrameMs']} ms"),
         ("Level1 drawn frame, phone 915x412 at 2.6 (2379x1071), SwiftShader",
          f"p50 {fig['level1PhoneFrameMs']['p50']:.1f} ms, mean {fig['level1PhoneFrameMs']['mean']:.1f} ms")]
-web = fig.get("autoplayFrameMs")
+web = fig.get("autoplayUndrawnFrameMs")
 if web:
-    rows.append(("autoplayed run seed 19, game + bot per frame, browser (CPU)", f"p50 {web['p50']:.3f} ms, mean {web['mean']:.3f} ms"))
+    rows.append(("autoplayed run (seed 19), game + bot, mean per undrawn frame, browser", f"{web:.4f} ms"))
 if native and native.get("frameMs"):
     n = native["frameMs"]
-    rows.append(("the same run natively, headless, same size (CPU)", f"p50 {n['p50']:.3f} ms, mean {n['mean']:.3f} ms"))
-    if web and n["p50"] > 0:
-        # The median: the browser's mean also holds the one drawn frame in 240 of its fast run.
-        rows.append(("browser / native (p50)", f"{web['p50'] / n['p50']:.2f}x"))
+    rows.append(("the same run natively, headless, same screen size", f"{n['mean']:.4f} ms (p50 {n['p50']:.4f})"))
+    if web and n["mean"] > 0:
+        rows.append(("browser / native, CPU side", f"{web / n['mean']:.2f}x"))
 width = max(len(r[0]) for r in rows)
 for name, value in rows:
     print(f"{name.ljust(width)}  {value}")

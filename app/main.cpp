@@ -40,6 +40,14 @@
 
 using namespace dr;
 
+// What the frame loop uses outlives main's own frame on the web, where the browser runs the loop
+// after main has handed it over (see app/Platform.h); a desktop keeps them as plain locals.
+#ifdef __EMSCRIPTEN__
+#define DR_LOOP_KEPT static
+#else
+#define DR_LOOP_KEPT
+#endif
+
 namespace {
 
 // Wall-clock milliseconds of each frame of the run: mean, median, 99th percentile (nearest
@@ -226,8 +234,8 @@ int Finish(Engine& engine, const Options& opt, const RunRecord& record, const st
 } // namespace
 
 int main(int argc, char** argv) {
-    Options opt;
-    std::string error;
+    DR_LOOP_KEPT Options opt;
+    DR_LOOP_KEPT std::string error;
     if (!ParseOptions(argc, argv, opt, error)) {
         std::cerr << "darkroom: " << error << "\n" << "Try 'darkroom --help'.\n";
         return 2;
@@ -255,7 +263,7 @@ int main(int argc, char** argv) {
     else Log::SetSink([](LogLevel, const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); });
 
     // A still for the menu: the shot names the scene and how many frames lead up to it.
-    std::unique_ptr<PreviewStage> preview;
+    DR_LOOP_KEPT std::unique_ptr<PreviewStage> preview;
     if (!opt.previewPath.empty()) {
         PreviewShot shot;
         if (!PreviewShot::Load(opt.previewPath, shot, error)) {
@@ -267,31 +275,31 @@ int main(int argc, char** argv) {
         preview = std::make_unique<PreviewStage>(std::move(shot));
     }
 
-    InputScript script;
+    DR_LOOP_KEPT InputScript script;
     if (!opt.inputPath.empty() && !InputScript::Load(opt.inputPath, script, error)) {
         std::cerr << "darkroom: " << error << "\n";
         return 2;
     }
 
-    EngineConfig config;
+    DR_LOOP_KEPT EngineConfig config;
     config.headless = opt.headless;
     config.seed = opt.seed;
     config.prefsPath = opt.prefsPath.empty() ? Prefs::DefaultPath() : opt.prefsPath;
     config.screenWidth = opt.width;
     config.screenHeight = opt.height;
     config.cacheDir = CacheFolder::DefaultPath();
-    Engine engine(config);
+    DR_LOOP_KEPT Engine engine(config);
     engine.SetSafeInsets(Vec4(opt.safeInsets[0], opt.safeInsets[1], opt.safeInsets[2], opt.safeInsets[3]));
     engine.Router().SetScript(std::move(script));
     engine.GetDebugDraw().SetEnabled(opt.debugDraw);
-    std::unique_ptr<AutoPlayer> bot;
+    DR_LOOP_KEPT std::unique_ptr<AutoPlayer> bot;
     if (opt.autoplay) bot = std::make_unique<AutoPlayer>(engine);
-    RunRecord record;
+    DR_LOOP_KEPT RunRecord record;
 
     // A window for a normal run; a hidden offscreen one when a headless run wants a screenshot.
     // The renderer goes before the context and after the scenes (closed below).
-    std::unique_ptr<RenderContext> context;
-    std::unique_ptr<Renderer> renderer;
+    DR_LOOP_KEPT std::unique_ptr<RenderContext> context;
+    DR_LOOP_KEPT std::unique_ptr<Renderer> renderer;
     const bool wantScreenshot = !opt.screenshotPath.empty();
     if (!opt.headless || wantScreenshot) {
         RenderOptions ro;
@@ -320,7 +328,7 @@ int main(int argc, char** argv) {
     }
     // Platform events come from a real window only; a headless run stays deterministic.
     RenderContext* window = opt.headless ? nullptr : context.get();
-    std::unique_ptr<MouseLook> mouseLook;
+    DR_LOOP_KEPT std::unique_ptr<MouseLook> mouseLook;
     if (window) mouseLook = std::make_unique<MouseLook>(engine, *window);
     if (wantScreenshot && opt.frames == 0) Log::Warning("Darkroom: --frames 0 draws no frame; no screenshot is written");
 
@@ -340,9 +348,9 @@ int main(int argc, char** argv) {
     bool screenshotFailed = false;
     bool screenshotMissed = false;
     bool drawing = opt.drawLast < 0;
-    std::vector<PlatformEvent> events;
-    std::vector<double> frameMs; // wall-clock cost of each loop turn, for --summary
-    std::vector<DrawnFrame> drawn; // what each drawn frame asked of the GPU, for --summary
+    DR_LOOP_KEPT std::vector<PlatformEvent> events;
+    DR_LOOP_KEPT std::vector<double> frameMs; // wall-clock cost of each loop turn, for --summary
+    DR_LOOP_KEPT std::vector<DrawnFrame> drawn; // what each drawn frame asked of the GPU, for --summary
     // One turn of the frame loop; false once the run is over. The platform runs it: a plain loop
     // on a desktop, the browser's animation frames on the web (where `fixedStep` asks for the
     // headless step instead of real time, for a fast run that skips drawing).

@@ -54,11 +54,18 @@ add_library(glm::glm INTERFACE IMPORTED)
 set_target_properties(glm::glm PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${DR_WEB_HEADERS}")
 add_library(Threads::Threads INTERFACE IMPORTED)
 
-# C++ exceptions (the JSON reader throws), in every object and the link. emscripten's own kind, not
-# WebAssembly's: with those, the JavaScript exception that hands the frame loop to the browser
-# would run the destructors of everything main keeps for the loop.
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+# C++ exceptions (the JSON reader throws), in every object and the link: WebAssembly's own ("wasm",
+# fast; the frame loop's objects in main are static on the web so that the JavaScript exception
+# handing the loop to the browser finds no destructor to run) or emscripten's older kind ("js").
+set(DR_WEB_EXCEPTIONS wasm CACHE STRING "C++ exceptions in the web build: wasm or js")
+if(DR_WEB_EXCEPTIONS STREQUAL "wasm")
+  add_compile_options(-fwasm-exceptions)
+  add_link_options(-fwasm-exceptions)
+else()
+  add_compile_options(-fexceptions)
+  add_link_options(-fexceptions)
+endif()
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 # SDL2's headers ahead of everything: emscripten's own include path carries SDL 1.2's SDL.h.
 include_directories(BEFORE ${DR_WEB_SDL2}/include/SDL2)
 # What emscripten's C++ library names differently (web/include).

@@ -20,6 +20,12 @@ if [ -x "$root/build/darkroom" ]; then
   tmp="$(mktemp -d)"
   XDG_CACHE_HOME="$tmp/cache" XDG_DATA_HOME="$tmp/data" "$root/build/darkroom" --headless --autoplay --seed 19 \
     --size 2379x1071 --prefs "$tmp/prefs.db" --summary | tail -1 >"$out/native-autoplay.json" || true
+  # Level1 drawn natively at the phone's pixel size (software GL, an offscreen window), the intro
+  # skipped as the browser test skips it.
+  printf '3 tap 90.2%% 12.4%%\n' >"$tmp/skip.input"
+  SDL_VIDEODRIVER=offscreen XDG_CACHE_HOME="$tmp/cache" XDG_DATA_HOME="$tmp/data" "$root/build/darkroom" --scene Level1 \
+    --frames 90 --size 2379x1071 --input "$tmp/skip.input" --prefs "$tmp/prefs2.db" --summary 2>/dev/null | tail -1 \
+    >"$out/native-level1.json" || true
   rm -rf "$tmp"
   python3 "$root/tools/web/figures.py" "$out" || true
 fi

@@ -22,6 +22,11 @@ rows = [("first load, gzip: wasm + js + data", mb(fig["firstLoadGzipBytes"]) +
         ("Start tapped to Level1's first frame", f"{fig['startToLevelFirstFrameMs']} ms"),
         ("Level1 drawn frame, phone 915x412 at 2.6 (2379x1071), SwiftShader",
          f"p50 {fig['level1PhoneFrameMs']['p50']:.1f} ms, mean {fig['level1PhoneFrameMs']['mean']:.1f} ms")]
+try:
+    drawn = json.loads((out / "native-level1.json").read_text())["frameMs"]
+    rows.append(("Level1 drawn frame natively at 2379x1071, llvmpipe", f"p50 {drawn['p50']:.1f} ms, mean {drawn['mean']:.1f} ms"))
+except (OSError, ValueError, KeyError, TypeError):
+    pass
 web = fig.get("autoplayUndrawnFrameMs")
 if web:
     rows.append(("autoplayed run (seed 19), game + bot, mean per undrawn frame, browser", f"{web:.4f} ms"))

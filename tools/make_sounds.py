@@ -196,7 +196,7 @@ def step(seed):
                        grit=0.25, grit_cut=7000)
         return mix((0, scale(thud, g_thud)), (0, scale(k, g_knock)), (0, scale(click, 0.5)))
     f = rnd.uniform(0.95, 1.05)
-    heel = strike(85 * f, 0.6, 430 * f, 1.0, seed)
+    heel = strike(85 * f, 0.5, 430 * f, 1.0, seed)
     toe = strike(120 * f, 0.25, 560 * f, 0.6, seed + 100)
     n = int(0.06 * RATE)
     scuff = lowpass(highpass(noise(n, rnd), 1200), 4500)
@@ -637,12 +637,12 @@ def enemy_step(seed):
     f = rnd.uniform(0.95, 1.05)
     thud = thump(0.3, 75 * f, 52 * f, 0.06, attack=0.004)
     body = thump(0.2, 150 * f, 120 * f, 0.03, attack=0.003)
-    slap = knock(0.15, [(360 * f, 1.0, 0.018), (610 * f, 0.6, 0.012), (1050 * f, 0.3, 0.007)], attack=0.002)
+    slap = knock(0.2, [(360 * f, 1.0, 0.026), (610 * f, 0.6, 0.017), (1050 * f, 0.3, 0.01)], attack=0.002)
     grit = impact(0.08, [(1500, 3, 0.3, 0.006)], seed, contact=0.004, grit=0.35, grit_cut=3500)
     n = int(0.22 * RATE)
     drag = lowpass(highpass(noise(n, rnd), 500), 2500)
-    drag = [v * 0.2 * math.sin(math.pi * i / n) ** 2 for i, v in enumerate(drag)]
-    return mix((0.004, thud), (0, scale(body, 0.5)), (0, scale(slap, 1.2)), (0, grit),
+    drag = [v * 0.35 * math.sin(math.pi * i / n) ** 2 for i, v in enumerate(drag)]
+    return mix((0.004, thud), (0, scale(body, 0.5)), (0, scale(slap, 1.8)), (0, grit),
                (rnd.uniform(0.08, 0.11), drag))
 
 

@@ -334,17 +334,20 @@ def camera():
     whirring through its gears and running down, and the stop's tick."""
     rnd = random.Random(143)
     n = int(0.62 * RATE)
-    out, phase = [], 0.0
+    out, phase, mesh = [], 0.0, 0.0
     for i in range(n):
         t = i / n
         # speed: up over the first fifth, steady with a little wobble, down over the last fifth
         run = min(1.0, t / 0.2, (1 - t) / 0.2)
         f = 95 + 85 * run + 3 * math.sin(TAU * 7 * t)
         phase += TAU * f / RATE
+        # the gear train's teeth meshing, a little unevenly: a fast flutter on the buzz
+        mesh += TAU * f * 0.37 * rnd.uniform(0.9, 1.1) / RATE
+        flutter = 0.7 + 0.3 * math.sin(mesh) ** 2
         # the motor's buzz: odd and even harmonics of the rotor, strongest in the gear whine band
         v = (0.5 * math.sin(phase) + 0.45 * math.sin(2 * phase) + 0.6 * math.sin(4 * phase)
              + 0.5 * math.sin(6 * phase) + 0.3 * math.sin(9 * phase) + 0.15 * math.sin(13 * phase))
-        out.append(v * (0.25 + 0.75 * run))
+        out.append(v * flutter * (0.25 + 0.75 * run))
     brush = lowpass(highpass(noise(n, rnd), 1500), 6000)
     whir = [a + 0.25 * b * (0.3 + 0.7 * min(1.0, t / 0.2, (1 - t) / 0.2))
             for a, b, t in zip(out, brush, (i / n for i in range(n)))]

@@ -489,7 +489,7 @@ def enemy_kill(seed=17):
     crack = knock(0.3, [(420, 1.0, 0.05), (610, 0.8, 0.04), (930, 0.6, 0.03), (1370, 0.4, 0.02)], attack=0.002)
     rumble = decay(lowpass(noise(n, rnd), 200), 0.5, attack=0.01)
     # The sting: a cluster of bowed tones a semitone apart, each a rough sawtooth with a slow
-    # vibrato, swelling in fast and dying over the second.
+    # vibrato, swelling in fast and dying over the second, released before the file ends.
     sting = [0.0] * n
     for k, f in enumerate((554.4, 587.3, 622.3, 830.6, 1174.7)):
         ph, g = rnd.uniform(0, 1), (1.0, 0.9, 0.8, 0.5, 0.35)[k]
@@ -497,7 +497,7 @@ def enemy_kill(seed=17):
             t = i / RATE
             ph += (f * (1 + 0.006 * math.sin(TAU * (5.5 + k) * t))) / RATE
             saw = sum(math.sin(TAU * h * ph) / h for h in (1, 2, 3, 4))
-            env = min(1.0, t / 0.02) * math.exp(-t / 0.45)
+            env = min(1.0, t / 0.02, (n - i) / (0.2 * RATE)) * math.exp(-t / 0.45)  # and let go
             sting[i] += g * saw * env
     sting = lowpass(sting, 3500)
     return mix((0, boom), (0.0, crunch), (0.0, scale(crack, 0.8)), (0, [0.6 * v for v in rumble]),

@@ -131,7 +131,8 @@ TEST_P(IntroScreen, TheTextGrowsDownFromAFixedFirstLineOverADimmedPhotograph) {
 
     // The photograph: under the text and around it, something shows, but dim; a black panel
     // has nothing there, an undimmed print would be far brighter. Its lower left, clear of the text.
-    const float photo = MeanLuma(*third, int(w / 2 - 420 * s), int(h / 2 - 260 * s), int(w / 2 - 180 * s), int(h / 2 - 160 * s));
+    const float photo =
+        MeanLuma(*third, int(w / 2 - 420 * s), int(h / 2 - 260 * s), int(w / 2 - 180 * s), int(h / 2 - 160 * s));
     EXPECT_GT(photo, 6.f) << "the photograph";
     EXPECT_LT(photo, 70.f) << "dimmed";
 }

@@ -19,7 +19,7 @@ namespace dr::test {
 namespace {
 
 constexpr float kMaxRowsOverColumns = 1.5f; // the player's view
-constexpr double kMinFeedLinesGain = 1.3;     // the feed's lines: rows over columns, against none
+constexpr double kMinFeedLinesGain = 1.3;   // the feed's lines: rows over columns, against none
 
 struct Steps {
     double rows = 0.0;    // mean |brightness step| between vertical neighbours

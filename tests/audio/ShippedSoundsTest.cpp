@@ -31,11 +31,11 @@ constexpr float kEdgeSeconds = 0.001f;
 constexpr float kFastestFadeSeconds = 0.002f;
 constexpr float kBedUnderCuesDb = 10.f;
 constexpr float kPhoneCutHz = 300.f;
-constexpr float kMaxPhoneLossDb = 10.f;    // a cue's RMS through the phone's high-pass
+constexpr float kMaxPhoneLossDb = 10.f; // a cue's RMS through the phone's high-pass
 constexpr float kBedUnderCuesOnPhoneDb = 20.f;
-constexpr float kThudHz = 300.f;           // a footstep's low thud lies below this
-constexpr float kKnockHz = 800.f;          // and its heel's knock between kThudHz and this
-constexpr double kMinThudShare = 0.2;      // of a footstep's energy
+constexpr float kThudHz = 300.f;      // a footstep's low thud lies below this
+constexpr float kKnockHz = 800.f;     // and its heel's knock between kThudHz and this
+constexpr double kMinThudShare = 0.2; // of a footstep's energy
 constexpr double kMinKnockShare = 0.1;
 
 float Db(double amplitude) { return float(20.0 * std::log10(std::max(amplitude, 1e-9))); }
@@ -80,9 +80,9 @@ float RmsDb(const std::vector<double>& x) { return x.empty() ? Db(0.0) : Db(std:
 struct Measured {
     std::string path;
     float peakDb = 0.f;
-    float loudestDb = 0.f; // RMS over the loudest 50 ms window
-    int firstEdge = 0;     // largest |sample| above the allowed fade at the start
-    int lastEdge = 0;      // and at the end
+    float loudestDb = 0.f;      // RMS over the loudest 50 ms window
+    int firstEdge = 0;          // largest |sample| above the allowed fade at the start
+    int lastEdge = 0;           // and at the end
     float rmsDb = 0.f;          // over the whole file
     float phoneRmsDb = 0.f;     // the same through the phone's high-pass
     float phoneLoudestDb = 0.f; // and its loudest 50 ms window
@@ -156,17 +156,19 @@ TEST(ShippedSounds, TheFiltersPassAndStopWhatTheyShould) {
         double minDb, maxDb; // the tone's level change through the filter
     };
     const Case cases[] = {
-        {300, true, 2000, -0.5, 0.5}, {300, true, 300, -3.5, -2.5}, {300, true, 50, -100, -30},
+        {300, true, 2000, -0.5, 0.5}, {300, true, 300, -3.5, -2.5},  {300, true, 50, -100, -30},
         {300, false, 50, -0.5, 0.5},  {300, false, 300, -3.5, -2.5}, {800, false, 5000, -100, -30},
     };
     const double rate = 22050;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.high ? "high" : "low") << "-pass " << c.hz << " Hz, tone " << c.toneHz);
         std::vector<double> tone(static_cast<size_t>(rate));
-        for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5 * std::sin(2 * 3.14159265358979323846 * c.toneHz * double(i) / rate);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.5 * std::sin(2 * 3.14159265358979323846 * c.toneHz * double(i) / rate);
         std::vector<double> out = Filter(tone, c.hz, rate, c.high);
         // the second half, once the filter has settled
-        const std::vector<double> in2(tone.begin() + tone.size() / 2, tone.end()), out2(out.begin() + out.size() / 2, out.end());
+        const std::vector<double> in2(tone.begin() + tone.size() / 2, tone.end()),
+            out2(out.begin() + out.size() / 2, out.end());
         const float change = RmsDb(out2) - RmsDb(in2);
         EXPECT_GE(change, c.minDb);
         EXPECT_LE(change, c.maxDb);
@@ -202,7 +204,8 @@ TEST(ShippedSounds, EveryCueKeepsMostOfItselfThroughAPhoneSpeaker) {
     for (const Measured& m : ShippedSounds()) {
         if (IsBed(m)) continue;
         SCOPED_TRACE(m.path);
-        EXPECT_LE(m.rmsDb - m.phoneRmsDb, kMaxPhoneLossDb) << "RMS " << m.rmsDb << " dBFS, through the high-pass " << m.phoneRmsDb;
+        EXPECT_LE(m.rmsDb - m.phoneRmsDb, kMaxPhoneLossDb)
+            << "RMS " << m.rmsDb << " dBFS, through the high-pass " << m.phoneRmsDb;
     }
 }
 
@@ -216,7 +219,8 @@ TEST(ShippedSounds, AmbientBedsAreStillHeardUnderTheCuesOnAPhone) {
         if (!IsBed(m)) continue;
         ++beds;
         // A bed plays all the time: its level is its RMS.
-        EXPECT_GE(m.phoneRmsDb, quietestCue - kBedUnderCuesOnPhoneDb) << m.path << " (quietest cue " << quietestCue << " dBFS)";
+        EXPECT_GE(m.phoneRmsDb, quietestCue - kBedUnderCuesOnPhoneDb)
+            << m.path << " (quietest cue " << quietestCue << " dBFS)";
     }
     EXPECT_GE(beds, 2);
 }

@@ -183,8 +183,8 @@ TEST_P(TextVerticalTest, TheBlockSitsAtItsVerticalAlignmentAndGrowsFromThere) {
     const Rect box{40, 20, 300, 200};
     Text* t = nullptr;
     Open([&](Scene& s) {
-        Object* o = Element(s, "Label", nullptr, Vec2(0), Vec2(0), Vec2(0), Vec2(box.x, box.y),
-                            Vec2(box.width, box.height));
+        Object* o =
+            Element(s, "Label", nullptr, Vec2(0), Vec2(0), Vec2(0), Vec2(box.x, box.y), Vec2(box.width, box.height));
         t = o->AddComponent<Text>();
         t->text = "Exit";
         t->fontSize = 30;

@@ -119,7 +119,7 @@ TEST_F(FootstepLevel, TheDuctSoundsHollowAndTheTilesComeBackOutside) {
     struct Place {
         const char* name;
         Vec3 at;
-        const char* steps;   // every step heard is one of these three
+        const char* steps; // every step heard is one of these three
     };
     const Place places[] = {
         {"in the duct", duct + Vec3(0.f, 0.92f, 0.f), "sounds/step_duct"},

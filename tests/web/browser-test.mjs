@@ -114,15 +114,17 @@ async function pixels(page, png, regions = {}) {
     }
     const mean = {};
     for (const [name, [x0, y0, x1, y1]] of Object.entries(regions)) {
-      const sum = [0, 0, 0]; let n = 0, green = 0;
+      const sum = [0, 0, 0]; let n = 0, green = 0, yellow = 0;
       for (let y = Math.floor(y0 * c.height); y < y1 * c.height; y++)
         for (let x = Math.floor(x0 * c.width); x < x1 * c.width; x++) {
           const i = 4 * (y * c.width + x);
           sum[0] += d[i]; sum[1] += d[i + 1]; sum[2] += d[i + 2]; n++;
           if (d[i + 1] > d[i] + 30 && d[i + 1] > d[i + 2] + 30) green++;
+          if (d[i] > 150 && d[i + 1] > 110 && d[i + 2] < 110) yellow++;
         }
       mean[name] = sum.map((v) => v / Math.max(1, n));
       mean[name + 'Green'] = green / Math.max(1, n);
+      mean[name + 'Yellow'] = yellow / Math.max(1, n);
     }
     return { width: c.width, height: c.height, litShare: lit / (d.length / 4), colours: colours.size, mean };
   }, png.toString('base64'), regions);
@@ -153,7 +155,7 @@ try {
   const menu = await toMenu(phone, PHONE);
   figures.firstMenuFrameMs = menu.ms;
   await frames(phone.page, 20);
-  const menuPx = await shot(phone, 'phone-menu', { play: [0.42, 0.4, 0.58, 0.47], corner: [0, 0.8, 0.1, 1] });
+  const menuPx = await shot(phone, 'phone-menu', { play: [0.42, 0.4, 0.58, 0.47], corner: [0, 0.8, 0.1, 1], edge: [0.94, 0.02, 1.0, 0.12] });
   check('menu: drawn at the phone\'s device pixels', menuPx.width === Math.round(PHONE.width * PHONE.deviceScaleFactor), `${menuPx.width}x${menuPx.height}`);
   check('menu: not a blank canvas', menuPx.litShare > 0.02 && menuPx.colours > 40, `lit ${menuPx.litShare.toFixed(3)}, ${menuPx.colours} colours`);
   // (Counted by pixel: the menu's drifting photograph may pass over part of a button.)
@@ -237,6 +239,22 @@ try {
   check('offline: the installed build plays without a network', offline.scene === 'MainMenu' && offline.xp === end.xp, `xp ${offline.xp} (stored ${end.xp})`);
   await tablet.page.setOfflineMode(false);
   await tablet.page.close();
+
+  // --- A phone's cut-outs: the page's safe-area insets keep the interface clear of them. ---
+  const ctx0 = await browser.createBrowserContext();
+  const notch = await ctx0.newPage();
+  await notch.emulate({ viewport: PHONE, userAgent: UA });
+  const notchCdp = await notch.createCDPSession();
+  await notchCdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { left: 0, right: 60, top: 0, bottom: 0 } });
+  await notch.goto(base + '?nosw', { waitUntil: 'load' });
+  await waitFor(notch, 'the menu with a cut-out', (s) => s.scene === 'MainMenu' && s.frames >= 20);
+  const edge = [0.94, 0.02, 1.0, 0.12]; // where the XP count stands at the top right without a cut-out
+  const inside = [0.85, 0.02, 0.935, 0.12];
+  const notchPx = await shot({ page: notch }, 'phone-menu-cutout', { edge, inside });
+  check('safe area: the XP count moves in from a 60 px cut-out on the right',
+    menuPx.mean.edgeYellow > 0.02 && notchPx.mean.edgeYellow < 0.002 && notchPx.mean.insideYellow > 0.02,
+    `yellow at the edge ${(100 * menuPx.mean.edgeYellow).toFixed(1)}% without, ${(100 * notchPx.mean.edgeYellow).toFixed(1)}% with; inside ${(100 * notchPx.mean.insideYellow).toFixed(1)}%`);
+  await ctx0.close();
 
   // --- A file that fails to load: its name and a retry, then the game. ---
   const ctx = await browser.createBrowserContext();

@@ -171,27 +171,36 @@ TEST(MenuScreen, APurchaseThatCannotBeSavedSaysSoAndStaysLocked) {
     }
     const size_t storeBytes = std::filesystem::file_size(seed);
     dir.Write("buy.input", "5 tap 640 400\n20 tap 940 574\n30 tap 1170 574\n"); // Play, LevelNext, Buy level
+    dir.Write("look.input", "5 tap 640 400\n20 tap 940 574\n");                  // the same without buying
     dir.MakeFolder("disk");
-    auto buy = [&](size_t room, const std::string& png) {
+    auto buy = [&](size_t room, const std::string& png, const char* input = "buy.input") {
         const std::string disk = (dir / "disk").string(), db = disk + "/prefs.db";
         const std::string bin = DR_DARKROOM_BIN;
         const std::string cache = (std::filesystem::temp_directory_path() / "darkroom-test-cache").string();
         const std::string script = "mount --make-rprivate / && mount -t tmpfs -o size=" + std::to_string(storeBytes + room) +
                                    " tmpfs " + disk + " && cp " + seed + " " + db + " && XDG_CACHE_HOME=" + cache + " " + bin +
-                                   " --headless --scene MainMenu --frames 40 --summary --input " + (dir / "buy.input").string() +
+                                   " --headless --scene MainMenu --frames 40 --summary --input " + (dir / input).string() +
                                    " --prefs " + db + " --screenshot " + png + " && " + bin + " --dump-prefs --prefs " + db;
         return RunCommand("unshare -m sh -c '" + script + "'");
     };
     const std::string fullPng = (dir / "full.png").string(), roomPng = (dir / "room.png").string();
     const Output full = buy(32768, fullPng); // the -shm index fits, a logged change does not
     const Output room = buy(1 << 20, roomPng);
+    const std::string lookPng = (dir / "look.png").string();
+    const Output look = buy(1 << 20, lookPng, "look.input");
+    ASSERT_EQ(look.status, 0) << look.out;
     ASSERT_EQ(full.status, 0) << full.out;
     ASSERT_EQ(room.status, 0) << room.out;
     EXPECT_NE(full.out.find("XP\tint\t600"), std::string::npos) << full.out;
     EXPECT_EQ(full.out.find("Level1NightLockState"), std::string::npos) << "bought on a full disk:\n" << full.out;
     EXPECT_NE(room.out.find("Level1NightLockState\tint\t1"), std::string::npos) << room.out;
-    auto a = Bitmap::Load(fullPng), b = Bitmap::Load(roomPng);
-    ASSERT_TRUE(a && b);
+    auto a = Bitmap::Load(fullPng), b = Bitmap::Load(roomPng), unbought = Bitmap::Load(lookPng);
+    ASSERT_TRUE(a && b && unbought);
+    // The XP at the top right reads as before the tap: "600 XP", not the 100 left after paying.
+    int changed = 0;
+    for (int y = 640; y < 710; ++y)
+        for (int x = 950; x < 1280; ++x) changed += a->AtBottomLeft(x, y) != unbought->AtBottomLeft(x, y);
+    EXPECT_EQ(changed, 0) << "the XP shown is not the 600 the store holds";
     // Pixels at least `level` red and clearly redder than green and blue.
     auto reddish = [](const Bitmap& img, int x0, int y0, int x1, int y1, int level = 140) {
         int n = 0;

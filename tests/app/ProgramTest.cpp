@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "engine/prefs/Prefs.h"
 #include "tests/support/Darkroom.h"
 #include "tests/support/TempAssets.h"
@@ -235,6 +238,27 @@ TEST_P(ProgramRefusesOutputs, BeforeTheRunNamingBothAndChangingNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramRefusesOutputs, ::testing::ValuesIn(kOutputClashes), RowName());
+
+// No HOME, no XDG_DATA_HOME and a user the system knows no home for (a service account, a
+// container's odd uid): the game runs without saving and says so, instead of filling whatever
+// folder it was started from.
+TEST_F(ProgramTest, WithNoHomeAnywhereItRunsWithoutSavingAndSaysSo) {
+    if (geteuid() != 0 || RunCommand("command -v setpriv").status != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as a user without a home";
+    const uid_t stranger = 54321;
+    if (getpwuid(stranger)) GTEST_SKIP() << "uid " << stranger << " has an entry in the user list here";
+    dir.MakeFolder("cwd");
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    std::filesystem::permissions(dir / "cwd", std::filesystem::perms::all);
+    const std::string cache = (dir / "cache").string();
+    Output r = RunCommand("cd '" + (dir / "cwd").string() + "' && env -u HOME -u XDG_DATA_HOME XDG_CACHE_HOME='" + cache +
+                          "' setpriv --reuid=" + std::to_string(stranger) + " --regid=" + std::to_string(stranger) +
+                          " --clear-groups " + DR_DARKROOM_BIN + " --headless --frames 5 --summary");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("HOME is not set"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("runs without saving"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "cwd")) << "the store went into the current folder";
+}
 
 TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
     Output r = Darkroom("--headless --summary --input " + std::string(DR_TESTS_DIR) + "/inputs/round-trip.input " + Prefs());

@@ -32,7 +32,6 @@ const fs::path& Sandbox() {
         fs::create_hard_link(dir / "S.db", dir / "hard");
         fs::create_symlink(dir / "S.db", dir / "soft");
         fs::create_symlink(dir / "S.db-shm", dir / "later");
-        if (chdir(dir.c_str()) != 0) std::abort();
         return dir;
     }();
     return folder;
@@ -64,9 +63,27 @@ bool Same(const std::string& a, const std::string& b) {
 
 } // namespace
 
+// Relative paths are taken in the sandbox for the length of one input; the fuzzer's own
+// relative paths (its corpus) hold again afterwards.
+struct InSandbox {
+    fs::path back = fs::current_path();
+    InSandbox() {
+        if (chdir(Sandbox().c_str()) != 0) std::abort();
+    }
+    ~InSandbox() {
+        if (chdir(back.c_str()) != 0) std::abort();
+    }
+};
+
+int TestOne(const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dr::fuzz::QuietLog();
-    Sandbox();
+    InSandbox here;
+    return TestOne(data, size);
+}
+
+int TestOne(const uint8_t* data, size_t size) {
     std::vector<std::string> args = {"darkroom"};
     std::string current;
     for (size_t i = 0; i < size; ++i) {

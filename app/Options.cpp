@@ -187,7 +187,8 @@ bool Writable(const std::string& path, std::string& why) {
 }
 } // namespace
 
-bool CheckPaths(const Options& opt, const std::string& storePath, std::string& error) {
+bool CheckPaths(const Options& opt, const std::string& storePath, std::string& error, bool* unwritable) {
+    if (unwritable) *unwritable = false;
     struct Named {
         std::string option; // how the message names it
         std::string path;
@@ -209,8 +210,10 @@ bool CheckPaths(const Options& opt, const std::string& storePath, std::string& e
     if (!opt.previewPath.empty()) kept.push_back({"the shot file of --preview", opt.previewPath});
 
     const Named outputs[] = {{"--record-input", opt.recordInputPath}, {"--screenshot", opt.screenshotPath}};
+    const char* const written[] = {"the recorded input", "the screenshot"};
     std::vector<std::pair<const Named*, Identity>> checked;
     for (const Named& out : outputs) {
+        const char* what = written[&out - outputs];
         if (out.path.empty()) continue;
         const std::string head = out.option + " " + out.path;
         struct stat st {};
@@ -231,7 +234,10 @@ bool CheckPaths(const Options& opt, const std::string& storePath, std::string& e
                                "); give them different paths",
                        false;
         std::string why;
-        if (!Writable(out.path, why)) return error = head + " cannot be written (" + why + ")", false;
+        if (!Writable(out.path, why)) {
+            if (unwritable) *unwritable = true;
+            return error = out.option + ": cannot write " + what + " '" + out.path + "' (" + why + ")", false;
+        }
         checked.push_back({&out, id});
     }
     return true;

@@ -68,5 +68,5 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
 // or -journal files, the --input or --preview file, or the other output; compared as files
 // (links followed, hard links and other spellings of one file found), not as strings. Also
 // false when an output is a folder or not a regular file, or cannot be written (found out now,
-// changing nothing, rather than after the whole run).
-bool CheckPaths(const Options& opt, const std::string& storePath, std::string& error);
+// changing nothing, rather than after the whole run; *unwritable is then set).
+bool CheckPaths(const Options& opt, const std::string& storePath, std::string& error, bool* unwritable = nullptr);

@@ -223,9 +223,10 @@ int main(int argc, char** argv) {
     // Where progress is kept, and no output of the run on top of it or of an input.
     std::string storeNote;
     const std::string storePath = opt.prefsPath.empty() ? Prefs::DefaultPath(&storeNote) : opt.prefsPath;
-    if (!CheckPaths(opt, storePath, error)) {
+    bool unwritable = false;
+    if (!CheckPaths(opt, storePath, error, &unwritable)) {
         std::cerr << "darkroom: " << error << "\n";
-        return 2;
+        return unwritable ? 1 : 2; // as when a write at the end failed; a clash is a wrong option
     }
     // The assets: DARKROOM_ASSETS, else the built-in folder, else beside the executable (a copied
     // or installed build).

@@ -129,6 +129,7 @@ struct OutputClash {
     const char* says; // besides both options' names
     const char* first;
     const char* second;
+    int status = 2; // 1: the run cannot write there (as when a write at its end fails)
 };
 void PrintTo(const OutputClash& c, std::ostream* os) { *os << c.name; }
 
@@ -205,9 +206,9 @@ const OutputClash kOutputClashes[] = {
     // Found out at the start, not after the whole run.
     {"RecordInputInAMissingFolder",
      [](const TempFolder& d) { return "--autoplay --record-input " + P(d, "missing/run.input") + Store(d); },
-     "cannot be written", "--record-input", "No such file or directory"},
+     "cannot write the recorded input", "--record-input", "No such file or directory", 1},
     {"ScreenshotInAMissingFolder", [](const TempFolder& d) { return "--screenshot " + P(d, "missing/x.png") + Store(d); },
-     "cannot be written", "--screenshot", "No such file or directory"},
+     "cannot write the screenshot", "--screenshot", "No such file or directory", 1},
 };
 
 class ProgramRefusesOutputs : public ProgramTest, public ::testing::WithParamInterface<OutputClash> {};
@@ -229,7 +230,7 @@ TEST_P(ProgramRefusesOutputs, BeforeTheRunNamingBothAndChangingNothing) {
     };
     const auto before = snapshot();
     Output r = Darkroom("--headless --frames 3 " + args, "XDG_DATA_HOME='" + (dir / "data").string() + "'");
-    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.status, GetParam().status) << r.out;
     EXPECT_NE(r.out.find(GetParam().says), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(GetParam().first), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(GetParam().second), std::string::npos) << r.out;

@@ -37,6 +37,9 @@ struct PointLight {
 };
 
 inline constexpr int kMaxPointLights = 8; // per view; the ones nearest the camera are used
+// Per drawn item (with the renderer's shading shortcuts on): of the view's point lights, those
+// whose range touches the item's bounds, the brightest there first.
+inline constexpr int kMaxItemLights = 4;
 
 struct Lighting {
     // Light that reaches everything (sRGB; 0.06 is about 0.005 in linear light): a mid-grey wall

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <memory>
 
 #include "engine/Engine.h"
@@ -81,14 +82,21 @@ void BM_Level1DrawnFrame(benchmark::State& state) {
     level.renderer->SetShadingShortcuts(state.range(1) != 0);
     rendering.Draw(*level.renderer); // merges the batches once, outside the timing
     level.renderer->Finish();
-    double seconds = 0.0;
+    double seconds = 0.0, cpu = 0.0;
+    auto processCpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
     for (auto _ : state) {
         // redraw_shadow: the shadow map drawn again every frame, as while the player walks.
         if (state.range(2) != 0) level.renderer->SetShadingShortcuts(true);
+        const double cpuStart = processCpu();
         const auto start = std::chrono::steady_clock::now();
         rendering.Draw(*level.renderer);
         level.renderer->Finish();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += processCpu() - cpuStart;
     }
     const dr::FrameStats& st = level.renderer->Stats();
     state.counters["batched"] = double(state.range(0));
@@ -98,6 +106,10 @@ void BM_Level1DrawnFrame(benchmark::State& state) {
     state.counters["mesh_draw_calls"] = st.drawCalls;
     state.counters["triangles"] = double(st.triangles);
     state.counters["frame_ms"] = seconds * 1e3 / double(state.iterations());
+    // The CPU time of all the program's threads (the software rasterizer's too): the work a
+    // frame takes, less disturbed than the wall clock by other programs on a busy machine.
+    state.counters["cpu_ms"] = cpu * 1e3 / double(state.iterations());
+    state.counters["cpu_ms_per_mpixel"] = cpu * 1e3 / double(state.iterations()) / (double(g_width) * g_height * 1e-6);
     state.counters["ms_per_mpixel"] = seconds * 1e3 / double(state.iterations()) / (double(g_width) * g_height * 1e-6);
 }
 BENCHMARK(BM_Level1DrawnFrame)

@@ -1,8 +1,7 @@
 #version 330 core
 // The building's surfaces: albedo, normal and roughness maps lit in linear light by a low
 // ambient term, the flashlight (a spot light with a soft edge, a faint wide spill and a shadow
-// map) and the few point lights that reach this object (at most 4, picked by the renderer from
-// the view's 8), with squared-exponential fog towards u_FogColour, then a soft shoulder (so a
+// map) and the point lights that reach this object (of the view's 8, usually at most 4), with squared-exponential fog towards u_FogColour, then a soft shoulder (so a
 // wall at arm's length in the beam is bright, never a white sheet) and the sRGB encoding of the
 // screen.
 //

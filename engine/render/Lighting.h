@@ -37,8 +37,9 @@ struct PointLight {
 };
 
 inline constexpr int kMaxPointLights = 8; // per view; the ones nearest the camera are used
-// Per drawn item (with the renderer's shading shortcuts on): of the view's point lights, those
-// whose range touches the item's bounds, the brightest there first.
+// Per drawn item (with the renderer's shading shortcuts on) it is lit by the view's point lights
+// whose range touches its bounds; neighbouring parts of a static batch are drawn together while
+// the lights of all of them are at most this many.
 inline constexpr int kMaxItemLights = 4;
 
 struct Lighting {

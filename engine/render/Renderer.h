@@ -166,7 +166,7 @@ public:
     // The ways the renderer saves shading without changing the picture, on by default: a depth
     // pre-pass (the opaque items' depth first, so each pixel is shaded once), opaque items drawn
     // front to back, each item lit only by the point lights that reach its bounds
-    // (at most 4 of the view's 8, the brightest there), and the flashlight's shadow map kept
+    // (static batches' cells drawn together while at most 4 reach them), and the flashlight's shadow map kept
     // while the light and everything inside its cone stand still. Off draws as a plain renderer
     // would (grouped by material, every item lit by all of the view's point lights, the shadow
     // map drawn for every view): the reference the pixel tests and benchmarks compare against.

@@ -266,24 +266,16 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
             if (!m.shortcuts) {
                 for (size_t i = 0; i < points.size(); ++i) v.lights[v.lightCount++] = int(i);
             } else {
-                // The lights whose range touches the box, by how bright each is at the box's
-                // nearest point; the brightest kMaxItemLights, in the view's order.
-                std::pair<float, int> reach[kMaxPointLights];
+                // The lights whose range touches the box: the others add nothing to its pixels
+                // (a light fades to 0 at its range). Usually a few; a box that more than
+                // kMaxItemLights reach keeps them all (a part is not cut further, and the picture
+                // must not lose a light), and is not joined with its neighbours below.
                 int n = 0;
                 for (size_t i = 0; i < points.size(); ++i) {
                     const PointLight& p = *points[i];
                     const float d = glm::length(glm::max(glm::abs(p.position - centre) - extent, Vec3(0.0f)));
-                    if (d >= p.range) continue;
-                    const float x = d / p.range;
-                    const Vec3 c = SrgbToLinear(p.color) * p.intensity;
-                    reach[n++] = {(c.x + c.y + c.z) / (1.0f + 8.0f * x * x), int(i)};
+                    if (d < p.range) v.lights[n++] = int(i);
                 }
-                std::sort(reach, reach + n, [](const auto& a, const auto& b) {
-                    return a.first != b.first ? a.first > b.first : a.second < b.second;
-                });
-                n = std::min(n, kMaxItemLights);
-                for (int i = 0; i < n; ++i) v.lights[i] = reach[i].second;
-                std::sort(v.lights, v.lights + n);
                 v.lightCount = n;
             }
             const bool isBlended = item.material && item.material->blend != BlendMode::Opaque;

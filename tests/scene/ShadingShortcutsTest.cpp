@@ -1,8 +1,7 @@
 // The renderer's shading shortcuts (front to back, per-item light lists, a kept shadow map) and
 // the cullable static batches leave the picture as the plain renderer draws it: Level1 at three
 // screen sizes within a small tolerance; the flashlight's shadow map is drawn again exactly when
-// the light or something in its cone moved; an item is lit only by the lights that reach it, at
-// most four, the brightest there. And the render scale: the 3D view softer, the HUD as sharp.
+// the light or something in its cone moved; an item is lit only by the lights that reach it. And the render scale: the 3D view softer, the HUD as sharp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,6 +91,7 @@ protected:
         OpenLevel();
         const Bitmap plain = Draw(false);
         const int plainTriangles = int(R().Stats().triangles);
+        const int plainLights = R().Stats().itemLights;
         const Bitmap fast = Draw(true);
         const Difference d = Compare(plain, fast);
         if (const char* dump = std::getenv("DARKROOM_TEST_DUMP")) {
@@ -101,7 +101,7 @@ protected:
         EXPECT_LE(d.over2, kOver2) << Describe(d);
         EXPECT_LE(d.over16, kOver16) << Describe(d);
         EXPECT_EQ(R().Stats().triangles, plainTriangles) << "the same items drawn";
-        EXPECT_LE(R().Stats().itemLights, kMaxItemLights * R().Stats().drawCalls);
+        EXPECT_LT(R().Stats().itemLights, plainLights / 2) << "far fewer lights shaded";
         EXPECT_GT(MeanLuma(fast, 0, 0, W, H), 3.f) << "something of the level shows";
         // Drawn once more, the shadow map is kept: nothing moved.
         scene().System<RenderSystem>().Draw(R());
@@ -216,7 +216,7 @@ TEST_F(ShadowMapReuse, DrawnAgainOnlyWhenTheLightOrACasterInItsConeMoved) {
 class ItemLights : public ViewFixture {
 protected:
     // Two walls far apart, seen from between them, each with lamps of its own in front of it;
-    // `lampsOnLeft` lamps of falling brightness light the left wall.
+    // `lampsOnLeft` lamps of falling brightness light the left wall (the first `keepBrightest`).
     void OpenRoom(int lampsOnLeft, int keepBrightest = 99) {
         Open([&](Scene& s) {
             AddCamera(s, Vec3(0.f, 1.5f, -6.f));
@@ -262,15 +262,18 @@ TEST_F(ItemLights, EachWallIsLitOnlyByTheLampsThatReachIt) {
     EXPECT_GT(MeanLuma(fast, 0, 0, s_width, s_height), 1.f) << "the lamps light the walls";
 }
 
-TEST_F(ItemLights, AtMostFourTheBrightest) {
+// Six lamps reach the left wall: it keeps all six (a light is never dropped from what it
+// reaches), the right wall its one.
+TEST_F(ItemLights, AWallReachedByMoreThanFourKeepsThemAll) {
     OpenRoom(6);
+    const Bitmap plain = Draw(false);
     const Bitmap fast = Draw(true);
-    EXPECT_EQ(R().Stats().itemLights, 4 + 1);
-    // The same as a room with only the four brightest lamps on the left.
-    Open([](Scene&) {});
+    EXPECT_EQ(R().Stats().itemLights, 6 + 1);
+    EXPECT_LE(Compare(plain, fast).worst, 1);
+    // And each lamp shows: the room with only four of them is darker.
     OpenRoom(6, 4);
-    const Bitmap four = Draw(false);
-    EXPECT_LE(Compare(fast, four).worst, 1);
+    const Bitmap four = Draw(true);
+    EXPECT_GT(MeanLuma(fast, 0, 0, s_width, s_height), MeanLuma(four, 0, 0, s_width, s_height) + 0.05f);
 }
 
 } // namespace

@@ -152,6 +152,11 @@ void PrintSummary(Engine& engine, const RunView& view, const RunRecord& record, 
         enemies.push_back({{"name", e.name}, {"position", {e.position.x, e.position.y, e.position.z}}, {"state", e.state}});
     }
     if (!enemies.empty()) j["enemies"] = enemies;
+    // The whole state as one number (positions, states, the store): a replay of the same run
+    // ends on the same one.
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(StateHash(view)));
+    j["stateHash"] = hash;
     j["frameMs"] = FrameMsSummary(frameMs);
     j["draw"] = DrawSummary(drawn);
     std::cout << j.dump() << std::endl;

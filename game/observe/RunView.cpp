@@ -9,6 +9,7 @@
 #include "engine/nav/NavComponents.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/Ui.h"
 #include "game/enemy/Enemy.h"
@@ -253,6 +254,12 @@ public:
         return std::nullopt;
     }
 
+    std::vector<std::string> StoreEntries() const override {
+        std::vector<std::string> out;
+        for (const auto& entry : m_engine.GetPrefs().All()) out.push_back(entry.ToString());
+        return out;
+    }
+
     bool CanSee(const Vec3& from, const Vec3& to, ThingId target, float shortBy) const override {
         Scene* scene = m_engine.ActiveScene();
         if (!scene) return false;
@@ -333,6 +340,57 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+// FNV-1a over the bytes of what is fed to it; floats by their bits.
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    void Text(const std::string& s) { Bytes(s.data(), s.size() + 1); }
+    template <class T> void Value(const T& v) { Bytes(&v, sizeof v); }
+    void Point(const Vec3& v) { Value(v.x), Value(v.y), Value(v.z); }
+};
+
+} // namespace
+
+uint64_t StateHash(const RunView& view) {
+    Hasher hash;
+    hash.Text(view.SceneName());
+    hash.Value(view.Phase());
+    hash.Value(view.PicturesFound());
+    hash.Value(view.Paused());
+    if (const PlayerView* p = view.Player()) {
+        hash.Point(p->position);
+        hash.Value(p->yaw);
+        hash.Value(p->pitch);
+        hash.Value(p->crouching);
+        hash.Value(p->running);
+        hash.Value(p->stamina);
+    }
+    for (const EnemyView& e : view.Enemies()) {
+        hash.Text(e.name);
+        hash.Value(e.awake);
+        hash.Point(e.position);
+        hash.Text(e.state);
+    }
+    for (const DoorView& d : view.Doors()) {
+        hash.Value(d.open);
+        hash.Value(d.locked);
+        hash.Value(d.jammed);
+        hash.Value(d.powered);
+    }
+    for (const ItemView& i : view.Items()) {
+        hash.Text(i.name);
+        hash.Point(i.position);
+        hash.Value(i.carried);
+    }
+    for (const std::string& entry : view.StoreEntries()) hash.Text(entry);
+    return hash.h;
+}
 
 std::unique_ptr<RunView> ViewOfRun(Engine& engine) { return std::make_unique<SceneRunView>(engine); }
 

@@ -171,6 +171,9 @@ public:
     virtual const LevelPlan* Plan() const = 0;      // [plan]; null for a level without one
     virtual std::optional<Vec3> Exit() const = 0;   // [plan] where the way out is
 
+    // The store's entries, one line each ("key<TAB>type<TAB>value"), sorted by key. [inside]
+    virtual std::vector<std::string> StoreEntries() const = 0;
+
     // Can a player with their eyes at `from` see `to`: nothing solid between them (the thing
     // `target` itself aside), stopping `shortBy` before `to`.
     virtual bool CanSee(const Vec3& from, const Vec3& to, ThingId target = 0, float shortBy = 0.f) const = 0;
@@ -183,6 +186,12 @@ public:
     // An automatic door's leaf met within `distance` along `direction` from `from`.
     virtual std::optional<LeafHit> DoorLeafAhead(const Vec3& from, const Vec3& direction, float distance) const = 0;
 };
+
+// One number for the state of a run as far as the view shows it: the scene and phase, the
+// counters, where the player stands and looks, each enemy's place and state, each door's and
+// item's state, and the store. Two runs that agree frame for frame agree on it; a run that
+// drifts (another place, another state, another stored value) shows in it.
+uint64_t StateHash(const RunView& view);
 
 // The view of the game running in `engine`, following whatever scene is open.
 std::unique_ptr<RunView> ViewOfRun(Engine& engine);

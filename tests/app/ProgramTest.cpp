@@ -68,6 +68,7 @@ TEST_F(ProgramTest, AutoplayRecordsInputThatReplaysTheRun) {
     EXPECT_EQ(b["player"], a["player"]);
     EXPECT_EQ(b["enemies"], a["enemies"]);
     EXPECT_EQ(b["runTime"], a["runTime"]);
+    EXPECT_EQ(b["stateHash"], a["stateHash"]) << "positions, states and the store alike";
 }
 
 struct BadArgs {

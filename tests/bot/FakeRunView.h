@@ -117,6 +117,7 @@ public:
     std::vector<SlotView> Slots() const override { return slots; }
     HandView Hand() const override { return hand; }
     const LevelPlan* Plan() const override { return &plan; }
+    std::vector<std::string> StoreEntries() const override { return {}; }
     std::optional<Vec3> Exit() const override { return At(plan, 12, 2); }
 
     bool CanSee(const Vec3& from, const Vec3& to, ThingId, float shortBy) const override {

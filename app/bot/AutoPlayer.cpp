@@ -28,10 +28,6 @@ const ButtonView* FindButton(const std::vector<ButtonView>& buttons, std::string
     return nullptr;
 }
 
-bool OnPanel(const std::vector<ButtonView>& buttons, Panel panel) {
-    return std::any_of(buttons.begin(), buttons.end(), [&](const ButtonView& b) { return b.panel == panel; });
-}
-
 } // namespace
 
 AutoPlayer::AutoPlayer(Engine& engine) : AutoPlayer(engine, BotTuning{}) {}
@@ -109,18 +105,20 @@ void AutoPlayer::Menu() {
 bool AutoPlayer::Panels(const PlayerView& player, float dt) {
     const BotTuning::Menu& t = m_tuning.menu;
     const RunPhase phase = m_view->Phase();
-    const std::vector<ButtonView> buttons = m_view->Buttons();
-    if (OnPanel(buttons, Panel::Win)) {
+    // Taps a button of that name on that panel (the buttons are looked at only to tap one).
+    auto tap = [&](std::string_view name, Panel panel) {
+        const std::vector<ButtonView> buttons = m_view->Buttons();
+        if (const ButtonView* b = FindButton(buttons, name, panel)) m_input.Tap(b->rect.Centre());
+    };
+    if (m_view->PanelShown(Panel::Win)) {
         m_activity = "won";
         m_input.StopMoving();
-        if (m_input.SinceTap() > t.panelGap)
-            if (const ButtonView* exit = FindButton(buttons, "Exit", Panel::Win)) m_input.Tap(exit->rect.Centre());
+        if (m_input.SinceTap() > t.panelGap) tap("Exit", Panel::Win);
         return true;
     }
-    if (OnPanel(buttons, Panel::GameOver)) {
+    if (m_view->PanelShown(Panel::GameOver)) {
         m_activity = "dead";
-        if (m_input.SinceTap() > t.panelGap)
-            if (const ButtonView* exit = FindButton(buttons, "Exit", Panel::GameOver)) m_input.Tap(exit->rect.Centre());
+        if (m_input.SinceTap() > t.panelGap) tap("Exit", Panel::GameOver);
         return true;
     }
     if (phase == RunPhase::Won || phase == RunPhase::Dead) {
@@ -130,12 +128,13 @@ bool AutoPlayer::Panels(const PlayerView& player, float dt) {
     }
     if (phase == RunPhase::Intro) {
         m_activity = "intro";
-        if (m_sceneFrames > t.introFrames && m_input.SinceTap() > t.introGap)
-            if (const ButtonView* skip = FindButton(buttons, "Skip", Panel::Intro)) m_input.Tap(skip->rect.Centre());
+        if (m_sceneFrames > t.introFrames && m_input.SinceTap() > t.introGap) tap("Skip", Panel::Intro);
         return true;
     }
-    if (m_view->Paused() && m_input.SinceTap() > t.tapGap)
-        if (const ButtonView* resume = FindButton(buttons, "Resume", Panel::Pause)) return m_input.Tap(resume->rect.Centre()), true;
+    if (m_view->Paused() && m_view->PanelShown(Panel::Pause) && m_input.SinceTap() > t.tapGap) {
+        tap("Resume", Panel::Pause);
+        return true;
+    }
     if (player.locked || dt <= 0.f) {
         m_activity = "waiting";
         m_input.SetAxis("Mouse X", 0.f);
@@ -161,6 +160,7 @@ void AutoPlayer::PlayLevel(const PlayerView& player, float dt) {
         m_level->look.done.assign(plan->rooms.size(), 0);
         m_level->progress.lastPos = player.position;
         m_level->progress.lastTime = now;
+        m_level->canUse = m_view->Hand().present; // the game reacts to Interact: it has a hand
     }
     LevelState& L = *m_level;
     Frame f{*m_view, m_tuning, L.plan, player, 0.0, 0.f, 0, Vec3(0.f), -1, -1, {}, {}};
@@ -181,7 +181,7 @@ void AutoPlayer::PlayLevel(const PlayerView& player, float dt) {
     }
     const std::vector<SlotView> slots = m_view->Slots();
     bool doorsChanged = false;
-    L.doors = UpdateDoors(f, L.way, slots, m_view->Hand().present, L.doors, doorsChanged);
+    L.doors = UpdateDoors(f, L.way, slots, L.canUse, L.doors, doorsChanged);
     if (doorsChanged) L.way.nextPlan = 0.0;
 
     Decide(f, L);
@@ -201,9 +201,8 @@ void AutoPlayer::PlayLevel(const PlayerView& player, float dt) {
 
 std::optional<Vec3> AutoPlayer::GoalPosition(LevelState& L) {
     if (!L.way.goal) return std::nullopt;
-    for (const ItemView& item : m_view->Items())
-        if (item.id == L.way.goal) return item.position;
-    L.way.goal = 0; // taken, or gone
+    if (std::optional<Vec3> at = m_view->PositionOf(L.way.goal)) return at;
+    L.way.goal = 0; // gone
     L.way.goalName.clear();
     return std::nullopt;
 }
@@ -271,7 +270,7 @@ void AutoPlayer::AvoidDoorLeaf(const Frame& f, LevelState& L, Intent& intent) {
 void AutoPlayer::Use(const Frame& f, LevelState& L, const Intent& intent) {
     const BotTuning& t = m_tuning;
     Using& u = L.use;
-    const HandView hand = m_view->Hand();
+    const HandView hand = intent.useTarget ? m_view->Hand() : HandView{};
     bool onTarget = false;
     if (intent.useTarget && !(hand.present && hand.busy) && u.dragFrame < 0) {
         if (hand.present) {

@@ -118,6 +118,7 @@ struct LevelState {
     LookRound look;
     Progress progress;
     Using use;
+    bool canUse = false;            // presses of Interact reach something (the level has a hand)
     std::string activity;
     std::string loggedActivity, loggedGoal;
 };

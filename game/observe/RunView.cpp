@@ -1,9 +1,11 @@
 #include "game/observe/RunView.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/level/LevelGeometry.h"
 #include "engine/nav/NavComponents.h"
@@ -59,6 +61,8 @@ ScreenRect RectOf(const Object& o) {
 // The navigation maps of a level for the two gaits, built when first asked for.
 struct LevelMaps {
     const LevelGeometry* geometry = nullptr;
+    std::vector<Ref<AutomaticDoor>> automatic; // the level's doors, active or not
+    std::vector<Ref<Door>> plain;
     std::vector<std::string> doorNames; // by the maps' door ids, in the plan's door order
     NavMesh walk, crawl;
     bool walkTried = false, crawlTried = false, walkBuilt = false, crawlBuilt = false;
@@ -71,12 +75,12 @@ public:
     RunPhase Phase() const override {
         Scene* scene = m_engine.ActiveScene();
         if (!scene) return RunPhase::None;
-        if (GameControll* game = scene->FindFirst<GameControll>()) {
+        if (GameControll* game = Game()) {
             if (game->HasWon()) return RunPhase::Won;
             if (game->IsDead()) return RunPhase::Dead;
             return game->IsCutsceneDone() ? RunPhase::Playing : RunPhase::Intro;
         }
-        return scene->FindFirst<MainMenu>() ? RunPhase::Menu : RunPhase::None;
+        return Live(m_menu, scene) ? RunPhase::Menu : RunPhase::None;
     }
     std::string SceneName() const override {
         Scene* scene = m_engine.ActiveScene();
@@ -90,7 +94,7 @@ public:
         std::vector<ButtonView> out;
         Scene* scene = m_engine.ActiveScene();
         if (!scene) return out;
-        GameControll* game = scene->FindFirst<GameControll>();
+        GameControll* game = Game();
         auto panelOf = [&](const Object& o) {
             if (!game) return Panel::None;
             if (IsUnder(&o, game->gameWinPanel)) return Panel::Win;
@@ -141,7 +145,10 @@ public:
         std::vector<EnemyView> out;
         Scene* scene = m_engine.ActiveScene();
         if (!scene) return out;
-        for (Enemy* e : scene->FindAllIncludingInactive<Enemy>()) {
+        Cache();
+        for (const Ref<Enemy>& ref : m_enemies) {
+            Enemy* e = ref.Get();
+            if (!e) continue;
             const Object& o = e->GetObject();
             EnemyView v;
             v.id = IdOf(&o);
@@ -163,18 +170,18 @@ public:
         LevelMaps* maps = Maps();
         if (!scene || !maps) return out;
         const LevelPlan& plan = maps->geometry->Plan();
-        const auto automatic = scene->FindAllIncludingInactive<AutomaticDoor>();
-        const auto plain = scene->FindAllIncludingInactive<Door>();
         for (const std::string& name : maps->doorNames) {
             DoorView v;
             v.name = name;
             if (const DoorOpening* opening = plan.FindDoor(name)) v.centre = opening->centre;
-            auto place = [&](const Object& o) {
-                v.id = IdOf(&o);
+            auto place = [&](Object& o) {
+                v.id = Remember(o);
                 v.position = o.Position();
                 v.forward = o.Forward();
             };
-            for (AutomaticDoor* d : automatic) {
+            for (const Ref<AutomaticDoor>& ref : maps->automatic) {
+                AutomaticDoor* d = ref.Get();
+                if (!d) continue;
                 auto* nav = d->GetComponent<NavDoor>();
                 if (!nav || nav->Key() != name) continue;
                 place(d->GetObject());
@@ -185,7 +192,9 @@ public:
                 v.powered = !d->m_needPower;
                 v.keyId = d->m_keyId;
             }
-            for (Door* d : plain) {
+            for (const Ref<Door>& ref : maps->plain) {
+                Door* d = ref.Get();
+                if (!d) continue;
                 auto* nav = d->GetComponent<NavDoor>();
                 if (!nav || nav->Key() != name) continue;
                 place(d->GetObject());
@@ -207,12 +216,12 @@ public:
         const PlayerView* player = Player();
         auto carried = [&](const Object& o) { return player && IsUnder(&o, player->id); };
         for (PicturePaper* paper : scene->FindAll<PicturePaper>()) {
-            const Object& o = paper->GetObject();
-            out.push_back({IdOf(&o), o.Name(), o.Position(), true, -1, carried(o)});
+            Object& o = paper->GetObject();
+            out.push_back({Remember(o), o.Name(), o.Position(), true, -1, carried(o)});
         }
         for (Item* item : scene->FindAll<Item>()) {
-            const Object& o = item->GetObject();
-            out.push_back({IdOf(&o), o.Name(), o.Position(), false, item->itemID, carried(o)});
+            Object& o = item->GetObject();
+            out.push_back({Remember(o), o.Name(), o.Position(), false, item->itemID, carried(o)});
         }
         return out;
     }
@@ -230,7 +239,7 @@ public:
     HandView Hand() const override {
         HandView v;
         Scene* scene = m_engine.ActiveScene();
-        Interact* hand = scene ? scene->FindFirst<Interact>() : nullptr;
+        Interact* hand = scene ? Live(m_hand, scene) : nullptr;
         if (!hand) return v;
         v.present = true;
         v.busy = hand->IsShowingItem() || hand->IsShowingPaper();
@@ -252,6 +261,24 @@ public:
         Vec3 at;
         if (LevelMaps* maps = Maps(); maps && maps->geometry->MarkerPosition("exit", at)) return at;
         return std::nullopt;
+    }
+
+    std::optional<Vec3> PositionOf(ThingId thing) const override {
+        Cache();
+        auto it = m_things.find(thing);
+        const Object* o = it != m_things.end() ? it->second.Get() : nullptr;
+        return o ? std::optional<Vec3>(o->Position()) : std::nullopt;
+    }
+
+    bool PanelShown(Panel panel) const override {
+        GameControll* game = Game();
+        const Object* o = !game                      ? nullptr
+                          : panel == Panel::Win      ? game->gameWinPanel
+                          : panel == Panel::GameOver ? game->gameOverPanel
+                          : panel == Panel::Intro    ? game->m_cutscenePanel
+                          : panel == Panel::Pause    ? game->pausePanel
+                                                     : nullptr;
+        return o && o->ActiveInHierarchy();
     }
 
     std::vector<std::string> StoreEntries() const override {
@@ -299,17 +326,51 @@ public:
         if (!scene) return std::nullopt;
         RaycastHit hit;
         if (!Raycast(*scene, from, direction, hit, distance)) return std::nullopt;
-        for (AutomaticDoor* d : scene->FindAllIncludingInactive<AutomaticDoor>()) {
-            if (d->OpenState() == 0 || !IsUnder(hit.object, &d->GetObject())) continue;
+        LevelMaps* maps = Maps();
+        if (!maps) return std::nullopt;
+        for (const Ref<AutomaticDoor>& ref : maps->automatic) {
+            AutomaticDoor* d = ref.Get();
+            if (!d || d->OpenState() == 0 || !IsUnder(hit.object, &d->GetObject())) continue;
             return LeafHit{IdOf(&d->GetObject()), hit.object->Position(), hit.object->Right()};
         }
         return std::nullopt;
     }
 
 private:
+    // The scene's one component of a kind, found once and kept while it lives and stays on
+    // (what Scene::FindFirst would answer, without a walk through the scene each time).
+    template <class T>
+    T* Live(Ref<T>& cached, Scene* scene) const {
+        Cache();
+        T* c = cached.Get();
+        if (c && c->Enabled() && c->GetObject().ActiveInHierarchy()) return c;
+        c = scene->FindFirst<T>();
+        cached = Ref<T>(c);
+        return c;
+    }
     GameControll* Game() const {
         Scene* scene = m_engine.ActiveScene();
-        return scene ? scene->FindFirst<GameControll>() : nullptr;
+        return scene ? Live(m_game, scene) : nullptr;
+    }
+    // Per scene: what it holds that the view follows, found on first asking.
+    void Cache() const {
+        Scene* scene = m_engine.ActiveScene();
+        if (scene == m_cacheScene && scene && scene->Name() == m_cacheSceneName) return;
+        m_cacheScene = scene;
+        m_cacheSceneName = scene ? scene->Name() : std::string();
+        m_game = {};
+        m_menu = {};
+        m_hand = {};
+        m_enemies.clear();
+        m_things.clear();
+        if (scene)
+            for (Enemy* e : scene->FindAllIncludingInactive<Enemy>()) m_enemies.emplace_back(e);
+    }
+    // An object the view has named, kept so PositionOf can find it again.
+    ThingId Remember(Object& o) const {
+        const ThingId id = IdOf(&o);
+        if (m_things.find(id) == m_things.end()) m_things.emplace(id, Ref<Object>(&o));
+        return id;
     }
 
     // The maps of the open level: remade when another scene is open.
@@ -327,12 +388,21 @@ private:
                 m_maps = std::make_unique<LevelMaps>();
                 m_maps->geometry = geometry;
                 LevelGeometry::NavInput(geometry->Plan(), m_maps->doorNames);
+                for (AutomaticDoor* d : scene->FindAllIncludingInactive<AutomaticDoor>()) m_maps->automatic.emplace_back(d);
+                for (Door* d : scene->FindAllIncludingInactive<Door>()) m_maps->plain.emplace_back(d);
             }
         }
         return m_maps.get();
     }
 
     Engine& m_engine;
+    mutable Scene* m_cacheScene = nullptr;
+    mutable std::string m_cacheSceneName;
+    mutable Ref<GameControll> m_game;
+    mutable Ref<MainMenu> m_menu;
+    mutable Ref<Interact> m_hand;
+    mutable std::vector<Ref<Enemy>> m_enemies;
+    mutable std::unordered_map<ThingId, Ref<Object>> m_things;
     mutable PlayerView m_player;
     mutable Scene* m_mapsScene = nullptr;
     mutable std::string m_mapsSceneName;

@@ -170,6 +170,11 @@ public:
     virtual HandView Hand() const = 0;
     virtual const LevelPlan* Plan() const = 0;      // [plan]; null for a level without one
     virtual std::optional<Vec3> Exit() const = 0;   // [plan] where the way out is
+    // Where a door or item named by Doors() or Items() is now, while it exists (carried, or
+    // switched off, too). [seen] as that thing is.
+    virtual std::optional<Vec3> PositionOf(ThingId thing) const = 0;
+    // The level's panel is up. [screen]
+    virtual bool PanelShown(Panel panel) const = 0;
 
     // The store's entries, one line each ("key<TAB>type<TAB>value"), sorted by key. [inside]
     virtual std::vector<std::string> StoreEntries() const = 0;

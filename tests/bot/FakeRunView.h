@@ -118,6 +118,18 @@ public:
     HandView Hand() const override { return hand; }
     const LevelPlan* Plan() const override { return &plan; }
     std::vector<std::string> StoreEntries() const override { return {}; }
+    std::optional<Vec3> PositionOf(ThingId thing) const override {
+        for (const ItemView& i : items)
+            if (i.id == thing) return i.position;
+        for (const DoorView& d : doors)
+            if (d.id == thing) return d.position;
+        return std::nullopt;
+    }
+    bool PanelShown(Panel panel) const override {
+        for (const ButtonView& b : buttons)
+            if (b.panel == panel) return true;
+        return false;
+    }
     std::optional<Vec3> Exit() const override { return At(plan, 12, 2); }
 
     bool CanSee(const Vec3& from, const Vec3& to, ThingId, float shortBy) const override {

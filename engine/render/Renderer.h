@@ -33,7 +33,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
-#include "engine/render/UiDraw.h"
+#include "engine/ui/UiDraw.h"
 
 namespace dr {
 

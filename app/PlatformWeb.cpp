@@ -19,7 +19,9 @@
 #include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/prefs/Prefs.h"
 #include "game/general/GameControll.h"
+#include "game/general/GameSettings.h"
 
 namespace {
 
@@ -49,14 +51,6 @@ long long StoreStamp() {
     }
     return stamp;
 }
-
-// HOOK for the render scale: the renderer's render-scale setting ("auto" and 0.5 to 1.0) is not
-// in the engine yet. Once it is, this picks the scale from the smoothed wall-clock time of the
-// drawn frames (lower when a phone's fill rate makes frames slow, higher again when there is
-// room). Until then the web build draws at the canvas's full device-pixel size.
-void AutoRenderScaleHook(dr::Engine& /*engine*/, double /*smoothedFrameMs*/) {}
-
-double g_smoothedFrameMs = 0; // drawn frames' wall-clock time, smoothed, for the hook above
 
 void StartFlush() {
     g_flushing = true;
@@ -98,9 +92,6 @@ void Frame() {
         if (going) going = loop.turn(true);
     } else {
         going = loop.turn(false);
-        const double ms = emscripten_get_now() - now;
-        g_smoothedFrameMs = g_smoothedFrameMs == 0 ? ms : g_smoothedFrameMs * 0.95 + ms * 0.05;
-        AutoRenderScaleHook(*loop.engine, g_smoothedFrameMs);
     }
 
     dr::Scene* scene = loop.engine->ActiveScene();
@@ -154,6 +145,11 @@ int Run(PlatformLoop& loop) {
     static PlatformLoop kept; // the browser calls the frames after main has returned
     kept = loop;
     g_loop = &kept;
+    // A phone's fill rate: in the browser the render scale is "auto" (picked by the renderer from
+    // the measured frame time) until the player picks one in the settings.
+    dr::Prefs& prefs = kept.engine->GetPrefs();
+    if (!prefs.HasKey(dr::GameSettings::kRenderScale))
+        prefs.SetFloat(dr::GameSettings::kRenderScale, dr::GameSettings::kAutoRenderScale);
     EM_ASM({ Module.darkroomRunning = true; });
     // Animation frames; main's own stack stays where it is (objects the turn uses live there).
     emscripten_set_main_loop(Frame, 0, 1);

@@ -4,12 +4,28 @@
 //                               --frames 4 ends on the menu's first frame) and its exit
 //   BM_LoadingSceneLoadsLevel1  the loading scene's asynchronous load of Level1, in-process, from
 //                               opening the loading scene to Level1's first frame
+//   BM_LoadingToLevel1WorstFrame  the hand-over a player sees after pressing Start: the main menu
+//                               open (its models, sounds and clips read, as in a run), then the
+//                               loading scene until Level1's tenth frame, each frame timed;
+//                               worst_frame_ms is the longest of them (median over iterations),
+//                               loading_frames the frames the loading scene showed and bar_steps
+//                               how many different fills its bar had (how often it moved)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
+#include "engine/anim/Clip.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/model/Model.h"
+#include "engine/ui/Ui.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
@@ -38,5 +54,50 @@ static void BM_LoadingSceneLoadsLevel1(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadingSceneLoadsLevel1)->Unit(benchmark::kMillisecond);
+
+static void BM_LoadingToLevel1WorstFrame(benchmark::State& state) {
+    Log::SetSink(nullptr);
+    EngineConfig cfg;
+    // The navigation mesh comes from the cache as in every run after the first (the first
+    // iteration writes it).
+    cfg.cacheDir = "/tmp/darkroom-bench-cache";
+    Engine engine(cfg);
+    engine.GetPrefs().SetString("GameLevel", "Level1");
+    std::vector<double> worst;
+    int loadingFrames = 0, barSteps = 0;
+    for (auto _ : state) {
+        // As a run has it: nothing read before the menu, the menu's own files read with it.
+        Model::ClearCache();
+        Clip::ClearCache();
+        AudioClip::ClearCache();
+        engine.Scenes().OpenNow("MainMenu");
+        engine.Frame(1.f / 60);
+        engine.Scenes().OpenNow("Loading");
+        double longest = 0.0;
+        int frames = 0, level1Frames = 0;
+        std::set<float> fills;
+        while (level1Frames < 10 && frames < 600) {
+            const auto start = std::chrono::steady_clock::now();
+            engine.Frame(1.f / 60);
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ++frames;
+            if (engine.Scenes().ActiveName() == "Level1") {
+                ++level1Frames;
+            } else if (Scene* s = engine.ActiveScene()) {
+                if (Object* fill = s->FindPath("Canvas/Bar/Fill"))
+                    if (auto* image = fill->GetComponent<Image>()) fills.insert(image->fillAmount);
+            }
+        }
+        if (engine.Scenes().ActiveName() != "Level1") state.SkipWithError("Level1 did not open");
+        worst.push_back(longest);
+        loadingFrames = frames - level1Frames;
+        barSteps = int(fills.size());
+    }
+    std::sort(worst.begin(), worst.end());
+    state.counters["worst_frame_ms"] = worst.empty() ? 0.0 : worst[worst.size() / 2];
+    state.counters["loading_frames"] = loadingFrames;
+    state.counters["bar_steps"] = barSteps;
+}
+BENCHMARK(BM_LoadingToLevel1WorstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

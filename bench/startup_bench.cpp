@@ -5,9 +5,13 @@
 //   BM_LoadingSceneLoadsLevel1  the loading scene's asynchronous load of Level1, in-process, from
 //                               opening the loading scene to Level1's first frame
 //   BM_LoadingToLevel1WorstFrame  the hand-over a player sees after pressing Start: the main menu
-//                               open (its models, sounds and clips read, as in a run), then the
-//                               loading scene until Level1's tenth frame, each frame timed;
-//                               worst_frame_ms is the longest of them (median over iterations),
+//                               open (its models, sounds and clips read, as in a run), then from
+//                               the frame that replaces it with the loading scene until Level1's
+//                               tenth frame, each frame timed (wall clock);
+//                               worst_frame_ms is the longest of them (median over iterations;
+//                               _cpu_ms the same in the thread's CPU time, which on a loaded
+//                               machine leaves out the waits for a core; cold_ the first
+//                               iteration, whose files nothing in the process had read yet),
 //                               loading_frames the frames the loading scene showed and bar_steps
 //                               how many different fills its bar had (how often it moved)
 #include <benchmark/benchmark.h>
@@ -15,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +60,12 @@ static void BM_LoadingSceneLoadsLevel1(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadingSceneLoadsLevel1)->Unit(benchmark::kMillisecond);
 
+static double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 static void BM_LoadingToLevel1WorstFrame(benchmark::State& state) {
     Log::SetSink(nullptr);
     EngineConfig cfg;
@@ -63,7 +74,7 @@ static void BM_LoadingToLevel1WorstFrame(benchmark::State& state) {
     cfg.cacheDir = "/tmp/darkroom-bench-cache";
     Engine engine(cfg);
     engine.GetPrefs().SetString("GameLevel", "Level1");
-    std::vector<double> worst;
+    std::vector<double> worst, worstCpu;
     int loadingFrames = 0, barSteps = 0;
     for (auto _ : state) {
         // As a run has it: nothing read before the menu, the menu's own files read with it.
@@ -72,14 +83,17 @@ static void BM_LoadingToLevel1WorstFrame(benchmark::State& state) {
         AudioClip::ClearCache();
         engine.Scenes().OpenNow("MainMenu");
         engine.Frame(1.f / 60);
-        engine.Scenes().OpenNow("Loading");
-        double longest = 0.0;
+        // Start pressed: the menu goes and the loading scene comes at the end of the next frame.
+        engine.Scenes().LoadScene("Loading");
+        double longest = 0.0, longestCpu = 0.0;
         int frames = 0, level1Frames = 0;
         std::set<float> fills;
         while (level1Frames < 10 && frames < 600) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuMs();
             engine.Frame(1.f / 60);
             longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            longestCpu = std::max(longestCpu, ThreadCpuMs() - cpuStart);
             ++frames;
             if (engine.Scenes().ActiveName() == "Level1") {
                 ++level1Frames;
@@ -90,11 +104,19 @@ static void BM_LoadingToLevel1WorstFrame(benchmark::State& state) {
         }
         if (engine.Scenes().ActiveName() != "Level1") state.SkipWithError("Level1 did not open");
         worst.push_back(longest);
+        worstCpu.push_back(longestCpu);
         loadingFrames = frames - level1Frames;
         barSteps = int(fills.size());
     }
+    if (worst.empty()) return;
+    // The first pass is the one a player has: nothing of the level read before in this process
+    // (templates, plans, the verdicts on asset names); the later passes find those kept.
+    state.counters["cold_worst_frame_ms"] = worst.front();
+    state.counters["cold_worst_frame_cpu_ms"] = worstCpu.front();
     std::sort(worst.begin(), worst.end());
-    state.counters["worst_frame_ms"] = worst.empty() ? 0.0 : worst[worst.size() / 2];
+    std::sort(worstCpu.begin(), worstCpu.end());
+    state.counters["worst_frame_ms"] = worst[worst.size() / 2];
+    state.counters["worst_frame_cpu_ms"] = worstCpu[worstCpu.size() / 2];
     state.counters["loading_frames"] = loadingFrames;
     state.counters["bar_steps"] = barSteps;
 }

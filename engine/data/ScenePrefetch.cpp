@@ -71,6 +71,15 @@ void ScenePrefetch::ListFields(const std::string& className, const Json& fields)
     if (!cls || !cls->create) return;
     for (const auto& [name, value] : fields.items()) {
         const FieldInfo* field = cls->FindField(name);
+        if (field && field->type && field->assetKind >= 0 && !AssetType(*field->type)) {
+            if (value.is_string()) {
+                AddCheck(field->assetKind, value.get<std::string>());
+            } else if (value.is_array()) {
+                for (const Json& v : value)
+                    if (v.is_string()) AddCheck(field->assetKind, v.get<std::string>());
+            }
+            continue;
+        }
         if (!field || !field->type || !AssetType(*field->type)) continue;
         if (value.is_string()) {
             Add(*cls, *field, value.get<std::string>());
@@ -81,11 +90,26 @@ void ScenePrefetch::ListFields(const std::string& className, const Json& fields)
     }
 }
 
+void ScenePrefetch::AddCheck(int kind, const std::string& name) {
+    if (name.empty()) return; // "none", where a field allows it
+    for (const Entry& e : m_entries)
+        if (!e.field && e.checkKind == kind && e.name == name) return;
+    Entry e;
+    e.checkKind = kind;
+    e.name = name;
+    e.bytes = kCheckBytes;
+    m_totalBytes += e.bytes;
+    m_entries.push_back(std::move(e));
+}
+
 void ScenePrefetch::Add(const ClassInfo& cls, const FieldInfo& field, const std::string& name) {
     const FieldType& type = *AssetType(*field.type);
     for (const Entry& e : m_entries)
-        if (AssetType(*e.field->type) == &type && e.name == name) return;
-    Entry e{&cls, &field, name, 0};
+        if (e.field && AssetType(*e.field->type) == &type && e.name == name) return;
+    Entry e;
+    e.cls = &cls;
+    e.field = &field;
+    e.name = name;
     std::string full, error;
     if (type.assetKind >= 0 && Assets::ResolveAsset(AssetKind(type.assetKind), name, full, error)) {
         std::error_code ec;
@@ -97,6 +121,11 @@ void ScenePrefetch::Add(const ClassInfo& cls, const FieldInfo& field, const std:
 }
 
 void ScenePrefetch::Read(const Entry& e) {
+    if (!e.field) {
+        std::string full, error;
+        Assets::ResolveAsset(AssetKind(e.checkKind), e.name, full, error);
+        return;
+    }
     // A scratch component of the class holds the value the field's loader makes; what counts
     // is that the loader's cache now has the file.
     std::unique_ptr<Component> scratch = e.cls->create();
@@ -120,8 +149,12 @@ std::vector<std::string> ScenePrefetch::Names() const {
 bool ScenePrefetch::ReadBytes(size_t bytes) {
     size_t read = 0;
     while (m_next < m_entries.size()) {
-        const Entry& e = m_entries[m_next++];
+        const Entry& e = m_entries[m_next];
+        // The split nearest the share asked for: a file that would overshoot it by more than
+        // half its size waits for the next call (one file at least is read).
+        if (read > 0 && read + e.bytes / 2 > bytes) break;
         Read(e);
+        ++m_next;
         read += e.bytes;
         if (read >= bytes) break;
     }

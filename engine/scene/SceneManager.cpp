@@ -100,7 +100,7 @@ void SceneManager::EndOfFrame() {
     if (!m_async) return;
     Pending& p = *m_async;
     switch (p.stage) {
-    case 0: // reading has begun: the scene file's assets, the first half of them by size
+    case 0: // reading has begun: the scene file's assets, the first share of them by size
         if (!m_builders.count(p.op->sceneName)) {
             p.prefetch = std::make_unique<ScenePrefetch>(ScenePath(p.op->sceneName));
             p.prefetch->ReadBytes(p.prefetch->TotalBytes() / 2);

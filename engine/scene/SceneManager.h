@@ -7,8 +7,8 @@
 // built is refused with one log message and the open scene stays.
 //
 // LoadSceneAsync(name) works in steps at the end of frames: list the asset files the scene file
-// names and read the first half of them (by size) into their loaders' caches (progress 0.45),
-// read the rest and build the objects (0.9), then replace the open scene (done), so no single
+// names and read about half of them (by size) into their loaders' caches (progress 0.45), read
+// the rest and build the objects (0.9), then replace the open scene (done), so no single
 // frame carries the whole load while the loading scene shows its bar. The steps are the same
 // three frames on every machine (a run stays reproducible, recorded input stays in step).
 // Progress stays within 0..0.9 while loading, as a loading bar that divides by 0.9 expects. An

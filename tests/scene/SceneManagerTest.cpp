@@ -97,6 +97,9 @@ TEST_F(SceneManagerTest, ReadingAheadListsEachAssetOfTheFileItsBaseAndTemplatesO
     // Half of the bytes: the first file alone is more than that, so one file is read.
     EXPECT_FALSE(ahead.ReadBytes(ahead.TotalBytes() / 2));
     EXPECT_EQ(ahead.Done(), 1u);
+    // The split nearest the share: the sound (100) would overshoot 15 by more than half itself.
+    EXPECT_FALSE(ahead.ReadBytes(15));
+    EXPECT_EQ(ahead.Done(), 2u);
     // Files that are no model, sound or clip are left to the build to refuse, quietly here.
     EXPECT_TRUE(ahead.ReadAll());
     EXPECT_EQ(ahead.Done(), 4u);

@@ -14,10 +14,15 @@
 //                               iteration, whose files nothing in the process had read yet),
 //                               loading_frames the frames the loading scene showed and bar_steps
 //                               how many different fills its bar had (how often it moved)
+//   BM_ProcessMenuToLevel1      a whole headless `darkroom` run from the main menu into Level1
+//                               (Play, then Start, then 20 frames of the level): frame_ms_max is
+//                               the run's --summary frameMs.max (wall clock, median over the
+//                               iterations), each run with a fresh preference store
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <set>
@@ -121,5 +126,40 @@ static void BM_LoadingToLevel1WorstFrame(benchmark::State& state) {
     state.counters["bar_steps"] = barSteps;
 }
 BENCHMARK(BM_LoadingToLevel1WorstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+static void BM_ProcessMenuToLevel1(benchmark::State& state) {
+    const std::string input = "/tmp/darkroom-bench-menu-to-level.input";
+    if (FILE* f = std::fopen(input.c_str(), "w")) {
+        std::fputs("10 tap 640 400\n20 tap 640 160\n", f); // StartWindow/Play, SetupWindow/Start
+        std::fclose(f);
+    }
+    const std::string cmd = "rm -f /tmp/darkroom-bench-menu-prefs.db*; XDG_CACHE_HOME=/tmp/darkroom-bench-cache " +
+                            std::string(DR_DARKROOM_BIN) + " --headless --scene MainMenu --input " + input +
+                            " --frames 45 --summary --prefs /tmp/darkroom-bench-menu-prefs.db 2>/dev/null";
+    std::vector<double> maxima;
+    for (auto _ : state) {
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) {
+            state.SkipWithError("darkroom did not start");
+            break;
+        }
+        std::string out;
+        char buf[4096];
+        while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+        // The summary is the last line: {"frameMs":{"max":...,...},...,"scene":"Level1",...}
+        const size_t line = out.rfind('{', out.rfind("\"frameMs\""));
+        const size_t at = out.find("\"max\":", out.find("\"frameMs\""));
+        if (line == std::string::npos || at == std::string::npos || out.find("\"scene\":\"Level1\"") == std::string::npos) {
+            state.SkipWithError("the run did not reach Level1");
+            break;
+        }
+        maxima.push_back(std::atof(out.c_str() + at + 6));
+    }
+    if (maxima.empty()) return;
+    std::sort(maxima.begin(), maxima.end());
+    state.counters["frame_ms_max"] = maxima[maxima.size() / 2];
+}
+BENCHMARK(BM_ProcessMenuToLevel1)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 BENCHMARK_MAIN();

@@ -96,7 +96,7 @@ Object* Scene::FindFirstWithTag(std::string_view tag) const {
 void Scene::OnComponentAdded(Component* c) {
     c->m_serial = m_nextSerial++;
     ++m_componentCount;
-    std::vector<Component*>& bucket = m_byClass[std::type_index(typeid(*c))];
+    std::vector<Component*>& bucket = m_byClass[&typeid(*c)];
     c->m_bucket = &bucket;
     c->m_bucketSlot = bucket.size();
     bucket.push_back(c);
@@ -117,8 +117,8 @@ void Scene::Unlist(Component* c) {
     c->m_bucket = nullptr;
 }
 
-bool Scene::Listed(std::type_index t, bool (*isA)(Component*), bool liveOnly, std::vector<Component*>& out) const {
-    auto& verdicts = m_isA[t];
+bool Scene::Listed(const std::type_info& t, bool (*isA)(Component*), bool liveOnly, std::vector<Component*>& out) const {
+    auto& verdicts = m_isA[&t];
     for (const auto& [type, bucket] : m_byClass) {
         if (bucket.empty()) continue;
         auto v = verdicts.find(type);

@@ -136,7 +136,7 @@ private:
     // The listed components of every class that is a T (`isA` tells, on one of them), undestroyed
     // and, with liveOnly, enabled on an object active in hierarchy; false (out unspecified) when
     // there are more than kFewComponents candidates, which a walk finds faster.
-    bool Listed(std::type_index t, bool (*isA)(Component*), bool liveOnly, std::vector<Component*>& out) const;
+    bool Listed(const std::type_info& t, bool (*isA)(Component*), bool liveOnly, std::vector<Component*>& out) const;
     // Sorts components into scene order (depth-first, then their place on their object).
     static void SortInSceneOrder(std::vector<Component*>& list);
     void Unlist(Component* c);
@@ -162,10 +162,12 @@ private:
     std::vector<std::unique_ptr<Component>> m_componentGraveyard;
 
     std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> m_systems;
-    // Every undestroyed component by its exact class (a component keeps its own slot).
-    std::unordered_map<std::type_index, std::vector<Component*>> m_byClass;
+    // Every undestroyed component by its exact class (a component keeps its own slot). Keyed by
+    // the address of the class's type_info: cheap to hash, and should one class ever have two,
+    // its components are only listed in two places.
+    std::unordered_map<const std::type_info*, std::vector<Component*>> m_byClass;
     // Whether a class (second) is a T (first), learnt once per pair.
-    mutable std::unordered_map<std::type_index, std::unordered_map<std::type_index, bool>> m_isA;
+    mutable std::unordered_map<const std::type_info*, std::unordered_map<const std::type_info*, bool>> m_isA;
 };
 
 // ---- templates ----

@@ -112,8 +112,8 @@ void LevelGeometry::MakeProps(NavMeshInput& input) {
         o->SetPosition(prop.PropPosition(made.boundsMin, made.boundsMax));
         o->SetRotation(AngleAxis(prop.yaw, kUp));
         auto* box = o->AddComponent<BoxCollider>();
-        box->centre = (made.boundsMin + made.boundsMax) * 0.5f;
-        box->size = glm::max(made.boundsMax - made.boundsMin, Vec3(0.01f));
+        box->SetCentre((made.boundsMin + made.boundsMax) * 0.5f);
+        box->SetSize(glm::max(made.boundsMax - made.boundsMin, Vec3(0.01f)));
         made.object = o;
         AddPropObstacle(input, m_plan, prop, made.boundsMin, made.boundsMax);
         m_props.push_back(std::move(made));

@@ -61,11 +61,20 @@ struct NavDoorArea {
     static NavDoorArea Box(int id, const Vec3& centre, float width, float depth, float yawDegrees = 0.f);
 };
 
+// A box of floor cut out of the mesh: no polygon covers a floor whose surface lies inside it,
+// and agents keep their radius from its edge, as from a wall. Cheaper than adding the box as
+// geometry (nothing is rasterized, no walkable top is made), so a level may hold hundreds.
+struct NavObstacleBox {
+    Vec3 min{0.f};
+    Vec3 max{0.f}; ///< [Limit: >= min on every axis, finite]
+};
+
 // What a mesh is built from.
 struct NavMeshInput {
     std::vector<Vec3> vertices;
     std::vector<uint32_t> indices; ///< Three per triangle, each < vertices.size().
     std::vector<NavDoorArea> doors;
+    std::vector<NavObstacleBox> obstacles;
 
     // A horizontal, upward-facing rectangle at height y (min < max on both axes).
     void AddFloor(float minX, float minZ, float maxX, float maxZ, float y);
@@ -105,7 +114,10 @@ public:
     // previous mesh is then kept.
     //
     // With a cachePath, a file there whose hash matches the input is loaded instead of building;
-    // otherwise the mesh is built and written there (a write failure is only a warning).
+    // otherwise the mesh is built and written there (a write failure is only a warning). A cache
+    // file is only read when it is a regular file (not a link, FIFO or device) and its data
+    // passes CheckTileData; anything else is rebuilt, with one line in the log. It is written
+    // through a temporary file of its own, then renamed (WriteFileAtomically).
     bool Build(const NavMeshInput& input, const NavBuildConfig& config = {}, const std::string& cachePath = {});
 
     bool IsValid() const;
@@ -118,6 +130,16 @@ public:
     Vec3 BoundsMax() const;
     // Hash of an input (geometry, doors and config): the key a cache file is stored under.
     static uint64_t InputHash(const NavMeshInput& input, const NavBuildConfig& config);
+    // What a cache file holds for Detour tile data built from an input of that hash: a header
+    // (magic, version, the input hash, a checksum and the size of the data), then the data.
+    static std::string CacheFileBytes(uint64_t inputHash, const std::vector<unsigned char>& tileData);
+    // Checks tile data read back from a cache before Detour sees it (Detour trusts all of it):
+    // the layout against the header's counts, every vertex and detail vertex finite and inside
+    // [boundsMin, boundsMax], every index inside its tile (polygon corners and neighbours,
+    // detail meshes and triangles, the bounding-volume tree), no off-mesh connections. The
+    // reason it is refused, or nothing when it can be used.
+    static std::optional<std::string> CheckTileData(const std::vector<unsigned char>& data, const Vec3& boundsMin,
+                                                    const Vec3& boundsMax);
 
     // Opens or shuts every polygon of one door. Unknown ids are logged and ignored; false then.
     bool SetDoorOpen(int doorId, bool open);

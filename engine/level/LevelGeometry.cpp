@@ -33,6 +33,14 @@ void LevelGeometry::OnCreate() {
     Build(loaded);
 }
 
+namespace {
+std::string FormatRadius(float r) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", r);
+    return buf;
+}
+} // namespace
+
 NavBuildConfig LevelGeometry::NavConfig() {
     NavBuildConfig config;
     config.cellSize = 0.2f;
@@ -137,6 +145,13 @@ bool LevelGeometry::Build(const LevelPlan& levelPlan) {
         Log::Error("Level: " + m_plan.source + ": no navigation mesh; agents cannot walk");
         return false;
     }
+    // The plan's doors come first in the mesh, in plan order. A door whose opening the mesh
+    // finds no way through is too narrow for an enemy, or shut off by furniture.
+    for (size_t i = 0; i < m_plan.doors.size(); ++i)
+        if (nav.Mesh().DoorPolygonCount(int(i)) == 0)
+            Log::Warning("Level: " + m_plan.source + ": door '" + m_plan.doors[i].name + "' (" +
+                         std::string(1, m_plan.doors[i].key) + ") leaves no way through for an enemy of radius " +
+                         FormatRadius(NavConfig().agentRadius) + "; it is too narrow or blocked, and never shuts one out");
     return true;
 }
 

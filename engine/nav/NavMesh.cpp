@@ -196,6 +196,10 @@ std::optional<std::string> NavMesh::CheckTileData(const std::vector<unsigned cha
     };
     if (!inside(h.bmin) || !inside(h.bmax) || h.bmin[0] > h.bmax[0] || h.bmin[1] > h.bmax[1] || h.bmin[2] > h.bmax[2])
         return "has bounds outside the level";
+    // Detour finds tiles by dividing by the tile's width: a sliver of a tile over a whole level
+    // makes every query walk millions of empty tile slots.
+    if (h.bmax[0] - h.bmin[0] < 0.5f * (boundsMax.x - boundsMin.x) || h.bmax[2] - h.bmin[2] < 0.5f * (boundsMax.z - boundsMin.z))
+        return "has bounds narrower than the level";
     const float agent[] = {h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bvQuantFactor};
     for (float v : agent)
         if (!std::isfinite(v) || v < 0.f || v > 1e6f) return "has agent sizes that are not finite";
@@ -207,15 +211,42 @@ std::optional<std::string> NavMesh::CheckTileData(const std::vector<unsigned cha
         const auto v = At<std::array<float, 3>>(data, size_t(detailVertsAt) + size_t(i) * 12);
         if (!inside(v.data())) return "has detail vertex " + std::to_string(i) + " outside the level or not finite";
     }
+    auto polyAt = [&](int i) { return At<dtPoly>(data, size_t(polysAt) + size_t(i) * sizeof(dtPoly)); };
+    auto vertAt = [&](int i) { return At<std::array<float, 3>>(data, size_t(vertsAt) + size_t(i) * 12); };
     for (int i = 0; i < h.polyCount; ++i) {
         const std::string name = "polygon " + std::to_string(i);
-        const auto p = At<dtPoly>(data, size_t(polysAt) + size_t(i) * sizeof(dtPoly));
+        const dtPoly p = polyAt(i);
         if (p.getType() != DT_POLYTYPE_GROUND) return name + " is not a ground polygon";
         if (p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON) return name + " has a bad corner count";
         for (int k = 0; k < p.vertCount; ++k) {
             if (p.verts[k] >= h.vertCount) return name + " names a vertex past the tile's";
             const unsigned short n = p.neis[k];
             if (!(n & DT_EXT_LINK) && n > h.polyCount) return name + " names a neighbour past the tile's polygons";
+        }
+        // Convex, seen from above (every query assumes it): no turn against the others.
+        int turns = 0;
+        for (int k = 0; k < p.vertCount; ++k) {
+            const auto a = vertAt(p.verts[k]), b = vertAt(p.verts[(k + 1) % p.vertCount]),
+                       c = vertAt(p.verts[(k + 2) % p.vertCount]);
+            const float cross = (b[0] - a[0]) * (c[2] - b[2]) - (b[2] - a[2]) * (c[0] - b[0]);
+            const int turn = cross > 1e-4f ? 1 : cross < -1e-4f ? -1 : 0;
+            if (turn != 0 && turns != 0 && turn != turns) return name + " is not convex";
+            if (turn != 0) turns = turn;
+        }
+        if (turns == 0) return name + " has no area";
+        // A neighbour shares the edge, corner for corner, and names this polygon back: walks
+        // from polygon to polygon (rays, paths) then always move on across the mesh.
+        for (int k = 0; k < p.vertCount; ++k) {
+            const unsigned short n = p.neis[k];
+            if (n == 0 || (n & DT_EXT_LINK)) continue;
+            const dtPoly q = polyAt(n - 1);
+            if (q.vertCount < 3 || q.vertCount > DT_VERTS_PER_POLYGON)
+                return name + " and its neighbour " + std::to_string(n - 1) + " do not share their edge";
+            const unsigned short a = p.verts[k], b = p.verts[(k + 1) % p.vertCount];
+            bool back = false;
+            for (int m = 0; m < q.vertCount && m < DT_VERTS_PER_POLYGON && !back; ++m)
+                back = q.verts[m] == b && q.verts[(m + 1) % q.vertCount] == a && q.neis[m] == i + 1;
+            if (!back) return name + " and its neighbour " + std::to_string(n - 1) + " do not share their edge";
         }
         const auto d = At<dtPolyDetail>(data, size_t(detailMeshesAt) + size_t(i) * sizeof(dtPolyDetail));
         if (uint64_t(d.vertBase) + d.vertCount > uint64_t(h.detailVertCount) ||
@@ -283,6 +314,9 @@ struct NavMesh::Impl {
     // Wraps tile data (copied) in a new dtNavMesh + query and maps door polygons. On success
     // replaces the current mesh.
     bool Adopt(const std::vector<unsigned char>& data, const NavMeshInput& in);
+    // Per door of the last BuildTileData: whether its footprint held walkable floor before the
+    // mesh was kept an agent's radius from the walls.
+    std::vector<bool> doorFloor;
 };
 
 std::vector<unsigned char> NavMesh::Impl::BuildTileData(const NavMeshInput& in, const NavBuildConfig& c) {
@@ -350,6 +384,32 @@ std::vector<unsigned char> NavMesh::Impl::BuildTileData(const NavMeshInput& in, 
     // Obstacles before the erosion, so agents keep their radius from them as from walls.
     for (const NavObstacleBox& b : in.obstacles)
         rcMarkBoxArea(&ctx, &b.min.x, &b.max.x, RC_NULL_AREA, *chf);
+    // Which doors stand on floor at all. One that does but gets no polygons is narrower than the
+    // agent (a wider agent's map closes a narrow door): a fact of this mesh, not a fault of the
+    // door. One over no floor is misplaced, and Adopt() says so.
+    doorFloor.assign(in.doors.size(), false);
+    for (size_t d = 0; d < in.doors.size(); ++d) {
+        const NavDoorArea& door = in.doors[d];
+        float x0 = std::numeric_limits<float>::max(), z0 = x0, x1 = -x0, z1 = -x0;
+        for (const Vec3& p : door.footprint) {
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+            z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
+        }
+        const int cx0 = std::max(0, int(std::floor((x0 - chf->bmin[0]) / chf->cs)));
+        const int cx1 = std::min(chf->width - 1, int(std::floor((x1 - chf->bmin[0]) / chf->cs)));
+        const int cz0 = std::max(0, int(std::floor((z0 - chf->bmin[2]) / chf->cs)));
+        const int cz1 = std::min(chf->height - 1, int(std::floor((z1 - chf->bmin[2]) / chf->cs)));
+        for (int z = cz0; z <= cz1 && !doorFloor[d]; ++z)
+            for (int x = cx0; x <= cx1 && !doorFloor[d]; ++x) {
+                const float px = chf->bmin[0] + (float(x) + 0.5f) * chf->cs, pz = chf->bmin[2] + (float(z) + 0.5f) * chf->cs;
+                if (DistanceToFootprint(door.footprint, px, pz) > 0.f) continue;
+                const rcCompactCell& cell = chf->cells[x + z * chf->width];
+                for (unsigned i = cell.index; i < cell.index + cell.count; ++i) {
+                    const float y = chf->bmin[1] + float(chf->spans[i].y) * chf->ch;
+                    if (chf->areas[i] != RC_NULL_AREA && y >= door.minY && y <= door.maxY) doorFloor[d] = true;
+                }
+            }
+    }
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
         Log::Error("NavMesh: could not erode the walkable area");
         return {};
@@ -487,10 +547,12 @@ bool NavMesh::Impl::Adopt(const std::vector<unsigned char>& data, const NavMeshI
         }
         if (bestId >= 0) newDoors[bestId].polys.push_back(base | static_cast<dtPolyRef>(i));
     }
-    for (const NavDoorArea& d : in.doors)
-        if (newDoors[d.id].polys.empty())
-            Log::Warning("NavMesh: door " + std::to_string(d.id) +
+    // Told when the mesh is built (a cache file holds only what came of it).
+    for (size_t d = 0; d < in.doors.size() && doorFloor.size() == in.doors.size(); ++d)
+        if (newDoors[in.doors[d].id].polys.empty() && !doorFloor[d])
+            Log::Warning("NavMesh: door " + std::to_string(in.doors[d].id) +
                          " covers no walkable floor (check its footprint and heights); it never blocks");
+    doorFloor.clear();
 
     mesh = std::move(newMesh);
     query = std::move(newQuery);
@@ -664,6 +726,7 @@ void CacheBounds(const NavMeshInput& in, const NavBuildConfig& c, Vec3& mn, Vec3
 } // namespace
 
 bool NavMesh::Build(const NavMeshInput& input, const NavBuildConfig& config, const std::string& cachePath) {
+    m_impl->doorFloor.clear();
     if (auto err = CheckConfig(config)) {
         Log::Error("NavMesh: " + *err);
         return false;

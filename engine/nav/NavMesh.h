@@ -145,8 +145,10 @@ public:
     bool SetDoorOpen(int doorId, bool open);
     bool IsDoorOpen(int doorId) const;
     bool HasDoor(int doorId) const;
-    // Number of polygons the door got (0 when the door's footprint covered no walkable floor,
-    // which Build() reports as a warning).
+    // Number of polygons the door got: 0 when the door's footprint covered no walkable floor
+    // (Build() reports that as a warning), or when the opening is narrower than the agent, so
+    // that no way leads through it (no warning: a map for a wider agent may close a narrow door;
+    // the caller says whether that matters).
     int DoorPolygonCount(int doorId) const;
 
     // The nearest point on passable mesh within the half extents around `point`, if any.

@@ -4,6 +4,7 @@
 // log and the mesh is built instead; nothing blocks, nothing is written through a link.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -132,6 +133,45 @@ const CraftedCase kCrafted[] = {
          t.setHeader(h);
      },
      "has bounds outside the level"},
+    {"SliverOfATile",
+     [](Tile& t) {
+         dtMeshHeader h = t.header();
+         h.bmax[0] = h.bmin[0] + 0.01f;
+         t.setHeader(h);
+     },
+     "has bounds narrower than the level"},
+    {"NonConvexPolygon",
+     [](Tile& t) {
+         // A corner of a polygon of four or more moved in to the middle of it: a dent.
+         for (int i = 0; i < t.header().polyCount; ++i) {
+             const dtPoly p = t.get<dtPoly>(t.polys() + size_t(i) * sizeof(dtPoly));
+             if (p.vertCount < 4) continue;
+             std::array<float, 3> mid{0.f, 0.f, 0.f};
+             for (int k = 0; k < p.vertCount; ++k) {
+                 const auto v = t.get<std::array<float, 3>>(t.verts() + 12 * size_t(p.verts[k]));
+                 for (int a = 0; a < 3; ++a) mid[size_t(a)] += v[size_t(a)] / float(p.vertCount);
+             }
+             t.set(t.verts() + 12 * size_t(p.verts[0]), mid);
+             return;
+         }
+         FAIL() << "no polygon of four corners";
+     },
+     "is not convex"},
+    {"NeighbourThatDoesNotShareTheEdge",
+     [](Tile& t) {
+         // An open edge of some polygon made to lead to a polygon that is not beside it.
+         for (int i = 0; i < t.header().polyCount; ++i) {
+             dtPoly p = t.get<dtPoly>(t.polys() + size_t(i) * sizeof(dtPoly));
+             for (int k = 0; k < p.vertCount; ++k)
+                 if (p.neis[k] == 0) {
+                     p.neis[k] = static_cast<unsigned short>((i + 1) % t.header().polyCount + 1);
+                     t.set(t.polys() + size_t(i) * sizeof(dtPoly), p);
+                     return;
+                 }
+         }
+         FAIL() << "no open edge";
+     },
+     "do not share their edge"},
     {"AnotherTile",
      [](Tile& t) {
          dtMeshHeader h = t.header();

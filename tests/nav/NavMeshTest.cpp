@@ -281,6 +281,36 @@ const BadInputCase kBadInputs[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, NavMeshBadInputTest, ::testing::ValuesIn(kBadInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- doors the agent does not fit ----
+
+// A door over no floor is misplaced and says so; one over floor that a wider agent's map closes
+// (the autoplayer's map of a narrow door) is a fact of that map: no polygons, no warning.
+TEST(NavMeshDoorFloor, OnlyADoorOverNoFloorWarns) {
+    const struct {
+        const char* name;
+        float agentRadius;
+        Vec3 westDoorCentre;
+        bool warns;
+    } rows[] = {
+        {"Fits", 0.35f, {2.25f, 0.f, 10.f}, false},
+        {"NarrowerThanTheAgent", 0.8f, {2.25f, 0.f, 10.f}, false},
+        {"OverNoFloor", 0.35f, {30.f, 0.f, 10.f}, true},
+        {"BelowTheFloor", 0.35f, {2.25f, -3.f, 10.f}, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Log::ClearHistory();
+        NavMeshInput in = TwoRooms();
+        in.doors[0] = NavDoorArea::Box(kWestDoor, r.westDoorCentre, 1.5f, 1.f);
+        NavBuildConfig config;
+        config.agentRadius = r.agentRadius;
+        NavMesh mesh;
+        ASSERT_TRUE(mesh.Build(in, config));
+        EXPECT_EQ(mesh.DoorPolygonCount(kWestDoor) > 0, std::string(r.name) == "Fits");
+        EXPECT_EQ(Log::Contains("door 1 covers no walkable floor"), r.warns) << testing::PrintToString(Log::History());
+    }
+}
+
 // ---- obstacles ----
 
 // A hall with a crate every 2 units, 20 x 20 of them: a watershed region enclosing all 400 as

@@ -84,7 +84,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint64_t hash = dr::NavMesh::InputHash(Level(), {});
-    WriteFile(CachePath(), dr::NavMesh::CacheFileBytes(hash, std::vector<unsigned char>(data, data + size)));
+    const std::vector<unsigned char> tile(data, data + size);
+    // Data refused even inside a box far larger than the level is refused by the reader too
+    // (its box is the level's); only the rest costs a file and a build, which keeps the rate up.
+    if (dr::NavMesh::CheckTileData(tile, dr::Vec3(-100.f), dr::Vec3(100.f))) return 0;
+    WriteFile(CachePath(), dr::NavMesh::CacheFileBytes(hash, tile));
     dr::NavMesh mesh;
     if (!mesh.Build(Level(), {}, CachePath()) || !mesh.LoadedFromCache()) return 0;
     // An accepted file must answer every query safely, here and at points round the level.

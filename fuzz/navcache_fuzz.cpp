@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "engine/nav/NavMesh.h"
@@ -85,9 +86,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint64_t hash = dr::NavMesh::InputHash(Level(), {});
     const std::vector<unsigned char> tile(data, data + size);
-    // Data refused even inside a box far larger than the level is refused by the reader too
-    // (its box is the level's); only the rest costs a file and a build, which keeps the rate up.
-    if (dr::NavMesh::CheckTileData(tile, dr::Vec3(-100.f), dr::Vec3(100.f))) return 0;
+    // Data the checks refuse is refused by the reader the same way (it is given the same box);
+    // only the rest costs a file, a read and a build, which keeps the rate up.
+    static const auto box = [] {
+        std::pair<dr::Vec3, dr::Vec3> b;
+        dr::NavMesh::CacheBounds(Level(), {}, b.first, b.second);
+        return b;
+    }();
+    if (dr::NavMesh::CheckTileData(tile, box.first, box.second)) return 0;
     WriteFile(CachePath(), dr::NavMesh::CacheFileBytes(hash, tile));
     dr::NavMesh mesh;
     if (!mesh.Build(Level(), {}, CachePath()) || !mesh.LoadedFromCache()) return 0;

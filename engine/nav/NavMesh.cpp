@@ -249,15 +249,22 @@ std::optional<std::string> NavMesh::CheckTileData(const std::vector<unsigned cha
             if (!back) return name + " and its neighbour " + std::to_string(n - 1) + " do not share their edge";
         }
         const auto d = At<dtPolyDetail>(data, size_t(detailMeshesAt) + size_t(i) * sizeof(dtPolyDetail));
+        // Detour's nearest-point query needs at least one triangle per polygon.
+        if (d.triCount == 0) return name + " has no detail triangles";
         if (uint64_t(d.vertBase) + d.vertCount > uint64_t(h.detailVertCount) ||
             uint64_t(d.triBase) + d.triCount > uint64_t(h.detailTriCount))
             return name + " has a detail mesh outside the tile's";
+        bool outline = false;
         for (unsigned t = 0; t < d.triCount; ++t) {
             const size_t at = size_t(detailTrisAt) + (size_t(d.triBase) + t) * 4;
             for (int k = 0; k < 3; ++k)
                 if (data[at + size_t(k)] >= p.vertCount + d.vertCount)
                     return name + " has a detail triangle corner past its vertices";
+            // Edge flags, two bits an edge: DT_DETAIL_EDGE_BOUNDARY marks the polygon's outline.
+            for (int e = 0; e < 3; ++e) outline = outline || ((data[at + 3] >> (2 * e)) & DT_DETAIL_EDGE_BOUNDARY) != 0;
         }
+        // The nearest point off a polygon is looked for along its outline's detail edges.
+        if (!outline) return name + " has no outline among its detail triangles";
     }
     // The tree is walked from the first node; leaves name polygons, other nodes skip forward.
     for (int i = 0; i < h.bvNodeCount; ++i) {
@@ -709,9 +716,9 @@ void WriteCache(const std::string& path, uint64_t hash, const std::vector<unsign
         Log::Warning("NavMesh: could not write the cache " + path + ": " + why);
 }
 
-// The box every coordinate of a mesh built from `in` lies in: the input's bounds, a cell or two
-// wider, and above them the clearance Recast adds over the highest floor.
-void CacheBounds(const NavMeshInput& in, const NavBuildConfig& c, Vec3& mn, Vec3& mx) {
+} // namespace
+
+void NavMesh::CacheBounds(const NavMeshInput& in, const NavBuildConfig& c, Vec3& mn, Vec3& mx) {
     mn = Vec3(std::numeric_limits<float>::max());
     mx = -mn;
     for (const Vec3& v : in.vertices) {
@@ -722,6 +729,8 @@ void CacheBounds(const NavMeshInput& in, const NavBuildConfig& c, Vec3& mn, Vec3
     mn -= Vec3(margin);
     mx += Vec3(margin, margin + 2.f * (c.agentHeight + c.cellHeight), margin);
 }
+
+namespace {
 
 } // namespace
 
@@ -738,7 +747,7 @@ bool NavMesh::Build(const NavMeshInput& input, const NavBuildConfig& config, con
     const uint64_t hash = cachePath.empty() ? 0 : InputHash(input, config);
     if (!cachePath.empty()) {
         Vec3 boundsMin, boundsMax;
-        CacheBounds(input, config, boundsMin, boundsMax);
+        NavMesh::CacheBounds(input, config, boundsMin, boundsMax);
         if (auto cached = ReadCache(cachePath, hash, boundsMin, boundsMax)) {
             if (m_impl->Adopt(*cached, input)) {
                 m_impl->fromCache = true;

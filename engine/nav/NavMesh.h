@@ -138,6 +138,9 @@ public:
     // [boundsMin, boundsMax], every index inside its tile (polygon corners and neighbours,
     // detail meshes and triangles, the bounding-volume tree), no off-mesh connections. The
     // reason it is refused, or nothing when it can be used.
+    // The box CheckTileData is given for a cache of this input: the input's bounds, a cell or
+    // two wider, and above them the clearance Recast adds over the highest floor.
+    static void CacheBounds(const NavMeshInput& input, const NavBuildConfig& config, Vec3& min, Vec3& max);
     static std::optional<std::string> CheckTileData(const std::vector<unsigned char>& data, const Vec3& boundsMin,
                                                     const Vec3& boundsMax);
 

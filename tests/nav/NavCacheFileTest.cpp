@@ -103,6 +103,19 @@ const CraftedCase kCrafted[] = {
          t.set(t.details(), d);
      },
      "has a detail mesh outside the tile's"},
+    {"PolygonWithoutDetailTriangles",
+     [](Tile& t) {
+         dtPolyDetail d = t.get<dtPolyDetail>(t.details() + sizeof(dtPolyDetail));
+         d.triCount = 0;
+         t.set(t.details() + sizeof(dtPolyDetail), d);
+     },
+     "polygon 1 has no detail triangles"},
+    {"DetailTrianglesWithoutAnOutline",
+     [](Tile& t) {
+         const dtPolyDetail d = t.get<dtPolyDetail>(t.details());
+         for (unsigned i = 0; i < d.triCount; ++i) t.data[t.detailTris() + (d.triBase + i) * 4 + 3] = 0;
+     },
+     "polygon 0 has no outline among its detail triangles"},
     {"DetailTriangleCornerPastItsVertices", [](Tile& t) { t.data[t.detailTris() + 1] = 250; }, "detail triangle corner past its vertices"},
     {"TreeLeafPastThePolygons",
      [](Tile& t) {

@@ -97,10 +97,14 @@ public:
                                 const Vec3& boundsMin, const Vec3& boundsMax);
     // The model-space bounds of a model's primitives (zero for none).
     static void ModelBounds(const Model& model, Vec3& min, Vec3& max);
+    // Navigation cache files kept per plan name (one per content: other checkouts, edits).
+    static constexpr size_t kNavCacheFilesPerPlan = 4;
 
 private:
-    // The navigation cache file of this plan in the engine's CacheFolder; empty when it has none.
-    std::string NavCachePath() const;
+    // The navigation cache file of this plan's navigation input (of that hash) in the engine's
+    // CacheFolder; empty when it has none. Older files of the plan's name beyond the newest
+    // kNavCacheFilesPerPlan are removed.
+    std::string NavCachePath(uint64_t inputHash) const;
     void MakeProps(NavMeshInput& input);
     LevelPlan m_plan;
     std::vector<LevelPropObject> m_props;

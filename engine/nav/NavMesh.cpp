@@ -411,7 +411,7 @@ std::vector<unsigned char> NavMesh::Impl::BuildTileData(const NavMeshInput& in, 
                 const float px = chf->bmin[0] + (float(x) + 0.5f) * chf->cs, pz = chf->bmin[2] + (float(z) + 0.5f) * chf->cs;
                 if (DistanceToFootprint(door.footprint, px, pz) > 0.f) continue;
                 const rcCompactCell& cell = chf->cells[x + z * chf->width];
-                for (unsigned i = cell.index; i < cell.index + cell.count; ++i) {
+                for (unsigned i = cell.index; i < cell.index + unsigned(cell.count); ++i) {
                     const float y = chf->bmin[1] + float(chf->spans[i].y) * chf->ch;
                     if (chf->areas[i] != RC_NULL_AREA && y >= door.minY && y <= door.maxY) doorFloor[d] = true;
                 }

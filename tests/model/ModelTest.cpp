@@ -200,7 +200,9 @@ TEST(ModelNodes, SiblingsOfOneNameGetNamesOfTheirOwn) {
     ASSERT_TRUE(Model::Parse(MakeGltf(s), "models/Same.gltf", m, error)) << error;
     std::set<std::string> names;
     for (const ModelNode& n : m.nodes)
-        if (n.parent < 0) EXPECT_TRUE(names.insert(n.name).second) << n.name << " twice among the roots";
+        if (n.parent < 0) {
+            EXPECT_TRUE(names.insert(n.name).second) << n.name << " twice among the roots";
+        }
     EXPECT_EQ(names.size(), size_t(s.flat) + 2);
     EXPECT_TRUE(names.count("Same"));
     // Long names: the paths of a deep chain of them stay within their budget, or it is refused.

@@ -321,7 +321,9 @@ TEST_P(PlantedNavCache, NeverBlocksNorWritesThroughIt) {
     NavMesh mesh;
     ASSERT_TRUE(mesh.Build(TwoRooms(), {}, cache.string())) << "a special file only costs the rebuild";
     EXPECT_FALSE(mesh.LoadedFromCache());
-    if (*GetParam().reason) EXPECT_TRUE(Log::Contains(GetParam().reason)) << testing::PrintToString(Log::History());
+    if (*GetParam().reason) {
+        EXPECT_TRUE(Log::Contains(GetParam().reason)) << testing::PrintToString(Log::History());
+    }
     EXPECT_EQ(ReadAll(victim), "the player's own file\n") << "nothing was written through a link";
     EXPECT_TRUE(fs::is_regular_file(victim));
     if (fs::is_directory(cache)) return; // nothing can replace a folder; it stays as it was

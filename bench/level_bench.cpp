@@ -159,9 +159,7 @@ BENCHMARK(BM_BuildFurnishedLevelNav)
     ->Args({300, 4, 0})
     ->Args({300, 1, 1})
     ->Args({512, 1, 1})
-    ->Args({899, 1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,7 +7,22 @@
 
 namespace dr {
 
-Object::~Object() = default;
+Object::~Object() {
+    // The subtree goes without recursion (a chain of thousands of objects, such as a model's
+    // bones, would otherwise take a stack frame per level), in the order recursion would take:
+    // an object's components, then its children's, first child first.
+    m_components.clear();
+    std::vector<std::unique_ptr<Object>> stack;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) stack.push_back(std::move(*it));
+    m_children.clear();
+    while (!stack.empty()) {
+        std::unique_ptr<Object> o = std::move(stack.back());
+        stack.pop_back();
+        o->m_components.clear();
+        for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it) stack.push_back(std::move(*it));
+        o->m_children.clear();
+    }
+}
 
 void Object::SetTag(std::string tag) { m_tag = std::move(tag); }
 

@@ -187,12 +187,18 @@ void Scene::DeactivateComponent(Component* c) {
     c->OnDisable();
 }
 
-void Scene::CollectComponents(Object* o, std::vector<Component*>& out, bool activeOnly) const {
-    if (activeOnly && !o->m_activeInHierarchy) return;
-    for (auto& c : o->m_components)
-        if (!c->m_destroyed) out.push_back(c.get());
-    for (auto& child : o->m_children)
-        if (!child->m_destroyed) CollectComponents(child.get(), out, activeOnly);
+void Scene::CollectComponents(Object* root, std::vector<Component*>& out, bool activeOnly) const {
+    // Depth first in scene order, without recursion (object trees can be deep).
+    std::vector<Object*> stack{root};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (activeOnly && !o->m_activeInHierarchy) continue;
+        for (auto& c : o->m_components)
+            if (!c->m_destroyed) out.push_back(c.get());
+        for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it)
+            if (!(*it)->m_destroyed) stack.push_back(it->get());
+    }
 }
 
 void Scene::RefreshActive(Object* root, bool parentActive) {
@@ -327,11 +333,11 @@ void Scene::DestroyObjectNow(Object* o, bool detach) {
     CollectComponents(o, comps, false);
     for (Component* c : comps)
         if (c->m_live) DeactivateComponent(c);
-    std::function<void(Object*)> mark = [&](Object* x) {
-        x->m_destroyed = true;
-        for (auto& child : x->m_children) mark(child.get());
-    };
-    mark(o);
+    // The subtree's objects, without recursion.
+    std::vector<Object*> subtree{o};
+    for (size_t i = 0; i < subtree.size(); ++i)
+        for (auto& child : subtree[i]->m_children) subtree.push_back(child.get());
+    for (Object* x : subtree) x->m_destroyed = true;
     std::vector<Component*> withFrames;
     for (Component* c : comps) {
         m_scheduler.StopAll(c);
@@ -350,12 +356,14 @@ void Scene::DestroyObjectNow(Object* o, bool detach) {
         }
     if (anyFrame) m_frameListDirty = true;
     std::erase_if(m_startQueue, [](Component* c) { return c->m_destroyed; });
-    std::function<void(Object*)> endLife = [&](Object* x) {
+    // Again: OnDestroy may have made objects under it.
+    subtree.assign(1, o);
+    for (size_t i = 0; i < subtree.size(); ++i)
+        for (auto& child : subtree[i]->m_children) subtree.push_back(child.get());
+    for (Object* x : subtree) {
         x->m_life.End();
         x->m_activeInHierarchy = false;
-        for (auto& child : x->m_children) endLife(child.get());
-    };
-    endLife(o);
+    }
     if (detach) {
         auto& list = o->SiblingList();
         auto it = std::find_if(list.begin(), list.end(), [o](auto& p) { return p.get() == o; });

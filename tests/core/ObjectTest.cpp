@@ -1,6 +1,7 @@
 // Scene objects: hierarchy, transforms in our frame, look-ups.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,52 @@ TEST_F(ObjectTest, LookUpsKeepSceneOrderWhateverOrderTheComponentsWereMadeIn) {
         EXPECT_EQ(every, (std::vector<std::string>{"c", "c", "a", "a2", "a1", "b", "b", "late", "hidden"}));
         EXPECT_EQ(s.FindFirst<OtherMarker>(), nullptr);
     }
+}
+
+// A chain of objects as deep as a model's bones may make: destroying it, however it goes, takes
+// no stack frame per level.
+TEST_F(ObjectTest, DeepChainsAreDestroyedWithoutRecursion) {
+    constexpr int kDepth = 100000;
+    const struct {
+        const char* how;
+        std::function<void(Object*)> destroy;
+    } rows[] = {
+        {"DestroyNow", [this](Object* root) { scene().DestroyNow(root); Frames(1); }},
+        {"Destroy", [this](Object* root) { scene().Destroy(root); Frames(1); }},
+        {"SceneClosed", [this](Object*) { Open([](Scene&) {}, "Next"); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        Open([](Scene&) {});
+        Object* root = scene().CreateObject("root");
+        Object* o = root;
+        for (int i = 1; i < kDepth; ++i) {
+            o = scene().CreateObject("n", o);
+            if (i % 1000 == 0) o->AddComponent<Marker>();
+        }
+        const Ref<Object> tip(o);
+        row.destroy(root);
+        EXPECT_FALSE(tip) << "the deepest object went with the rest";
+    }
+}
+
+// Without recursion, an object's subtree still goes in the order recursion takes: each
+// object's components, then its children's, first child first.
+TEST_F(ObjectTest, ASubtreeIsDestroyedParentFirstInSiblingOrder) {
+    static std::vector<std::string> gone;
+    struct Recorder : Component {
+        std::string tag;
+        ~Recorder() override { gone.push_back(tag); }
+    };
+    gone.clear();
+    Object* a = scene().CreateObject("a");
+    Object* b = scene().CreateObject("b", a);
+    Object* c = scene().CreateObject("c", a);
+    Object* d = scene().CreateObject("d", b);
+    for (auto [o, tag] : {std::pair{a, "a"}, {b, "b"}, {c, "c"}, {d, "d"}}) o->AddComponent<Recorder>()->tag = tag;
+    scene().DestroyNow(a);
+    Frames(1);
+    EXPECT_EQ(gone, (std::vector<std::string>{"a", "b", "d", "c"}));
 }
 
 } // namespace

@@ -20,8 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/prefs/Prefs.h"
-#include "game/general/GameControll.h"
-#include "game/general/GameSettings.h"
+#include "game/observe/RunView.h"
 
 namespace {
 
@@ -94,8 +93,9 @@ void Frame() {
         going = loop.turn(false);
     }
 
-    dr::Scene* scene = loop.engine->ActiveScene();
-    const bool playing = scene && scene->FindFirst<dr::GameControll>() != nullptr;
+    static const std::unique_ptr<dr::RunView> view = dr::ViewOfRun(*loop.engine);
+    const dr::RunPhase phase = view->Phase();
+    const bool playing = phase == dr::RunPhase::Intro || phase == dr::RunPhase::Playing;
     if (playing != g_playing) {
         g_playing = playing;
         EM_ASM({ if (Module.darkroomPlaying) Module.darkroomPlaying($0); }, playing ? 1 : 0);
@@ -148,8 +148,7 @@ int Run(PlatformLoop& loop) {
     // A phone's fill rate: in the browser the render scale is "auto" (picked by the renderer from
     // the measured frame time) until the player picks one in the settings.
     dr::Prefs& prefs = kept.engine->GetPrefs();
-    if (!prefs.HasKey(dr::GameSettings::kRenderScale))
-        prefs.SetFloat(dr::GameSettings::kRenderScale, dr::GameSettings::kAutoRenderScale);
+    if (!prefs.HasKey("RenderScale")) prefs.SetFloat("RenderScale", 0.f); // 0: auto
     EM_ASM({ Module.darkroomRunning = true; });
     // Animation frames; main's own stack stays where it is (objects the turn uses live there).
     emscripten_set_main_loop(Frame, 0, 1);

@@ -1,7 +1,10 @@
 #include "game/general/GameControll.h"
 #include "engine/core/Registry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
@@ -87,6 +90,14 @@ DR_REGISTER(GameControll, c) {
     c.Field("m_cutsceneTextArea", &GameControll::m_cutsceneTextArea);
     c.Field("m_printSound", &GameControll::m_printSound);
     c.Field("m_printSpaceSound", &GameControll::m_printSpaceSound);
+    c.Field("m_gameOverFiguresText", &GameControll::m_gameOverFiguresText);
+    c.Field("m_gameOverFigures", &GameControll::m_gameOverFigures);
+    c.Field("m_gameOverXpKind", &GameControll::m_gameOverXpKind);
+    c.Field("m_gameWinFiguresText", &GameControll::m_gameWinFiguresText);
+    c.Field("m_gameWinFigures", &GameControll::m_gameWinFigures);
+    c.Field("m_gameWinXpKind", &GameControll::m_gameWinXpKind);
+    c.Field("m_deathFadeAnimName", &GameControll::m_deathFadeAnimName);
+    c.ContentCheck(&GameControll::CheckContent);
     c.Operation("ScreenFade", &GameControll::ScreenFade);
     c.Operation("SkipCutscene", &GameControll::SkipCutscene);
     c.Operation("PauseGame", &GameControll::PauseGame);
@@ -95,6 +106,7 @@ DR_REGISTER(GameControll, c) {
     c.Operation("GameWin", &GameControll::GameWin);
     c.Operation("ResetPlayerStates", &GameControll::ResetPlayerStates);
     c.Operation("MainMenuExit", &GameControll::MainMenuExit);
+    c.Operation("TryAgain", &GameControll::TryAgain);
     c.Operation("SetEnemyEyes", &GameControll::SetEnemyEyes);
     c.Operation("SetSecurityCameras", &GameControll::SetSecurityCameras);
     c.Operation("SetSecurityCamerasChange", &GameControll::SetSecurityCamerasChange);
@@ -210,6 +222,7 @@ void GameControll::OnStart() {
 }
 
 void GameControll::OnFrame() {
+    if (!m_won && !m_dying) m_runTime += GetTime().deltaTime;
     UpdateInput();
     UpdateHud();
     PrintCutscene();
@@ -359,8 +372,9 @@ void GameControll::ScreenFade(int mode) {
 
 Sequence GameControll::DeathFadeSequence(float killTime) {
     co_await WaitSeconds(killTime);
-    if (fadeScreen) fadeScreen->Play(fadeInAnimName);
-    StartSequence(GameOverSequence(fadeInAnimName));
+    const std::string& clip = m_deathFadeAnimName.empty() ? fadeInAnimName : m_deathFadeAnimName;
+    if (fadeScreen) fadeScreen->Play(clip);
+    StartSequence(GameOverSequence(clip));
 }
 
 Sequence GameControll::GameOverSequence(std::string name) {
@@ -368,11 +382,15 @@ Sequence GameControll::GameOverSequence(std::string name) {
     GameOver();
 }
 
-void GameControll::GameOver() { Show(gameOverPanel, true); }
+void GameControll::GameOver() {
+    if (m_gameOverFiguresText) m_gameOverFiguresText->text = EndFigures(m_gameOverFigures, m_gameOverXpKind);
+    Show(gameOverPanel, true);
+}
 
 void GameControll::GameWin() {
     m_won = true;
     Show(gameControllPanel, false);
+    if (m_gameWinFiguresText) m_gameWinFiguresText->text = EndFigures(m_gameWinFigures, m_gameWinXpKind);
     Show(gameWinPanel, true);
     if (player) {
         player->locked = true;
@@ -400,18 +418,69 @@ void GameControll::MainMenuExit(int kind) {
         prefs.SetInt("CollectedPictures", m_currenPicturestCount);
         // Our own key beside the booked result, so the menu can tell an escape from a death.
         prefs.SetInt("RunEnding", kind);
-        // A 32-bit product, as float, times the multiplier in float; halves go to the even side.
-        int32_t product = static_cast<int32_t>(static_cast<uint32_t>(m_currenPicturestCount) *
-                                               static_cast<uint32_t>(kind == 1 ? 100 : 250));
-        float value = std::nearbyint(m_xpMultiplier * static_cast<float>(product));
-        // Beyond what the key's 32 bits hold (a designer's absurd multiplier), keep the nearest end.
-        if (!(value >= -2147483648.f)) value = -2147483648.f;
-        if (value >= 2147483648.f) value = 2147483520.f;
-        prefs.SetInt("PLUS_XP", static_cast<int32_t>(value));
+        prefs.SetInt("PLUS_XP", EarnedXp(kind));
     }
     prefs.SetString("GameLevel", m_mainMenuSceneName);
     handOver.Commit();
     GetEngine().Scenes().LoadScene(m_loadingSceneName);
+}
+
+int GameControll::EarnedXp(int kind) const {
+    if (kind != 1 && kind != 2) return 0;
+    // A 32-bit product, as float, times the multiplier in float; halves go to the even side.
+    int32_t product = static_cast<int32_t>(static_cast<uint32_t>(m_currenPicturestCount) *
+                                           static_cast<uint32_t>(kind == 1 ? 100 : 250));
+    float value = std::nearbyint(m_xpMultiplier * static_cast<float>(product));
+    // Beyond what the key's 32 bits hold (a designer's absurd multiplier), keep the nearest end.
+    if (!(value >= -2147483648.f)) value = -2147483648.f;
+    if (value >= 2147483648.f) value = 2147483520.f;
+    return static_cast<int32_t>(value);
+}
+
+void GameControll::TryAgain() {
+    Prefs& prefs = GetEngine().GetPrefs();
+    {
+        // The same choice the menu's start hands over, whole: this level, and the enemy set and
+        // difficulty this run was started with (absent keys were read as 0). No result is written.
+        Prefs::Transaction choice(prefs);
+        prefs.SetInt("EnemyMode", prefs.HasKey("EnemyMode") ? prefs.GetInt("EnemyMode") : 0);
+        prefs.SetString("GameLevel", GetScene().Name());
+        prefs.SetInt("GameDifficulty", prefs.HasKey("GameDifficulty") ? prefs.GetInt("GameDifficulty") : 0);
+    }
+    GetEngine().Scenes().LoadScene(m_loadingSceneName);
+}
+
+std::string GameControll::EndFigures(const std::string& format, int xpKind) const {
+    const int seconds = static_cast<int>(std::floor(std::max(m_runTime, 0.f)));
+    char time[32];
+    std::snprintf(time, sizeof time, "%d:%02d", seconds / 60, seconds % 60);
+    const std::pair<const char*, std::string> fields[] = {
+        {"{found}", std::to_string(m_currenPicturestCount)},
+        {"{needed}", std::to_string(m_needPicturesCount)},
+        {"{time}", time},
+        {"{xp}", std::to_string(EarnedXp(xpKind))},
+    };
+    std::string out;
+    for (size_t i = 0; i < format.size();) {
+        bool replaced = false;
+        for (const auto& [name, value] : fields) {
+            const size_t n = std::char_traits<char>::length(name);
+            if (format.compare(i, n, name) == 0) {
+                out += value;
+                i += n;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += format[i++];
+    }
+    return out;
+}
+
+std::string GameControll::CheckContent(const GameControll& c) {
+    if (c.m_gameOverXpKind != 1 && c.m_gameOverXpKind != 2) return "m_gameOverXpKind is not 1 or 2";
+    if (c.m_gameWinXpKind != 1 && c.m_gameWinXpKind != 2) return "m_gameWinXpKind is not 1 or 2";
+    return {};
 }
 
 } // namespace dr

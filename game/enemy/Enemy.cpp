@@ -36,6 +36,7 @@ DR_REGISTER(Enemy, c) {
     c.Field("killDistance", &Enemy::killDistance);
     c.Field("playerKillPos", &Enemy::playerKillPos);
     c.Field("playerLookSpeed", &Enemy::playerLookSpeed);
+    c.Field("killLookOffset", &Enemy::killLookOffset);
     c.Field("m_enemyHeadCamera", &Enemy::m_enemyHeadCamera);
     c.Field("footSteps", &Enemy::footSteps);
     c.Field("catchSound", &Enemy::catchSound);
@@ -409,12 +410,14 @@ bool Enemy::PlayerInSight() const {
     return m_sightRay.hitPlayer;
 }
 
+Vec3 Enemy::KillLookPoint() const { return head->Position() + GetObject().Rotation() * killLookOffset; }
+
 void Enemy::TurnAndPull(float dt, Quat& enemyFacing, Quat& playerFacing, Quat& target) {
     Object& camera = *m_player->cameraTransform;
     Object& player = m_player->GetObject();
     Object& self = GetObject();
     const float step = playerLookSpeed * dt;
-    target = FacingOr(head->Position() - camera.Position(), camera.Rotation());
+    target = FacingOr(KillLookPoint() - camera.Position(), camera.Rotation());
     camera.SetRotation(RotateTowards(camera.Rotation(), target, step));
     player.SetPosition(SlerpVector(player.Position(), playerKillPos->Position(), Clamp01(10.f * dt)));
     const Vec3 p = player.Position(), e = self.Position();
@@ -446,7 +449,7 @@ void Enemy::CatchAndKill() {
             GetObject().SetRotation(enemyFacing);
             player.SetPosition(playerKillPos->Position());
             player.SetRotation(playerFacing);
-            camera.SetRotation(FacingOr(head->Position() - camera.Position(), camera.Rotation()));
+            camera.SetRotation(FacingOr(KillLookPoint() - camera.Position(), camera.Rotation()));
             animator->SetBool(kKillPlayer, true);
             m_killState = 2;
             m_player->CatchPlayer(2);

@@ -62,6 +62,9 @@ public:
     float killDistance = 1.2f;       // reach of the catch
     Object* playerKillPos = nullptr; // where the player is held during the kill
     float playerLookSpeed = 180.f;   // degrees per second during the kill
+    // Where the caught player's camera looks during the kill: this offset from the head, in the
+    // enemy's own axes (below the head's middle puts the eyes high on the screen); 0: the head.
+    Vec3 killLookOffset{0.f};
     Object* m_enemyHeadCamera = nullptr; // the camera the enemy-eyes view looks through
     std::vector<AudioClipPtr> footSteps; // carried, not played
     AudioClipPtr catchSound;
@@ -83,6 +86,8 @@ public:
     BehaviourState State() const;
     static const char* StateName(BehaviourState s);
     int KillState() const { return m_killState; }
+    // The point the caught player's camera turns to: the head, moved by killLookOffset.
+    Vec3 KillLookPoint() const;
     // False when the scene content it needs was missing at creation (logged then).
     bool IsReady() const { return m_ready; }
     int CurrentWayPoint() const { return m_currentWayPoint; }

@@ -97,6 +97,8 @@ DR_REGISTER(GameControll, c) {
     c.Field("m_gameWinFigures", &GameControll::m_gameWinFigures);
     c.Field("m_gameWinXpKind", &GameControll::m_gameWinXpKind);
     c.Field("m_deathFadeAnimName", &GameControll::m_deathFadeAnimName);
+    c.Field("m_killHoldTime", &GameControll::m_killHoldTime);
+    c.Field("m_hideHudAtCatch", &GameControll::m_hideHudAtCatch);
     c.ContentCheck(&GameControll::CheckContent);
     c.Operation("ScreenFade", &GameControll::ScreenFade);
     c.Operation("SkipCutscene", &GameControll::SkipCutscene);
@@ -364,7 +366,7 @@ void GameControll::ScreenFade(int mode) {
         break;
     case 2:
         m_dying = true;
-        StartSequence(DeathFadeSequence(1.2f));
+        StartSequence(DeathFadeSequence(m_killHoldTime));
         break;
     default: break;
     }
@@ -405,6 +407,7 @@ void GameControll::ResetPlayerStates() {
     // kill is seen from there. Each branch is the closing half of its view's toggle.
     if (m_watchingEnemyEyes) SetEnemyEyes();
     if (m_watchingVidecams) SetSecurityCameras();
+    if (m_hideHudAtCatch) Show(gameControllPanel, false);
 }
 
 void GameControll::MainMenuExit(int kind) {
@@ -480,6 +483,7 @@ std::string GameControll::EndFigures(const std::string& format, int xpKind) cons
 std::string GameControll::CheckContent(const GameControll& c) {
     if (c.m_gameOverXpKind != 1 && c.m_gameOverXpKind != 2) return "m_gameOverXpKind is not 1 or 2";
     if (c.m_gameWinXpKind != 1 && c.m_gameWinXpKind != 2) return "m_gameWinXpKind is not 1 or 2";
+    if (!(c.m_killHoldTime >= 0.f)) return "m_killHoldTime is below 0";
     return {};
 }
 

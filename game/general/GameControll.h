@@ -110,6 +110,10 @@ public:
     // The clip of fadeScreen the death fade plays (a partial dim leaves the last frame seen
     // under the game-over panel); empty: fadeInAnimName.
     std::string m_deathFadeAnimName;
+    // Seconds the caught player looks at the enemy before the death fade starts.
+    float m_killHoldTime = 1.2f;
+    // The catch hides the free-play HUD (touch controls, tips, counters), so only the enemy is seen.
+    bool m_hideHudAtCatch = false;
 
     void OnCreate() override;
     void OnStart() override;

@@ -92,12 +92,12 @@ TEST_P(EndFigures, ThePanelShowsWhatItsExitBooks) {
         gc->GameWin();
     } else {
         gc->ScreenFade(2);
-        Frames(200);
+        for (int i = 0; i < 600 && !engine.ActiveScene()->FindPath("Canvas/GameOverPanel")->ActiveSelf(); ++i) Frames(1);
     }
     Object* panel = engine.ActiveScene()->FindPath(c.win ? "Canvas/GameWinPanel" : "Canvas/GameOverPanel");
     ASSERT_TRUE(panel->ActiveSelf());
     const std::string text = engine.ActiveScene()->FindPath(c.figures)->GetComponent<Text>()->text;
-    // The run's time is about 70 frames in: 0:01.
+    // The run's time stops at the death fade, about 70 frames in: 0:01.
     EXPECT_NE(text.find("Pictures 3 of 6"), std::string::npos) << text;
     EXPECT_NE(text.find("Time 0:01"), std::string::npos) << text;
 
@@ -139,7 +139,7 @@ TEST_P(TryAgain, ReplaysTheSameChoiceThroughTheLoadingScene) {
     Frames(70);
     gc->m_currenPicturestCount = 2;
     gc->ScreenFade(2);
-    Frames(200);
+    for (int i = 0; i < 600 && !engine.ActiveScene()->FindPath("Canvas/GameOverPanel")->ActiveSelf(); ++i) Frames(1);
     ASSERT_TRUE(engine.ActiveScene()->FindPath("Canvas/GameOverPanel")->ActiveSelf());
     Object* retry = engine.ActiveScene()->FindPath("Canvas/GameOverPanel/TryAgain");
     ASSERT_NE(retry, nullptr);

@@ -30,6 +30,7 @@ DR_REGISTER(Enemy, c) {
     c.Field("lostTime", &Enemy::lostTime);
     c.Field("patrolTime", &Enemy::patrolTime);
     c.Field("walkSpeed", &Enemy::walkSpeed);
+    c.Field("chaseSpeed", &Enemy::chaseSpeed);
     c.Field("seePlayer", &Enemy::seePlayer);
     c.Field("searchPlayer", &Enemy::searchPlayer);
     c.Field("alwaysSeePlayer", &Enemy::alwaysSeePlayer);
@@ -128,6 +129,7 @@ std::string Enemy::CheckContent(const Enemy& enemy) {
     need(enemy.GetComponent<AudioSource>() != nullptr, "an AudioSource on its object");
     need(enemy.head != nullptr, "head");
     need(enemy.playerKillPos != nullptr, "playerKillPos");
+    need(enemy.chaseSpeed >= 0.f, "a chaseSpeed of 0 or more");
     for (size_t i = 0; i < enemy.m_enemyHandsObjects.size(); ++i)
         need(enemy.m_enemyHandsObjects[i] != nullptr, "m_enemyHandsObjects[" + std::to_string(i) + "]");
     const PlayerController* player = ScenePlayer(scene);
@@ -178,6 +180,7 @@ void Enemy::MoveTo(const Vec3& position) {
 void Enemy::ResetPatrol() {
     m_searchTimer = 0.f;
     searchPlayer = false;
+    m_answeringCall = false;
     m_currentWayPoint = -1;
     m_searchPosition = Vec3(0.f);
     m_nearest = std::numeric_limits<float>::max(); // the next search starts afresh, wherever it is
@@ -196,6 +199,7 @@ void Enemy::CallEnemy(Vec3 position) {
     if (m_interactPoint) DropInteractPoint();
     m_searchPosition = position;
     searchPlayer = true;
+    m_answeringCall = true;
 }
 
 void Enemy::OnFrame() {
@@ -223,6 +227,7 @@ void Enemy::OnFrame() {
             m_searchPosition = m_player->GetObject().Position();
         }
         LookForPlayer();
+        if (chaseSpeed > 0.f) agent->speed = seePlayer || (searchPlayer && m_answeringCall) ? chaseSpeed : walkSpeed;
     }
     if (seePlayer && !m_enemyUsingPoint) {
         if (m_player->lockedByDying && agent->Enabled() && m_killState == 0) agent->SetEnabled(false);

@@ -56,6 +56,9 @@ public:
     float lostTime = 5.f;            // seconds; the enemy follows an unseen player for lostTime/2
     float patrolTime = 4.f;          // seconds at a patrol point; search timer start at a sighting
     float walkSpeed = 1.5f;          // given to the agent on creation
+    // The agent's speed while chasing and while answering a summons (walkSpeed otherwise);
+    // 0: walkSpeed all the time, the agent's speed is never touched after creation.
+    float chaseSpeed = 0.f;
     bool seePlayer = false;
     bool searchPlayer = false;
     bool alwaysSeePlayer = false;
@@ -146,6 +149,7 @@ private:
     float m_searchTimer = 0.f;
     float m_lostTimer = 0.f;
     int m_killState = 0;
+    bool m_answeringCall = false; // the search under way is a summons (CallEnemy)
     int m_currentWayPoint = -1;
     Vec3 m_searchPosition{0.f};
     // How near it has come to m_searchPosition, and since when it has come no nearer.

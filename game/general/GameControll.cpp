@@ -36,6 +36,7 @@ void DifficultyModes::Fields(RecordFields<DifficultyModes>& f) {
     f.Add("m_XP_Multiplayer", &DifficultyModes::m_XP_Multiplayer);
     f.Add("m_enemySeeDistance", &DifficultyModes::m_enemySeeDistance);
     f.Add("m_enemyMoveSpeed", &DifficultyModes::m_enemyMoveSpeed);
+    f.Add("m_enemyChaseSpeed", &DifficultyModes::m_enemyChaseSpeed);
     f.Add("m_enemyLostTime", &DifficultyModes::m_enemyLostTime);
     f.Add("m_enemyFOV", &DifficultyModes::m_enemyFOV);
 }
@@ -193,6 +194,7 @@ void GameControll::LoadGameSettings() {
         e->enemyFOV = r.m_enemyFOV;
         e->lostTime = r.m_enemyLostTime;
         e->walkSpeed = r.m_enemyMoveSpeed;
+        if (r.m_enemyChaseSpeed > 0.f) e->chaseSpeed = r.m_enemyChaseSpeed;
         m_xpMultiplier = r.m_XP_Multiplayer;
     }
 }

@@ -39,6 +39,7 @@ struct DifficultyModes {
     float m_enemyMoveSpeed = 0.f;
     float m_enemyLostTime = 0.f;
     Vec2 m_enemyFOV{0.f};
+    float m_enemyChaseSpeed = 0.f; // copied to each enemy's chaseSpeed when above 0
     static void Fields(RecordFields<DifficultyModes>& f);
 };
 

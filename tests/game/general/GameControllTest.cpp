@@ -412,5 +412,36 @@ TEST_F(GameControllTest, RunTimeStopsAtTheEndOfTheRun) {
     }
 }
 
+// A difficulty's chase speed reaches the mode's enemies only when it is set: a record without
+// one (0) leaves each enemy's own, which an enemy already holding one keeps.
+TEST_F(GameControllTest, DifficultyChaseSpeedIsWrittenOnlyWhenSet) {
+    struct Row {
+        const char* name;
+        float recordChase;
+        float enemyOwn; // the enemy's chaseSpeed before the difficulty
+        float expected;
+    };
+    const Row rows[] = {{"Unset", 0.f, 0.f, 0.f}, {"UnsetKeepsTheEnemys", 0.f, 2.2f, 2.2f}, {"Set", 3.5f, 2.2f, 3.5f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        enemies.clear();
+        extraDifficulties = {{"run", 7, 1.f, 10.f, 2.f, 3.f, {0.f, 60.f}, r.recordChase}};
+        prefs().SetInt("GameDifficulty", 7);
+        Open([&](Scene& s) {
+            Object* o = s.CreateObject("enemy");
+            o->SetTag("Enemy");
+            Enemy* e = o->AddComponent<Enemy>();
+            e->chaseSpeed = r.enemyOwn;
+            enemies.push_back(e);
+            auto* g = s.CreateObject("controller")->AddComponent<GameControll>();
+            g->m_enemyModes = {{"one", 0, {e}}};
+            g->m_difficultyModes = extraDifficulties;
+        }, "Level");
+        ASSERT_EQ(enemies.size(), 1u);
+        EXPECT_FLOAT_EQ(enemies[0]->walkSpeed, 2.f);
+        EXPECT_FLOAT_EQ(enemies[0]->chaseSpeed, r.expected);
+    }
+}
+
 } // namespace
 } // namespace dr::test

@@ -16,6 +16,7 @@
 #include "game/general/StoredSetting.h"
 #include "game/general/Captions.h"
 #include "game/general/GameSettings.h"
+#include "game/general/HandOver.h"
 #include "game/mobile/TouchControlsVisibility.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneManager.h"
@@ -419,11 +420,11 @@ void GameControll::MainMenuExit(int kind) {
     // earlier run's gain under a fresh "ReturnFromGame".
     Prefs::Transaction handOver(prefs);
     if (kind == 1 || kind == 2) {
-        prefs.SetInt("ReturnFromGame", 1);
+        prefs.SetInt(handover::kReturnFromGame, 1);
         prefs.SetInt("CollectedPictures", m_currenPicturestCount);
         // Our own key beside the booked result, so the menu can tell an escape from a death.
         prefs.SetInt("RunEnding", kind);
-        prefs.SetInt("PLUS_XP", EarnedXp(kind));
+        prefs.SetInt(handover::kPlusXp, EarnedXp(kind));
     }
     prefs.SetString("GameLevel", m_mainMenuSceneName);
     if (!handOver.Commit()) {
@@ -451,6 +452,7 @@ int GameControll::EarnedXp(int kind) const {
 
 void GameControll::TryAgain() {
     Prefs& prefs = GetEngine().GetPrefs();
+    bool handedOver = false;
     {
         // The same choice the menu's start hands over, whole: this level, and the enemy set and
         // difficulty this run was started with (absent keys were read as 0). No result is written.
@@ -458,6 +460,12 @@ void GameControll::TryAgain() {
         prefs.SetInt("EnemyMode", prefs.HasKey("EnemyMode") ? prefs.GetInt("EnemyMode") : 0);
         prefs.SetString("GameLevel", GetScene().Name());
         prefs.SetInt("GameDifficulty", prefs.HasKey("GameDifficulty") ? prefs.GetInt("GameDifficulty") : 0);
+        handedOver = choice.Commit();
+    }
+    if (!handedOver) {
+        // As the menu's start: without the choice stored the loader could start another level.
+        Log::Error("GameControll: the run cannot start again, the choice could not be saved");
+        return;
     }
     GetEngine().Scenes().LoadScene(m_loadingSceneName);
 }

@@ -121,6 +121,8 @@ for size in 2400x1080 1280x720 640x360; do
     # The recorded catch with the skip tap moved for this size, stopped once the panel is up.
     sed "s/^5 \+tap [0-9]* [0-9]*/5 tap $skip/" "$here/tests/inputs/caught.input" > "$work/caught-$size.input"
     queue game-over 2390 --scene Level1 --seed 1 --input "$work/caught-$size.input"
+    # The same catch half a second into the kill's hold: the enemy's face, no HUD.
+    queue catch 2150 --scene Level1 --seed 1 --input "$work/caught-$size.input"
 
     # A won run: the autoplayer (seed 19) plays it at this size once to find the frame it presses
     # the win panel's Exit, then again up to that frame. (A recording does not replay at other

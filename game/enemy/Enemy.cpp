@@ -30,12 +30,14 @@ DR_REGISTER(Enemy, c) {
     c.Field("lostTime", &Enemy::lostTime);
     c.Field("patrolTime", &Enemy::patrolTime);
     c.Field("walkSpeed", &Enemy::walkSpeed);
+    c.Field("chaseSpeed", &Enemy::chaseSpeed);
     c.Field("seePlayer", &Enemy::seePlayer);
     c.Field("searchPlayer", &Enemy::searchPlayer);
     c.Field("alwaysSeePlayer", &Enemy::alwaysSeePlayer);
     c.Field("killDistance", &Enemy::killDistance);
     c.Field("playerKillPos", &Enemy::playerKillPos);
     c.Field("playerLookSpeed", &Enemy::playerLookSpeed);
+    c.Field("killLookOffset", &Enemy::killLookOffset);
     c.Field("m_enemyHeadCamera", &Enemy::m_enemyHeadCamera);
     c.Field("footSteps", &Enemy::footSteps);
     c.Field("catchSound", &Enemy::catchSound);
@@ -127,6 +129,7 @@ std::string Enemy::CheckContent(const Enemy& enemy) {
     need(enemy.GetComponent<AudioSource>() != nullptr, "an AudioSource on its object");
     need(enemy.head != nullptr, "head");
     need(enemy.playerKillPos != nullptr, "playerKillPos");
+    need(enemy.chaseSpeed >= 0.f, "a chaseSpeed of 0 or more");
     for (size_t i = 0; i < enemy.m_enemyHandsObjects.size(); ++i)
         need(enemy.m_enemyHandsObjects[i] != nullptr, "m_enemyHandsObjects[" + std::to_string(i) + "]");
     const PlayerController* player = ScenePlayer(scene);
@@ -177,6 +180,7 @@ void Enemy::MoveTo(const Vec3& position) {
 void Enemy::ResetPatrol() {
     m_searchTimer = 0.f;
     searchPlayer = false;
+    m_answeringCall = false;
     m_currentWayPoint = -1;
     m_searchPosition = Vec3(0.f);
     m_nearest = std::numeric_limits<float>::max(); // the next search starts afresh, wherever it is
@@ -195,6 +199,7 @@ void Enemy::CallEnemy(Vec3 position) {
     if (m_interactPoint) DropInteractPoint();
     m_searchPosition = position;
     searchPlayer = true;
+    m_answeringCall = true;
 }
 
 void Enemy::OnFrame() {
@@ -222,6 +227,7 @@ void Enemy::OnFrame() {
             m_searchPosition = m_player->GetObject().Position();
         }
         LookForPlayer();
+        if (chaseSpeed > 0.f) agent->speed = seePlayer || (searchPlayer && m_answeringCall) ? chaseSpeed : walkSpeed;
     }
     if (seePlayer && !m_enemyUsingPoint) {
         if (m_player->lockedByDying && agent->Enabled() && m_killState == 0) agent->SetEnabled(false);
@@ -409,12 +415,14 @@ bool Enemy::PlayerInSight() const {
     return m_sightRay.hitPlayer;
 }
 
+Vec3 Enemy::KillLookPoint() const { return head->Position() + GetObject().Rotation() * killLookOffset; }
+
 void Enemy::TurnAndPull(float dt, Quat& enemyFacing, Quat& playerFacing, Quat& target) {
     Object& camera = *m_player->cameraTransform;
     Object& player = m_player->GetObject();
     Object& self = GetObject();
     const float step = playerLookSpeed * dt;
-    target = FacingOr(head->Position() - camera.Position(), camera.Rotation());
+    target = FacingOr(KillLookPoint() - camera.Position(), camera.Rotation());
     camera.SetRotation(RotateTowards(camera.Rotation(), target, step));
     player.SetPosition(SlerpVector(player.Position(), playerKillPos->Position(), Clamp01(10.f * dt)));
     const Vec3 p = player.Position(), e = self.Position();
@@ -446,7 +454,7 @@ void Enemy::CatchAndKill() {
             GetObject().SetRotation(enemyFacing);
             player.SetPosition(playerKillPos->Position());
             player.SetRotation(playerFacing);
-            camera.SetRotation(FacingOr(head->Position() - camera.Position(), camera.Rotation()));
+            camera.SetRotation(FacingOr(KillLookPoint() - camera.Position(), camera.Rotation()));
             animator->SetBool(kKillPlayer, true);
             m_killState = 2;
             m_player->CatchPlayer(2);

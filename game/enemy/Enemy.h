@@ -56,12 +56,18 @@ public:
     float lostTime = 5.f;            // seconds; the enemy follows an unseen player for lostTime/2
     float patrolTime = 4.f;          // seconds at a patrol point; search timer start at a sighting
     float walkSpeed = 1.5f;          // given to the agent on creation
+    // The agent's speed while chasing and while answering a summons (walkSpeed otherwise);
+    // 0: walkSpeed all the time, the agent's speed is never touched after creation.
+    float chaseSpeed = 0.f;
     bool seePlayer = false;
     bool searchPlayer = false;
     bool alwaysSeePlayer = false;
     float killDistance = 1.2f;       // reach of the catch
     Object* playerKillPos = nullptr; // where the player is held during the kill
     float playerLookSpeed = 180.f;   // degrees per second during the kill
+    // Where the caught player's camera looks during the kill: this offset from the head, in the
+    // enemy's own axes (below the head's middle puts the eyes high on the screen); 0: the head.
+    Vec3 killLookOffset{0.f};
     Object* m_enemyHeadCamera = nullptr; // the camera the enemy-eyes view looks through
     std::vector<AudioClipPtr> footSteps; // carried, not played
     AudioClipPtr catchSound;
@@ -83,6 +89,8 @@ public:
     BehaviourState State() const;
     static const char* StateName(BehaviourState s);
     int KillState() const { return m_killState; }
+    // The point the caught player's camera turns to: the head, moved by killLookOffset.
+    Vec3 KillLookPoint() const;
     // False when the scene content it needs was missing at creation (logged then).
     bool IsReady() const { return m_ready; }
     int CurrentWayPoint() const { return m_currentWayPoint; }
@@ -141,6 +149,7 @@ private:
     float m_searchTimer = 0.f;
     float m_lostTimer = 0.f;
     int m_killState = 0;
+    bool m_answeringCall = false; // the search under way is a summons (CallEnemy)
     int m_currentWayPoint = -1;
     Vec3 m_searchPosition{0.f};
     // How near it has come to m_searchPosition, and since when it has come no nearer.

@@ -1,7 +1,10 @@
 #include "game/general/GameControll.h"
 #include "engine/core/Registry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
@@ -34,6 +37,7 @@ void DifficultyModes::Fields(RecordFields<DifficultyModes>& f) {
     f.Add("m_XP_Multiplayer", &DifficultyModes::m_XP_Multiplayer);
     f.Add("m_enemySeeDistance", &DifficultyModes::m_enemySeeDistance);
     f.Add("m_enemyMoveSpeed", &DifficultyModes::m_enemyMoveSpeed);
+    f.Add("m_enemyChaseSpeed", &DifficultyModes::m_enemyChaseSpeed);
     f.Add("m_enemyLostTime", &DifficultyModes::m_enemyLostTime);
     f.Add("m_enemyFOV", &DifficultyModes::m_enemyFOV);
 }
@@ -88,6 +92,16 @@ DR_REGISTER(GameControll, c) {
     c.Field("m_cutsceneTextArea", &GameControll::m_cutsceneTextArea);
     c.Field("m_printSound", &GameControll::m_printSound);
     c.Field("m_printSpaceSound", &GameControll::m_printSpaceSound);
+    c.Field("m_gameOverFiguresText", &GameControll::m_gameOverFiguresText);
+    c.Field("m_gameOverFigures", &GameControll::m_gameOverFigures);
+    c.Field("m_gameOverXpKind", &GameControll::m_gameOverXpKind);
+    c.Field("m_gameWinFiguresText", &GameControll::m_gameWinFiguresText);
+    c.Field("m_gameWinFigures", &GameControll::m_gameWinFigures);
+    c.Field("m_gameWinXpKind", &GameControll::m_gameWinXpKind);
+    c.Field("m_deathFadeAnimName", &GameControll::m_deathFadeAnimName);
+    c.Field("m_killHoldTime", &GameControll::m_killHoldTime);
+    c.Field("m_hideHudAtCatch", &GameControll::m_hideHudAtCatch);
+    c.ContentCheck(&GameControll::CheckContent);
     c.Operation("ScreenFade", &GameControll::ScreenFade);
     c.Operation("SkipCutscene", &GameControll::SkipCutscene);
     c.Operation("PauseGame", &GameControll::PauseGame);
@@ -96,6 +110,7 @@ DR_REGISTER(GameControll, c) {
     c.Operation("GameWin", &GameControll::GameWin);
     c.Operation("ResetPlayerStates", &GameControll::ResetPlayerStates);
     c.Operation("MainMenuExit", &GameControll::MainMenuExit);
+    c.Operation("TryAgain", &GameControll::TryAgain);
     c.Operation("SetEnemyEyes", &GameControll::SetEnemyEyes);
     c.Operation("SetSecurityCameras", &GameControll::SetSecurityCameras);
     c.Operation("SetSecurityCamerasChange", &GameControll::SetSecurityCamerasChange);
@@ -180,6 +195,7 @@ void GameControll::LoadGameSettings() {
         e->enemyFOV = r.m_enemyFOV;
         e->lostTime = r.m_enemyLostTime;
         e->walkSpeed = r.m_enemyMoveSpeed;
+        if (r.m_enemyChaseSpeed > 0.f) e->chaseSpeed = r.m_enemyChaseSpeed;
         m_xpMultiplier = r.m_XP_Multiplayer;
     }
 }
@@ -211,6 +227,7 @@ void GameControll::OnStart() {
 }
 
 void GameControll::OnFrame() {
+    if (!m_won && !m_dying) m_runTime += GetTime().deltaTime;
     UpdateInput();
     UpdateHud();
     PrintCutscene();
@@ -352,7 +369,7 @@ void GameControll::ScreenFade(int mode) {
         break;
     case 2:
         m_dying = true;
-        StartSequence(DeathFadeSequence(1.2f));
+        StartSequence(DeathFadeSequence(m_killHoldTime));
         break;
     default: break;
     }
@@ -360,8 +377,9 @@ void GameControll::ScreenFade(int mode) {
 
 Sequence GameControll::DeathFadeSequence(float killTime) {
     co_await WaitSeconds(killTime);
-    if (fadeScreen) fadeScreen->Play(fadeInAnimName);
-    StartSequence(GameOverSequence(fadeInAnimName));
+    const std::string& clip = m_deathFadeAnimName.empty() ? fadeInAnimName : m_deathFadeAnimName;
+    if (fadeScreen) fadeScreen->Play(clip);
+    StartSequence(GameOverSequence(clip));
 }
 
 Sequence GameControll::GameOverSequence(std::string name) {
@@ -369,11 +387,15 @@ Sequence GameControll::GameOverSequence(std::string name) {
     GameOver();
 }
 
-void GameControll::GameOver() { Show(gameOverPanel, true); }
+void GameControll::GameOver() {
+    if (m_gameOverFiguresText) m_gameOverFiguresText->text = EndFigures(m_gameOverFigures, m_gameOverXpKind);
+    Show(gameOverPanel, true);
+}
 
 void GameControll::GameWin() {
     m_won = true;
     Show(gameControllPanel, false);
+    if (m_gameWinFiguresText) m_gameWinFiguresText->text = EndFigures(m_gameWinFigures, m_gameWinXpKind);
     Show(gameWinPanel, true);
     if (player) {
         player->locked = true;
@@ -388,6 +410,7 @@ void GameControll::ResetPlayerStates() {
     // kill is seen from there. Each branch is the closing half of its view's toggle.
     if (m_watchingEnemyEyes) SetEnemyEyes();
     if (m_watchingVidecams) SetSecurityCameras();
+    if (m_hideHudAtCatch) Show(gameControllPanel, false);
 }
 
 void GameControll::MainMenuExit(int kind) {
@@ -401,14 +424,7 @@ void GameControll::MainMenuExit(int kind) {
         prefs.SetInt("CollectedPictures", m_currenPicturestCount);
         // Our own key beside the booked result, so the menu can tell an escape from a death.
         prefs.SetInt("RunEnding", kind);
-        // A 32-bit product, as float, times the multiplier in float; halves go to the even side.
-        int32_t product = static_cast<int32_t>(static_cast<uint32_t>(m_currenPicturestCount) *
-                                               static_cast<uint32_t>(kind == 1 ? 100 : 250));
-        float value = std::nearbyint(m_xpMultiplier * static_cast<float>(product));
-        // Beyond what the key's 32 bits hold (a designer's absurd multiplier), keep the nearest end.
-        if (!(value >= -2147483648.f)) value = -2147483648.f;
-        if (value >= 2147483648.f) value = 2147483520.f;
-        prefs.SetInt(handover::kPlusXp, static_cast<int32_t>(value));
+        prefs.SetInt(handover::kPlusXp, EarnedXp(kind));
     }
     prefs.SetString("GameLevel", m_mainMenuSceneName);
     if (!handOver.Commit()) {
@@ -420,6 +436,72 @@ void GameControll::MainMenuExit(int kind) {
         return;
     }
     GetEngine().Scenes().LoadScene(m_loadingSceneName);
+}
+
+int GameControll::EarnedXp(int kind) const {
+    if (kind != 1 && kind != 2) return 0;
+    // A 32-bit product, as float, times the multiplier in float; halves go to the even side.
+    int32_t product = static_cast<int32_t>(static_cast<uint32_t>(m_currenPicturestCount) *
+                                           static_cast<uint32_t>(kind == 1 ? 100 : 250));
+    float value = std::nearbyint(m_xpMultiplier * static_cast<float>(product));
+    // Beyond what the key's 32 bits hold (a designer's absurd multiplier), keep the nearest end.
+    if (!(value >= -2147483648.f)) value = -2147483648.f;
+    if (value >= 2147483648.f) value = 2147483520.f;
+    return static_cast<int32_t>(value);
+}
+
+void GameControll::TryAgain() {
+    Prefs& prefs = GetEngine().GetPrefs();
+    bool handedOver = false;
+    {
+        // The same choice the menu's start hands over, whole: this level, and the enemy set and
+        // difficulty this run was started with (absent keys were read as 0). No result is written.
+        Prefs::Transaction choice(prefs);
+        prefs.SetInt("EnemyMode", prefs.HasKey("EnemyMode") ? prefs.GetInt("EnemyMode") : 0);
+        prefs.SetString("GameLevel", GetScene().Name());
+        prefs.SetInt("GameDifficulty", prefs.HasKey("GameDifficulty") ? prefs.GetInt("GameDifficulty") : 0);
+        handedOver = choice.Commit();
+    }
+    if (!handedOver) {
+        // As the menu's start: without the choice stored the loader could start another level.
+        Log::Error("GameControll: the run cannot start again, the choice could not be saved");
+        return;
+    }
+    GetEngine().Scenes().LoadScene(m_loadingSceneName);
+}
+
+std::string GameControll::EndFigures(const std::string& format, int xpKind) const {
+    const int seconds = static_cast<int>(std::floor(std::max(m_runTime, 0.f)));
+    char time[32];
+    std::snprintf(time, sizeof time, "%d:%02d", seconds / 60, seconds % 60);
+    const std::pair<const char*, std::string> fields[] = {
+        {"{found}", std::to_string(m_currenPicturestCount)},
+        {"{needed}", std::to_string(m_needPicturesCount)},
+        {"{time}", time},
+        {"{xp}", std::to_string(EarnedXp(xpKind))},
+    };
+    std::string out;
+    for (size_t i = 0; i < format.size();) {
+        bool replaced = false;
+        for (const auto& [name, value] : fields) {
+            const size_t n = std::char_traits<char>::length(name);
+            if (format.compare(i, n, name) == 0) {
+                out += value;
+                i += n;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += format[i++];
+    }
+    return out;
+}
+
+std::string GameControll::CheckContent(const GameControll& c) {
+    if (c.m_gameOverXpKind != 1 && c.m_gameOverXpKind != 2) return "m_gameOverXpKind is not 1 or 2";
+    if (c.m_gameWinXpKind != 1 && c.m_gameWinXpKind != 2) return "m_gameWinXpKind is not 1 or 2";
+    if (!(c.m_killHoldTime >= 0.f)) return "m_killHoldTime is below 0";
+    return {};
 }
 
 } // namespace dr

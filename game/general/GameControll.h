@@ -39,6 +39,7 @@ struct DifficultyModes {
     float m_enemyMoveSpeed = 0.f;
     float m_enemyLostTime = 0.f;
     Vec2 m_enemyFOV{0.f};
+    float m_enemyChaseSpeed = 0.f; // copied to each enemy's chaseSpeed when above 0
     static void Fields(RecordFields<DifficultyModes>& f);
 };
 
@@ -97,6 +98,24 @@ public:
     std::vector<AudioClipPtr> m_printSound;
     AudioClipPtr m_printSpaceSound;
 
+    // What the end panels say of the run. Each figures text, when set, is written as its panel
+    // comes up, from its format: {found} and {needed} pictures, {time} the run's game time as
+    // m:ss, {xp} what leaving by the panel's exit (of kind m_gameOverXpKind / m_gameWinXpKind,
+    // 1 or 2, as wired to MainMenuExit) books. Unset, the panels show only what they hold.
+    Text* m_gameOverFiguresText = nullptr;
+    std::string m_gameOverFigures = "Pictures {found} of {needed}    Time {time}    +{xp} XP";
+    int m_gameOverXpKind = 1;
+    Text* m_gameWinFiguresText = nullptr;
+    std::string m_gameWinFigures = "Pictures {found} of {needed}    Time {time}    +{xp} XP";
+    int m_gameWinXpKind = 2;
+    // The clip of fadeScreen the death fade plays (a partial dim leaves the last frame seen
+    // under the game-over panel); empty: fadeInAnimName.
+    std::string m_deathFadeAnimName;
+    // Seconds the caught player looks at the enemy before the death fade starts.
+    float m_killHoldTime = 1.2f;
+    // The catch hides the free-play HUD (touch controls, tips, counters), so only the enemy is seen.
+    bool m_hideHudAtCatch = false;
+
     void OnCreate() override;
     void OnStart() override;
     void OnFrame() override;
@@ -109,6 +128,9 @@ public:
     void GameWin();
     void ResetPlayerStates();
     void MainMenuExit(int kind);
+    // Plays the same level again, with the same enemy set and difficulty, through the loading
+    // scene, as the menu's start would; nothing of this run is booked.
+    void TryAgain();
     void ShowTip(int itemId, int kind);
     void AddEyePills(int count);
     // The enemy-eyes view: opens through the nearest enemy's head camera for m_maxWatchTime
@@ -132,6 +154,12 @@ public:
     bool IsCutsceneDone() const { return m_cutsceneDone; }
     float XpMultiplier() const { return m_xpMultiplier; }
     bool HasWon() const { return m_won; }
+    // Game seconds from the level's first frame to the win or the death fade (or until now).
+    float RunTime() const { return m_runTime; }
+    // The XP an exit of `kind` books now ("PLUS_XP"); 0 for a kind that books nothing.
+    int EarnedXp(int kind) const;
+    // `format` with the run's figures in place of {found}, {needed}, {time} and {xp} (of `xpKind`).
+    std::string EndFigures(const std::string& format, int xpKind) const;
     bool IsDead() const { return m_dying; }
     bool IsWatchingEnemyEyes() const { return m_watchingEnemyEyes; }
     float WatchTime() const { return m_watchTime; }
@@ -145,6 +173,9 @@ public:
     // player, captions and the touch controls to the HUD, and the program-wide ones
     // (GameSettings::ApplyToEngine). Called at creation and by the settings rows.
     void ApplySettings(const GameSettings& settings);
+
+    // The load-time check of the end panels' fields: "" when sound.
+    static std::string CheckContent(const GameControll& c);
 
 private:
     void LoadGameSettings();
@@ -179,6 +210,7 @@ private:
     std::u16string m_printedUnits;
     bool m_won = false;
     bool m_dying = false;
+    float m_runTime = 0.f;
     SequenceHandle m_hideTip;
     PictureEffectType m_currentEffect = PictureEffectType::Null;
     float m_sceneFieldOfView = -1.f; // the player camera's own, before any setting (-1: not read yet)

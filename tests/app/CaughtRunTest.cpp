@@ -2,7 +2,12 @@
 // ends in the game-over panel, and its Exit hands the run's result to the menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/render/Bitmap.h"
@@ -14,6 +19,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"
 #include "game/enemy/Enemy.h"
+#include "game/general/GameControll.h"
 #include "game/player/PlayerController.h"
 #include "tests/support/Darkroom.h"
 #include "tests/support/Luma.h"
@@ -35,7 +41,7 @@ TEST(CaughtRunTest, TheKillEndsInTheGameOverPanelWhoseExitReturnsToTheMenuWithTh
     ASSERT_TRUE(engine.Scenes().OpenNow("Level1"));
     engine.Router().SetScript(std::move(script));
 
-    double killTime = -1, panelTime = -1, fadeLength = -1;
+    double killTime = -1, panelTime = -1, fadeLength = -1, holdTime = -1;
     int64_t panelFrame = -1;
     bool caughtHeld = false;
     for (int i = 0; i < 4000 && !engine.QuitRequested(); ++i) {
@@ -46,9 +52,12 @@ TEST(CaughtRunTest, TheKillEndsInTheGameOverPanelWhoseExitReturnsToTheMenuWithTh
         Enemy* stalker = scene->FindPath("Enemies/Stalker")->GetComponent<Enemy>();
         if (killTime < 0 && stalker->KillState() == 2) {
             killTime = engine.GetTime().time;
-            fadeLength = scene->FindPath("Canvas/Fade")->GetComponent<ClipPlayer>()->Length("FadeIn");
+            const auto* game = scene->FindFirst<GameControll>();
+            fadeLength = scene->FindPath("Canvas/Fade")->GetComponent<ClipPlayer>()->Length(
+                game->m_deathFadeAnimName.empty() ? game->fadeInAnimName : game->m_deathFadeAnimName);
+            holdTime = game->m_killHoldTime;
             const auto* player = scene->FindFirst<PlayerController>();
-            const Vec3 toHead = SafeNormalize(stalker->head->Position() - player->cameraTransform->Position());
+            const Vec3 toHead = SafeNormalize(stalker->KillLookPoint() - player->cameraTransform->Position());
             caughtHeld = player->locked && player->lockedByDying &&
                          glm::dot(toHead, player->cameraTransform->Forward()) > 0.99f;
         }
@@ -63,8 +72,8 @@ TEST(CaughtRunTest, TheKillEndsInTheGameOverPanelWhoseExitReturnsToTheMenuWithTh
     ASSERT_GT(fadeLength, 0.f);
     ASSERT_GT(panelTime, 0) << "no game-over panel";
     // Each wait ends in the first frame at or past its end: up to a frame late each.
-    EXPECT_GE(panelTime - killTime, 1.2 + fadeLength - 1e-4);
-    EXPECT_LE(panelTime - killTime, 1.2 + fadeLength + 2 * kStep + 1e-4);
+    EXPECT_GE(panelTime - killTime, holdTime + fadeLength - 1e-4);
+    EXPECT_LE(panelTime - killTime, holdTime + fadeLength + 2 * kStep + 1e-4);
     EXPECT_LT(panelFrame, 2400) << "the panel is up before the script taps its Exit";
 
     EXPECT_TRUE(engine.QuitRequested());
@@ -105,6 +114,83 @@ TEST(CaughtRunTest, TheEnemyInTheFlashlightStandsOutAgainstTheDarkRoomBehindIt) 
     EXPECT_GT(body, 40.f) << "beside " << beside;
     EXPECT_GT(head, 50.f) << "beside " << beside;
     EXPECT_GT(body, 3 * beside) << "body " << body << " beside " << beside;
+}
+
+// The catch seen by the player (seed 1, the recorded walk, half a second into the kill's hold):
+// the shipped level frames the Stalker's face with its eyes (the pale yellow discs) whole in the
+// upper third of the screen, and the free-play HUD is gone; the labels of its buttons (white
+// text over the dark walls at the right) are not drawn. The same catch with the fields at their
+// defaults (a review scene over Level1) looks at the head's middle, which puts the eyes in the
+// lower half, and keeps the HUD: the check sees both.
+struct Eyes {
+    int pixels = 0;
+    int top = 1 << 30, bottom = -1; // rows from the top
+    double meanRow = 0;
+};
+// The eyes: the band of rows richest in their colour, grown up and down while rows still hold
+// some (lit floor tiles far below are another band).
+Eyes FindEyes(const Bitmap& img) {
+    std::vector<int> rows(size_t(img.height), 0);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = img.width / 2 - img.width / 5; x < img.width / 2 + img.width / 5; ++x) {
+            const auto p = img.AtBottomLeft(x, img.height - 1 - y);
+            rows[size_t(y)] += p.x > 170 && p.y > 150 && p.z < 150 && p.x - p.z > 60;
+        }
+    Eyes e;
+    const int peak = int(std::max_element(rows.begin(), rows.end()) - rows.begin());
+    if (rows[size_t(peak)] == 0) return e;
+    e.top = e.bottom = peak;
+    while (e.top > 0 && rows[size_t(e.top - 1)] > 0) --e.top;
+    while (e.bottom + 1 < img.height && rows[size_t(e.bottom + 1)] > 0) ++e.bottom;
+    for (int y = e.top; y <= e.bottom; ++y) {
+        e.pixels += rows[size_t(y)];
+        e.meanRow += double(y) * rows[size_t(y)];
+    }
+    e.meanRow /= e.pixels;
+    return e;
+}
+// White label pixels in the HUD's Crouch, Use and Run buttons (1280x720).
+int HudLabelPixels(const Bitmap& img) {
+    int n = 0;
+    for (const auto& [cx, cy] : {std::pair{1130, 720 - 380}, std::pair{1130, 720 - 550}, std::pair{960, 720 - 610}})
+        for (int y = cy - 12; y < cy + 12; ++y)
+            for (int x = cx - 40; x < cx + 40; ++x) n += Luma(img.AtBottomLeft(x, y)) > 200.f;
+    return n;
+}
+
+TEST(CaughtRunTest, TheCatchFramesTheFaceWithoutTheHud) {
+    TempFolder dir{"darkroom-catch"};
+    std::filesystem::copy(DR_ASSETS_DIR, dir / "assets", std::filesystem::copy_options::recursive);
+    std::ofstream(dir / "assets/scenes/CatchDefaults.json")
+        << R"({"base": "scenes/Level1.json", "overrides": {
+              "GameController": {"GameControll": {"m_hideHudAtCatch": false}},
+              "Enemies/Stalker": {"Enemy": {"killLookOffset": [0, 0, 0]}}}})";
+    auto shot = [&](const std::string& scene, const std::string& env) {
+        const std::string png = (dir / (scene + ".png")).string();
+        const std::string args = " --headless --scene " + scene + " --seed 1 --frames 2150 --draw-last 1 --summary --prefs " +
+                                 (dir / (scene + ".db")).string() + " --input " + std::string(DR_TESTS_DIR) +
+                                 "/inputs/caught.input --screenshot " + png;
+        const Output r = env.empty() ? Darkroom(args) : RunCommand(env + " " + std::string(DR_DARKROOM_BIN) + args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        auto enemies = LastJsonLine(r.out)["enemies"];
+        EXPECT_TRUE(enemies.is_array() && enemies.size() == 1 && enemies[0]["state"] == "kill") << r.out;
+        return Bitmap::Load(png);
+    };
+    auto shipped = shot("Level1", "");
+    auto defaults = shot("CatchDefaults", "DARKROOM_ASSETS='" + (dir / "assets").string() + "' XDG_CACHE_HOME='" +
+                                              (dir / "cache").string() + "'");
+    ASSERT_TRUE(shipped && defaults);
+
+    const Eyes eyes = FindEyes(*shipped);
+    EXPECT_GT(eyes.pixels, 800) << "both eyes in view";
+    EXPECT_GT(eyes.top, 2) << "not cut at the top";
+    EXPECT_LT(eyes.bottom, shipped->height / 3) << "whole in the upper third";
+    EXPECT_EQ(HudLabelPixels(*shipped), 0) << "no HUD control drawn";
+
+    const Eyes low = FindEyes(*defaults);
+    EXPECT_GT(low.pixels, 800);
+    EXPECT_GT(low.meanRow, defaults->height / 2) << "the head's middle in the centre: the eyes below it";
+    EXPECT_GT(HudLabelPixels(*defaults), 30) << "the HUD stays by default";
 }
 
 } // namespace

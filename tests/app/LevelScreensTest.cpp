@@ -196,6 +196,127 @@ TEST_F(HudScreen, StaminaBarEmptiesWhileRunningAndTheRunButtonLightsUp) {
     EXPECT_GT(RingPixels(*running), 200);
 }
 
+// The game-over panel over the dimmed last frame, at three screen sizes (a phone's cut-out and
+// rounded corners as the safe area at 2400x1080): its title, the run's figures and both buttons,
+// "Try again" and "Main Menu", drawn whole inside the safe area, each what a finger on it hits.
+// The win panel carries its figures the same way.
+struct PanelShot {
+    Bitmap lastFrame; // just before the catch's fade
+    Bitmap panel;
+};
+
+template <int W, int H, int Left, int Right>
+class EndPanelsAt : public ViewFixture {
+protected:
+    static void SetUpTestSuite() { OpenContext(W, H); }
+
+    GameControll* OpenLevel() {
+        engine.SetSafeInsets(Vec4(Left, 0, Right, 0));
+        EXPECT_TRUE(engine.Scenes().OpenNow("Level1")) << testing::PrintToString(Log::History());
+        Object* gc = scene().FindPath("GameController");
+        return gc ? gc->GetComponent<GameControll>() : nullptr;
+    }
+    std::optional<PanelShot> GameOver() {
+        GameControll* game = OpenLevel();
+        if (!game) return std::nullopt;
+        game->SkipCutscene();
+        Frames(150); // the intro's last second and the fade out
+        PanelShot shot{Shot(1), {}};
+        game->ScreenFade(2);
+        Object* panel = scene().FindPath("Canvas/GameOverPanel");
+        for (int i = 0; i < 600 && !panel->ActiveSelf(); ++i) Frames(1);
+        if (!panel->ActiveSelf()) return std::nullopt;
+        shot.panel = Shot(2);
+        return shot;
+    }
+
+    // Columns of the row `y` whose pixel is the buttons' grey face, as [first, last] runs.
+    static std::vector<std::pair<int, int>> GreyRuns(const Bitmap& img, int y) {
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0; x < img.width; ++x) {
+            const float l = Luma(img.AtBottomLeft(x, y));
+            if (l > 50.f && l < 85.f) {
+                if (!runs.empty() && runs.back().second >= x - 3)
+                    runs.back().second = x; // across the label's strokes
+                else
+                    runs.emplace_back(x, x);
+            }
+        }
+        std::erase_if(runs, [](auto r) { return r.second - r.first < 20; });
+        return runs;
+    }
+
+    void CheckGameOver() {
+        auto shot = GameOver();
+        ASSERT_TRUE(shot);
+        const Bitmap& img = shot->panel;
+        const float s = CanvasScale(W, H);
+        // The title "You were caught", 160 above the centre.
+        EXPECT_GT(BrightPixels(img, int(W / 2 - 400 * s), int(H / 2 + 120 * s), int(W / 2 + 400 * s),
+                               int(H / 2 + 200 * s), 200.f),
+                  int(100 * s * s))
+            << "the title";
+        // The figures line, 60 above the centre.
+        EXPECT_GT(BrightPixels(img, int(W / 2 - 500 * s), int(H / 2 + 35 * s), int(W / 2 + 500 * s),
+                               int(H / 2 + 85 * s), 150.f),
+                  int(150 * s * s))
+            << "the figures";
+        // The two buttons, 40 below the centre: two grey faces 320 wide, each whole on the screen
+        // and inside the safe area, each with its white label.
+        const int y = int(H / 2 - 40 * s + 24 * s);
+        const auto runs = GreyRuns(img, y);
+        ASSERT_EQ(runs.size(), 2u) << "two button faces in the row";
+        for (const auto& [x0, x1] : runs) {
+            EXPECT_NEAR(x1 - x0 + 1, 320 * s, 4 + 2 * s) << "the face is drawn whole";
+            EXPECT_GE(x0, Left);
+            EXPECT_LT(x1, W - Right);
+            EXPECT_GT(BrightPixels(img, x0, int(H / 2 - 60 * s), x1, int(H / 2 - 20 * s), 200.f), int(30 * s * s))
+                << "the label";
+        }
+        EXPECT_LT(runs[0].second, W / 2);
+        EXPECT_GT(runs[1].first, W / 2);
+        const auto& ui = scene().System<UiSystem>();
+        const float cy = float(H) / 2 - 40 * s; // the buttons' middle, from the bottom as the pixels
+        EXPECT_EQ(ui.HitTest(Vec2(float(runs[0].first + runs[0].second) / 2, cy)),
+                  scene().FindPath("Canvas/GameOverPanel/TryAgain"));
+        EXPECT_EQ(ui.HitTest(Vec2(float(runs[1].first + runs[1].second) / 2, cy)),
+                  scene().FindPath("Canvas/GameOverPanel/Exit"));
+        // Below the buttons the last frame shows through, dimmed.
+        const int band = int(H / 2 - 100 * s);
+        const float before = MeanLuma(shot->lastFrame, 0, 0, W, band);
+        const float after = MeanLuma(img, 0, 0, W, band);
+        EXPECT_GT(before, 8.f) << "the lit corridor before the catch";
+        EXPECT_GT(after, 0.1f * before) << "not over black";
+        EXPECT_LT(after, 0.5f * before) << "darkened";
+    }
+
+    void CheckWin() {
+        GameControll* game = OpenLevel();
+        ASSERT_NE(game, nullptr);
+        game->SkipCutscene();
+        Frames(150);
+        game->m_currenPicturestCount = game->m_needPicturesCount;
+        game->GameWin();
+        const Bitmap img = Shot(2);
+        const float s = CanvasScale(W, H);
+        EXPECT_GT(BrightPixels(img, int(W / 2 - 500 * s), int(H / 2 + 35 * s), int(W / 2 + 500 * s),
+                               int(H / 2 + 85 * s), 150.f),
+                  int(150 * s * s))
+            << "the figures";
+        const std::string text = scene().FindPath("Canvas/GameWinPanel/Figures")->GetComponent<Text>()->text;
+        EXPECT_EQ(text.rfind("Pictures 6 of 6    Time 0:02    +", 0), 0u) << text;
+    }
+};
+
+using EndPanelsDesktop = EndPanelsAt<1280, 720, 0, 0>;
+using EndPanelsWidePhone = EndPanelsAt<2400, 1080, 110, 60>;
+using EndPanelsSmall = EndPanelsAt<640, 360, 0, 0>;
+TEST_F(EndPanelsDesktop, GameOverShowsFiguresAndBothButtonsOverTheDimmedLastFrame) { CheckGameOver(); }
+TEST_F(EndPanelsWidePhone, GameOverShowsFiguresAndBothButtonsOverTheDimmedLastFrame) { CheckGameOver(); }
+TEST_F(EndPanelsSmall, GameOverShowsFiguresAndBothButtonsOverTheDimmedLastFrame) { CheckGameOver(); }
+TEST_F(EndPanelsDesktop, WinShowsItsFigures) { CheckWin(); }
+TEST_F(EndPanelsSmall, WinShowsItsFigures) { CheckWin(); }
+
 // Level1 opened in the engine and drawn at the layout's own size.
 class LevelPanels : public ViewFixture {
 protected:
@@ -207,33 +328,6 @@ protected:
         return gc ? gc->GetComponent<GameControll>() : nullptr;
     }
 };
-
-// The death fade ends opaque and the game-over panel appears beneath it on time; the panel and its
-// Exit control must be drawn above the black and be what a finger on Exit hits.
-TEST_F(LevelPanels, GameOverPanelShowsAboveTheFinishedDeathFade) {
-    GameControll* game = OpenLevel();
-    ASSERT_NE(game, nullptr);
-    game->SkipCutscene();
-    Frames(150); // the intro's last second and the fade out
-    game->ScreenFade(2);
-    Object* panel = scene().FindPath("Canvas/GameOverPanel");
-    ASSERT_NE(panel, nullptr);
-    for (int i = 0; i < 600 && !panel->ActiveSelf(); ++i) Frames(1);
-    ASSERT_TRUE(panel->ActiveSelf());
-    const Bitmap img = Shot(2);
-
-    // Title "You were caught": white text 160 above the centre.
-    EXPECT_GT(BrightPixels(img, 240, 360 + 120, 1040, 360 + 200, 200.f), 200) << "the title";
-    // Exit: a grey 320x70 button 40 below the centre with its white label.
-    const float grey = MeanLuma(img, 640 - 150, 320 - 25, 640 - 120, 320 + 25);
-    EXPECT_GT(grey, 45.f);
-    EXPECT_LT(grey, 90.f);
-    EXPECT_GT(BrightPixels(img, 640 - 100, 320 - 20, 640 + 100, 320 + 20, 200.f), 50) << "the label";
-    // Around it the fade is black.
-    EXPECT_LT(MeanLuma(img, 0, 0, 60, 60), 3.f);
-
-    EXPECT_EQ(scene().System<UiSystem>().HitTest(Vec2(640, 320)), scene().FindPath("Canvas/GameOverPanel/Exit"));
-}
 
 // The intro's Skip is what a finger on it hits, and nothing of the HUD beneath is reachable.
 TEST_F(LevelPanels, IntroControlsAreOnTopForThePointer) {

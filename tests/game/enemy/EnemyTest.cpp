@@ -350,5 +350,45 @@ TEST_F(EnemyTest, PatrolWaitsPatrolTimeAtAPointAndNeverPicksTheFirstChild) {
     EXPECT_GT(glm::length(enemy.GetObject().Position() - p0->Position()), 3.f);
 }
 
+// The pace on the level's real navigation: a chase and a summons run at chaseSpeed when one is
+// set; at 0 (the default) both keep walkSpeed. Measured as the distance covered over half a
+// second once the agent is under way.
+TEST_F(EnemyTest, ChasesAndAnswersSummonsAtChaseSpeed) {
+    struct Row {
+        const char* name;
+        bool summons; // else a chase of a player in sight down the corridor
+        float chaseSpeed;
+        float expected;
+    };
+    const Row rows[] = {
+        {"ChaseDefaultWalks", false, 0.f, 1.5f},
+        {"ChaseRuns", false, 3.f, 3.f},
+        {"SummonsDefaultWalks", true, 0.f, 1.5f},
+        {"SummonsRuns", true, 3.f, 3.f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EnemySpec e;
+        e.at = {14, 1, 25};
+        e.yaw = 90;
+        e.walkSpeed = 1.5f;
+        e.seeDistance = 20.f;
+        e.lostTime = 60.f;
+        Open(r.summons ? Vec3(35, 1, 40) : Vec3(27, 1, 25), {e});
+        Enemy& enemy = E();
+        enemy.chaseSpeed = r.chaseSpeed;
+        if (r.summons) enemy.CallEnemy({27, 1, 25});
+        Frames(20);
+        const Enemy::BehaviourState state = r.summons ? Enemy::BehaviourState::Search : Enemy::BehaviourState::Chase;
+        ASSERT_EQ(enemy.State(), state) << Enemy::StateName(enemy.State());
+        const Vec3 from = enemy.GetObject().Position();
+        Frames(30);
+        ASSERT_EQ(enemy.State(), state) << Enemy::StateName(enemy.State());
+        const Vec3 to = enemy.GetObject().Position();
+        const float speed = glm::length(Vec2(to.x - from.x, to.z - from.z)) / 0.5f;
+        EXPECT_NEAR(speed, r.expected, 0.15f * r.expected);
+    }
+}
+
 } // namespace
 } // namespace dr::test

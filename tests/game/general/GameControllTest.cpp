@@ -63,7 +63,7 @@ protected:
             Object* fade = s.CreateObject("fade", canvas);
             fade->AddComponent<Image>();
             auto* fadePlayer = fade->AddComponent<ClipPlayer>();
-            fadePlayer->clips = {"clips/FadeIn.json", "clips/FadeOut.json"};
+            fadePlayer->clips = {"clips/FadeIn.json", "clips/FadeOut.json", "clips/FadeDim.json"};
             fadePlayer->playAutomatically = false;
             volume = s.CreateObject("volume", canvas)->AddComponent<Slider>();
             sensitivity = s.CreateObject("sensitivity", canvas)->AddComponent<Slider>();
@@ -329,6 +329,118 @@ TEST_F(GameControllTest, TypesSixteenBitUnitsAndKeepsPairsWhole) {
     EXPECT_EQ(game->m_cutsceneTextArea->text, "a") << "half a pair is not shown";
     Frames(2);
     EXPECT_EQ(game->m_cutsceneTextArea->text, "a\xF0\x9F\x93\xB7");
+}
+
+// The death fade's clip: by default the fade-in (the screen ends black under the panel); a level
+// may name a partial one that leaves the last frame seen, dimmed. Either way the panel comes when
+// the clip has run.
+struct DeathFadeCase {
+    const char* name;
+    const char* clip; // m_deathFadeAnimName
+    float alpha;      // the fade's opacity under the panel
+};
+void PrintTo(const DeathFadeCase& c, std::ostream* os) { *os << c.name; }
+class DeathFade : public GameControllTest, public ::testing::WithParamInterface<DeathFadeCase> {};
+
+TEST_P(DeathFade, ThePanelComesOverTheClipsLastFrame) {
+    const DeathFadeCase& c = GetParam();
+    Build();
+    game->m_deathFadeAnimName = c.clip;
+    EndIntro();
+    const double start = engine.GetTime().time;
+    game->ScreenFade(2);
+    while (!overPanel->ActiveSelf() && engine.GetTime().time - start < 10) Frames(1);
+    EXPECT_NEAR(engine.GetTime().time - start, 1.2 + 1.5, 2.0 / 60 + 1e-6) << "both clips last 1.5 s";
+    Frames(2);
+    EXPECT_NEAR(game->fadeScreen->GetComponent<Image>()->color.w, c.alpha, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeathFade,
+                         ::testing::Values(DeathFadeCase{"DefaultIsTheFadeIn", "", 1.f},
+                                           DeathFadeCase{"DimClip", "FadeDim", 0.5f}),
+                         RowName());
+
+// The figures an end panel writes: each placeholder replaced wherever it stands, other text and
+// unknown braces kept; the time in whole minutes and seconds; the XP as the exit books it.
+TEST_F(GameControllTest, EndFiguresFillEveryPlaceholder) {
+    prefs().SetInt("GameDifficulty", 2); // 0.375 XP per point
+    Build();
+    game->m_needPicturesCount = 6;
+    game->m_currenPicturestCount = 1;
+    EndIntro(); // about 1 s of run time
+    Frames(60 * 64);
+    const int seconds = int(game->RunTime());
+    ASSERT_GE(seconds, 65);
+    ASSERT_LT(seconds, 70);
+    const std::string time = "1:0" + std::to_string(seconds - 60);
+    struct Row {
+        const char* format;
+        int kind;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"{found}/{needed} {time} +{xp}", 1, "1/6 " + time + " +38"}, // 37.5 goes to the even 38
+        {"+{xp} XP", 2, "+94 XP"},                                    // 93.75
+        {"{found}{found} {nope} {", 1, "11 {nope} {"},
+        {"", 2, ""},
+        {"{xp}", 0, "0"}, // a kind that books nothing
+    };
+    for (const Row& r : rows) EXPECT_EQ(game->EndFigures(r.format, r.kind), r.text) << r.format;
+}
+
+// The run's time runs from the first frame, through the intro, and stops at the death fade and at a
+// win; a paused game adds nothing.
+TEST_F(GameControllTest, RunTimeStopsAtTheEndOfTheRun) {
+    for (bool win : {false, true}) {
+        SCOPED_TRACE(win ? "win" : "death");
+        Build();
+        Frames(30);
+        EXPECT_NEAR(game->RunTime(), 0.5f, 2.f / 60);
+        game->PauseGame();
+        Frames(60);
+        game->PauseGame();
+        EXPECT_NEAR(game->RunTime(), 0.5f, 2.f / 60) << "paused";
+        if (win)
+            game->GameWin();
+        else
+            game->ScreenFade(2);
+        const float end = game->RunTime();
+        Frames(300);
+        EXPECT_FLOAT_EQ(game->RunTime(), end);
+        EXPECT_NEAR(end, 0.5f, 3.f / 60);
+        enemies.clear();
+    }
+}
+
+// A difficulty's chase speed reaches the mode's enemies only when it is set: a record without
+// one (0) leaves each enemy's own, which an enemy already holding one keeps.
+TEST_F(GameControllTest, DifficultyChaseSpeedIsWrittenOnlyWhenSet) {
+    struct Row {
+        const char* name;
+        float recordChase;
+        float enemyOwn; // the enemy's chaseSpeed before the difficulty
+        float expected;
+    };
+    const Row rows[] = {{"Unset", 0.f, 0.f, 0.f}, {"UnsetKeepsTheEnemys", 0.f, 2.2f, 2.2f}, {"Set", 3.5f, 2.2f, 3.5f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        enemies.clear();
+        extraDifficulties = {{"run", 7, 1.f, 10.f, 2.f, 3.f, {0.f, 60.f}, r.recordChase}};
+        prefs().SetInt("GameDifficulty", 7);
+        Open([&](Scene& s) {
+            Object* o = s.CreateObject("enemy");
+            o->SetTag("Enemy");
+            Enemy* e = o->AddComponent<Enemy>();
+            e->chaseSpeed = r.enemyOwn;
+            enemies.push_back(e);
+            auto* g = s.CreateObject("controller")->AddComponent<GameControll>();
+            g->m_enemyModes = {{"one", 0, {e}}};
+            g->m_difficultyModes = extraDifficulties;
+        }, "Level");
+        ASSERT_EQ(enemies.size(), 1u);
+        EXPECT_FLOAT_EQ(enemies[0]->walkSpeed, 2.f);
+        EXPECT_FLOAT_EQ(enemies[0]->chaseSpeed, r.expected);
+    }
 }
 
 } // namespace

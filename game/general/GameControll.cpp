@@ -196,8 +196,11 @@ void GameControll::LoadGameSettings() {
         e->lostTime = r.m_enemyLostTime;
         e->walkSpeed = r.m_enemyMoveSpeed;
         if (r.m_enemyChaseSpeed > 0.f) e->chaseSpeed = r.m_enemyChaseSpeed;
-        m_xpMultiplier = r.m_XP_Multiplayer;
     }
+    // The multiplier belongs to the difficulty, not to an enemy: a mode whose enemy list is empty
+    // (or whose enemies are all gone) still earns the chosen difficulty's XP. An enemy mode id
+    // with no record is a broken set-up, and such a run keeps earning nothing.
+    if (mode != -1) m_xpMultiplier = r.m_XP_Multiplayer;
 }
 
 int GameControll::FindEnemyModeIndex(int id) const {

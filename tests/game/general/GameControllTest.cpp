@@ -141,6 +141,14 @@ TEST_F(GameControllTest, UnknownIdsAreLoggedAndSkipped) {
     for (Enemy* e : enemies) EXPECT_FALSE(e->GetObject().ActiveSelf());
 }
 
+TEST_F(GameControllTest, UnknownEnemyModeWithAKnownDifficultyEarnsNothing) {
+    prefs().SetInt("EnemyMode", 7);
+    prefs().SetInt("GameDifficulty", 2);
+    Build();
+    EXPECT_TRUE(Log::Contains("Wrond enemy mode id, cant find mode in Enemy Modes list"));
+    EXPECT_EQ(game->XpMultiplier(), 0.f);
+}
+
 TEST_F(GameControllTest, PauseFreezesTimeAndIsRefusedOnceTheRunEnded) {
     Build();
     EndIntro();
@@ -440,6 +448,40 @@ TEST_F(GameControllTest, DifficultyChaseSpeedIsWrittenOnlyWhenSet) {
         ASSERT_EQ(enemies.size(), 1u);
         EXPECT_FLOAT_EQ(enemies[0]->walkSpeed, 2.f);
         EXPECT_FLOAT_EQ(enemies[0]->chaseSpeed, r.expected);
+    }
+}
+
+// A difficulty's XP multiplier is the run's whatever the chosen enemy mode holds: a mode with no
+// enemy in it, or one whose enemies are gone, still earns the difficulty's XP (it used to be set
+// once per enemy, so such a run earned nothing).
+TEST_F(GameControllTest, TheXpMultiplierComesWithTheDifficultyEvenWithoutEnemies) {
+    struct Row {
+        const char* name;
+        bool withEnemy;
+        bool enemyGone;
+    };
+    const Row rows[] = {{"WithAnEnemy", true, false}, {"EmptyMode", false, false}, {"EnemyDestroyed", true, true}};
+    // (An enemy mode id without a record still earns nothing: UnknownIdsAreLoggedAndSkipped and
+    // UnknownEnemyModeWithAKnownDifficultyEarnsNothing.)
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        enemies.clear();
+        prefs().SetInt("GameDifficulty", 7);
+        GameControll* g = nullptr;
+        Open([&](Scene& s) {
+            std::vector<Ref<Enemy>> list;
+            if (r.withEnemy) {
+                Object* o = s.CreateObject("enemy");
+                o->SetTag("Enemy");
+                list.push_back(o->AddComponent<Enemy>());
+                if (r.enemyGone) s.DestroyNow(o);
+            }
+            g = s.CreateObject("controller")->AddComponent<GameControll>();
+            g->m_enemyModes = {{"one", 0, list}};
+            g->m_difficultyModes = {{"run", 7, 1.75f, 10.f, 2.f, 3.f, {0.f, 60.f}}};
+        }, "Level");
+        ASSERT_NE(g, nullptr);
+        EXPECT_FLOAT_EQ(g->XpMultiplier(), 1.75f);
     }
 }
 

@@ -33,6 +33,14 @@ const fs::path& Folder() {
         fs::create_directories(fs::path(pattern) / "templates");
         return fs::path(pattern);
     }();
+    static const bool cleanup = [] {
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        });
+        return true;
+    }();
+    (void)cleanup;
     return folder;
 }
 

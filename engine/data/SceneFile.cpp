@@ -206,10 +206,12 @@ bool ReadOverrides(Scene& scene, const Json& overrides, LoadContext& ctx) {
     return true;
 }
 
-// One file of a chain of base scenes: how it is named, the file itself, and its parsed text.
+// One file of a chain of base scenes: how it is named, the file itself, and its text (a base's;
+// the opened file's text is the caller's). Only the text is kept between the walk down the chain
+// and the build: one file's parsed values at a time, however long the chain.
 struct ChainLink {
     std::string name, full;
-    Json root;
+    std::string text;
 };
 
 // An error of the file at `level` of the chain as the files above it report it.
@@ -226,13 +228,12 @@ bool ReadChain(Scene& scene, const std::string& text, const std::string& fileNam
         error = AsReportedAbove(chain, level, what);
         return false;
     };
-    std::string name = fileName, baseText;
-    const std::string* source = &text;
+    std::string name = fileName, current;
     for (;;) {
         const size_t level = chain.size();
         Json root;
         std::string parseError;
-        if (!ParseJsonText(*source, name, root, parseError)) return fail(level, parseError);
+        if (!ParseJsonText(level == 0 ? text : current, name, root, parseError)) return fail(level, parseError);
         LoadContext ctx(scene, name);
         if (!root.is_object()) {
             ctx.Fail(std::string("a scene file is an object {\"objects\": [...]}, got ") + JsonKindName(root));
@@ -257,7 +258,7 @@ bool ReadChain(Scene& scene, const std::string& text, const std::string& fileNam
             LoadContext::Scope k(ctx, "base");
             if (!FieldCodec<std::string>::Read(root["base"], basePath, ctx)) return fail(level, ctx.Error());
         }
-        chain.push_back({name, full, std::move(root)});
+        chain.push_back({name, full, level == 0 ? std::string() : std::move(current)});
         if (!hasBase) return true;
 
         LoadContext::Scope k(ctx, "base");
@@ -279,11 +280,10 @@ bool ReadChain(Scene& scene, const std::string& text, const std::string& fileNam
             return false;
         }
         std::string readError;
-        if (!Assets::ReadText(basePath, baseText, readError)) {
+        if (!Assets::ReadText(basePath, current, readError)) {
             ctx.Fail(readError);
             return fail(level, ctx.Error());
         }
-        source = &baseText;
         name = basePath;
     }
 }
@@ -296,12 +296,18 @@ bool LoadScene(Scene& scene, const std::string& text, const std::string& fileNam
     LoadContext::Budget budget;
     for (size_t level = chain.size(); level-- > 0;) {
         ChainLink& link = chain[level];
+        Json root;
+        if (!ParseJsonText(level == 0 ? text : link.text, link.name, root, error)) {
+            error = AsReportedAbove(chain, level, error);
+            return false;
+        }
+        std::string().swap(link.text);
         LoadContext ctx(scene, link.name, budget);
         bool ok = true;
-        if (link.root.contains("overrides")) ok = ReadOverrides(scene, link.root["overrides"], ctx);
-        if (ok && link.root.contains("objects")) {
+        if (root.contains("overrides")) ok = ReadOverrides(scene, root["overrides"], ctx);
+        if (ok && root.contains("objects")) {
             LoadContext::Scope k(ctx, "objects");
-            const Json& objects = link.root["objects"];
+            const Json& objects = root["objects"];
             ok = ExpectKind(objects, objects.is_array(), "an array of objects", ctx);
             for (size_t i = 0; ok && i < objects.size(); ++i) {
                 LoadContext::Scope s(ctx, i);
@@ -314,7 +320,6 @@ bool LoadScene(Scene& scene, const std::string& text, const std::string& fileNam
             error = AsReportedAbove(chain, level, ctx.Error());
             return false;
         }
-        link.root = Json(); // built: its text is no longer needed
     }
     return true;
 }

@@ -81,7 +81,8 @@ bool LoadContext::ClaimField(const Component& target, const FieldInfo& field) {
 bool LoadContext::CountObject() {
     if (++m_budget->objects <= kMaxObjectsPerLoad) return true;
     return Fail("the load would make more than " + std::to_string(kMaxObjectsPerLoad) +
-                " objects (templates that include each other over and over?)");
+                " objects, counting the scene's bases and every template included (templates that include "
+                "each other over and over?)");
 }
 
 bool LoadContext::CountComponent() {

@@ -66,7 +66,8 @@ std::vector<std::pair<std::string, std::string>> Split(std::string_view rest) {
     std::string name = "scenes/Fuzz.json";
     for (;;) {
         const size_t header = rest.substr(0, 3) == "== " ? 0 : rest.find("\n== ");
-        if (name == "scenes/Fuzz.json" || AllowedName(name)) files.emplace_back(name, std::string(rest.substr(0, header)));
+        if (name == "scenes/Fuzz.json" || AllowedName(name))
+            files.emplace_back(name, std::string(rest.substr(0, header)));
         if (header == std::string_view::npos) return files;
         const size_t nameAt = header == 0 ? 3 : header + 4;
         const size_t eol = rest.find('\n', nameAt);

@@ -74,8 +74,8 @@ Object* LoadContext::FindObject(std::string_view written) const {
 bool LoadContext::ClaimField(const Component& target, const FieldInfo& field) {
     auto [it, fresh] = m_written.emplace(std::make_pair(&target, &field), Pointer());
     if (fresh) return true;
-    return Fail(target.Class()->name + "." + field.name + " of '" + target.GetObject().Path() + "' is set twice in this file: at " +
-                it->second + " and here (two overrides of one field?)");
+    return Fail(target.Class()->name + "." + field.name + " of '" + target.GetObject().Path() +
+                "' is set twice in this file: at " + it->second + " and here (two overrides of one field?)");
 }
 
 bool LoadContext::CountObject() {

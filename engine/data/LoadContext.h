@@ -7,8 +7,8 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dr {

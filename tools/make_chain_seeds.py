@@ -66,6 +66,26 @@ SEEDS = {
         [("scenes/2.json", {"base": "scenes/1.json", "overrides": {"Room/Lamp": {"Light": {"range": 7}}},
                             "objects": [{"name": "Second"}]}),
          ("scenes/1.json", room_base()), ("templates/1.json", lamp_template(3))]),
+    # Event lists set by overrides through two spellings of a path, their targets spelled with
+    # extra slashes: the calls are resolved once every object exists.
+    "events.chain": seed(
+        {"base": "scenes/1.json", "overrides": {
+            "Panel": {"Button": {"onClick": [
+                {"target": "/Window/", "component": "ShowHide", "operation": "Hide"},
+                {"target": "Window", "component": "ShowHide", "operation": "Show"}]}},
+            "Panel/": {"Button": {"onClick": [{"target": "Own", "component": "ShowHide", "operation": "Show"}]}}},
+         "objects": [{"name": "Own", "components": [{"class": "ShowHide"}]}]},
+        [("scenes/1.json", {"objects": [{"name": "Panel", "components": [{"class": "Button"}]},
+                                        {"name": "Window", "components": [{"class": "ShowHide"}]}]})]),
+    # The same calls set once, built.
+    "events-once.chain": seed(
+        {"base": "scenes/1.json", "overrides": {
+            "/Panel": {"Button": {"onClick": [
+                {"target": "/Window/", "component": "ShowHide", "operation": "Hide"},
+                {"target": "Own//", "component": "ShowHide", "operation": "Show"}]}}},
+         "objects": [{"name": "Own", "components": [{"class": "ShowHide"}]}]},
+        [("scenes/1.json", {"objects": [{"name": "Panel", "components": [{"class": "Button"}]},
+                                        {"name": "Window", "components": [{"class": "ShowHide"}]}]})]),
     # At the depth limit, and past it.
     "chain-16.chain": chain(16),
     "chain-31.chain": chain(31),

@@ -55,6 +55,7 @@ void RegisterEngineClasses() {
         c.Field("font", &Text::font);
         c.Field("color", &Text::color);
         c.Field("alignment", &Text::alignment);
+        c.Field("verticalAlignment", &Text::verticalAlignment);
         c.Field("raycastTarget", &Text::raycastTarget);
     });
     reg((Button*)nullptr, "Button", [](ClassBuilder<Button>& c) {

@@ -17,6 +17,11 @@ Writes, all RGBA PNGs:
 
 Pure Python (zlib for the PNGs); every random draw is seeded, so a run writes the same bytes.
 Run again after changing a drawing; the files are committed.
+
+    make_pictures.py --old-photo IN.png OUT.png
+                                     ages a still of the game itself (tools/make_previews.sh
+                                     renders the intro's from tools/photos/) into an old print:
+                                     the intro's photograph of the building, intro_photo.png
 """
 import math, os, random, struct, zlib
 
@@ -40,6 +45,96 @@ def write_png(path, width, height, pixels):
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def read_png(path):
+    """An 8-bit, non-interlaced RGB or RGBA PNG (what the game's screenshots are): width, height
+    and rows top first of (r, g, b) floats 0..1."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG")
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        (n,), kind = struct.unpack(">I", data[pos:pos + 4]), data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError(f"{path}: only 8-bit RGB or RGBA without interlacing")
+            bpp = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([(line[x * bpp] / 255, line[x * bpp + 1] / 255, line[x * bpp + 2] / 255) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def old_photo(path, seed=29):
+    """A still of the game -> an old print of it: the picture's brightness spread over the whole
+    range (a flash photograph sees more than a torch), softened as by an old lens, then faded,
+    toned sepia, grainy, darker at the corners, scratched and spotted, inside a yellowed border."""
+    w, h, rows = read_png(path)
+    lum = [[0.299 * r + 0.587 * g + 0.114 * b for r, g, b in row] for row in rows]
+    # Soft: a 3 x 3 blur.
+    soft = [[sum(lum[min(h - 1, max(0, y + dy))][min(w - 1, max(0, x + dx))] for dy in (-1, 0, 1) for dx in (-1, 0, 1)) / 9
+             for x in range(w)] for y in range(h)]
+    ordered = sorted(v for row in soft for v in row)
+    lo, hi = ordered[int(0.02 * len(ordered))], ordered[int(0.995 * len(ordered))]
+    rnd = random.Random(seed)
+    scratches = [(rnd.uniform(10, w - 10), rnd.uniform(-0.1, 0.1), rnd.uniform(0.5, 1.3), rnd.uniform(0, h * 0.6),
+                  rnd.uniform(h * 0.4, h)) for _ in range(rnd.randint(5, 8))]
+    dust = [(rnd.uniform(0, w), rnd.uniform(0, h), rnd.uniform(0.6, 2.2), rnd.choice((-1, 1))) for _ in range(90)]
+    stains = [(rnd.uniform(0, w), rnd.uniform(0, h), rnd.uniform(50, 120)) for _ in range(2)]
+    border = max(8, w // 40)
+    out = []
+    for y in range(h):
+        row = []
+        for x in range(w):
+            if not (border <= x < w - border and border <= y < h - border):
+                g = rnd.uniform(-0.02, 0.02)
+                row.append((PAPER[0] + g, PAPER[1] + g, PAPER[2] + g - 0.03, 1.0))
+                continue
+            v = max(0.0, min(1.0, (soft[y][x] - lo) / max(hi - lo, 1e-3))) ** 0.75
+            v = 0.1 + 0.78 * v  # faded: the blacks lifted, the whites dulled
+            d = math.hypot((x - w / 2) / (w / 2), (y - h / 2) / (h / 2))
+            v *= 1 - 0.6 * smooth(0.5, 1.35, d)
+            v += rnd.gauss(0, 0.05)
+            for sx, slope, width, y0, y1 in scratches:
+                if y0 <= y <= y1 and abs(x - (sx + slope * (y - y0))) < width:
+                    v = v * 0.6 + 0.4 * 0.85
+            for dx, dy, r, kind in dust:
+                if abs(x - dx) < 3 and abs(y - dy) < 3 and math.hypot(x - dx, y - dy) < r:
+                    v = 0.92 if kind > 0 else 0.06
+            s = max(1 - smooth(sr * 0.5, sr, math.hypot(x - sx, y - sy)) for sx, sy, sr in stains)
+            v = max(0.0, min(1.0, v))
+            r = 0.1 + 0.9 * v ** 0.9
+            g = 0.06 + 0.86 * v ** 1.02
+            b = 0.03 + 0.7 * v ** 1.2
+            r, g, b = r * (1 - 0.12 * s), g * (1 - 0.17 * s), b * (1 - 0.27 * s)
+            row.append((r, g, b, 1.0))
+        out.append(row)
+    return w, h, out
 
 
 # --- a grey canvas and the shapes the photographs are made of --------------------------------
@@ -491,6 +586,14 @@ small_key_icon = key_shape((0.78, 0.8, 0.84), (0.42, 0.44, 0.5), 35, 0.72)
 
 
 if __name__ == "__main__":
+    import sys
+    if len(sys.argv) == 4 and sys.argv[1] == "--old-photo":
+        pw, ph, photo = old_photo(sys.argv[2])
+        write_png(sys.argv[3], pw, ph, photo)
+        print(f"{sys.argv[3]}  an old print of {os.path.basename(sys.argv[2])}")
+        sys.exit(0)
+    if len(sys.argv) > 1:
+        sys.exit("usage: make_pictures.py [--old-photo IN.png OUT.png]")
     os.makedirs(OUT, exist_ok=True)
     for n, (title, draw) in enumerate(PICTURES, start=1):
         c = Canvas(W, H)

@@ -9,6 +9,10 @@
 #
 # 512x320 (16:10) is about the largest the setup window shows them (a 2400x1080 phone), so the
 # smaller screens only ever scale a preview down.
+#
+# With no arguments it also takes the intro's photograph of the building: the shot in
+# tools/photos/intro_photo.json at 640x400, aged into an old print by tools/make_pictures.py
+# (--old-photo) as assets/sprites/intro_photo.png.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 game="$here/build/darkroom"
@@ -17,7 +21,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 shots=("$@")
-[ ${#shots[@]} -gt 0 ] || shots=("$here"/tools/previews/*.json)
+photo=0
+[ ${#shots[@]} -gt 0 ] || { shots=("$here"/tools/previews/*.json); photo=1; }
 
 render() { # SHOT: one headless run into the sprites folder
     local shot="$1" name
@@ -37,4 +42,13 @@ for shot in "${shots[@]}"; do
     if [ ${#pids[@]} -ge 2 ]; then wait "${pids[0]}" || status=1; pids=("${pids[@]:1}"); fi
 done
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+
+if [ $photo = 1 ]; then
+    if "$game" --headless --seed 1 --size 640x400 --prefs "$work/photo.db" --preview "$here/tools/photos/intro_photo.json" \
+        --screenshot "$work/intro_photo.png" > "$work/photo.log" 2>&1; then
+        python3 "$here/tools/make_pictures.py" --old-photo "$work/intro_photo.png" "$here/assets/sprites/intro_photo.png" || status=1
+    else
+        echo "make_previews.sh: the intro's photograph failed:" >&2; tail -5 "$work/photo.log" >&2; status=1
+    fi
+fi
 exit $status

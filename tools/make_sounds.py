@@ -87,6 +87,73 @@ def impact(length, modes, seed, contact=0.004, grit=0.3, grit_cut=4000):
     return [o + grit * v for o, v in zip(out, g)]
 
 
+def thump(length, f0, f1, tau, attack=0.002, seed=None):
+    """A body's low thud: a damped sine gliding from f0 to f1 Hz, felt more than heard; a noise
+    burst through a resonator carries too little energy this low, so the thud is drawn directly."""
+    n = int(RATE * length)
+    out, phase = [], 0.0
+    na = max(1, int(attack * RATE))
+    for i in range(n):
+        t = i / RATE
+        f = f1 + (f0 - f1) * math.exp(-t / max(tau, 1e-4))
+        phase += TAU * f / RATE
+        out.append(math.sin(phase) * min(1.0, i / na) * math.exp(-t / tau))
+    return out
+
+
+def knock(length, partials, attack=0.001):
+    """A hard body's audible ring: damped sines (freq, gain, tau) starting together."""
+    n = int(RATE * length)
+    out = [0.0] * n
+    na = max(1, int(attack * RATE))
+    for freq, gain, tau in partials:
+        for i in range(n):
+            t = i / RATE
+            out[i] += gain * math.sin(TAU * freq * t) * min(1.0, i / na) * math.exp(-t / tau)
+    return out
+
+
+def scale(x, g):
+    return [g * v for v in x]
+
+
+def circular(x, fn):
+    """Runs a filter over a loop so its end runs into its start: fn over the loop twice, keeping
+    the second pass (the filter's memory is far shorter than the loop)."""
+    n = len(x)
+    return fn(x + x)[n:]
+
+
+def band_energy(x, lo=None, hi=None):
+    """Share of x's energy left after a 2-pole high-pass at lo and/or low-pass at hi (Hz)."""
+    y = x
+    if lo:
+        y = biquad(y, lo, True)
+    if hi:
+        y = biquad(y, hi, False)
+    e = sum(v * v for v in x) or 1e-18
+    return sum(v * v for v in y) / e
+
+
+def biquad(x, freq, high, q=1 / math.sqrt(2)):
+    """The 2-pole Butterworth high- or low-pass a phone's small speaker is measured with."""
+    w = TAU * freq / RATE
+    alpha = math.sin(w) / (2 * q)
+    c = math.cos(w)
+    if high:
+        b0, b1, b2 = (1 + c) / 2, -(1 + c), (1 + c) / 2
+    else:
+        b0, b1, b2 = (1 - c) / 2, 1 - c, (1 - c) / 2
+    a0, a1, a2 = 1 + alpha, -2 * c, 1 - alpha
+    x1 = x2 = y1 = y2 = 0.0
+    out = []
+    for v in x:
+        y = (b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0
+        x2, x1, y2, y1 = x1, v, y1, y
+        out.append(y)
+    return out
+
+
 def finish(x, peak, fade=0.004, tail=0.01):
     """Normalises to `peak` dBFS and fades both ends so the first and last samples are zero."""
     x = x + silence(tail)
@@ -109,23 +176,49 @@ def write(name, samples):
         w.writeframes(b"".join(struct.pack("<h", int(round(max(-1, min(1, s)) * 32767))) for s in samples))
     peak = max(abs(s) for s in samples)
     rms = math.sqrt(sum(s * s for s in samples) / len(samples))
-    print(f"{name:22s} {len(samples) / RATE:6.2f} s  peak {db(peak):6.1f} dBFS  RMS {db(rms):6.1f} dBFS")
+    phone = db(rms * math.sqrt(band_energy(samples, lo=300)))
+    low = band_energy(samples, hi=300)
+    mid = band_energy(samples, lo=300, hi=800)
+    print(f"{name:22s} {len(samples) / RATE:6.2f} s  peak {db(peak):6.1f} dBFS  RMS {db(rms):6.1f} dBFS"
+          f"  through 300 Hz high-pass {phone:6.1f} dBFS  below 300 Hz {100 * low:3.0f} %  300-800 Hz {100 * mid:3.0f} %")
 
 
-# --- footsteps: a hard sole on concrete, heel then toe ---------------------------------------
+# --- footsteps: a hard sole on the tiles, heel then toe, and the crawl duct ---------------------------------------
 
 def step(seed):
+    """A hard heel on ceramic tiles laid on concrete: the heel's low thud through the slab, the
+    tile's short knock (what carries on a small speaker) and its click, then the lighter toe."""
     rnd = random.Random(seed)
-    heel = impact(0.16, [(95, 2.0, 1.0, 0.03), (240, 3, 0.5, 0.02), (1400, 4, 0.25, 0.008)],
-                  seed, contact=0.003, grit=0.5, grit_cut=6000)
-    toe = impact(0.12, [(130, 2.0, 0.5, 0.02), (1900, 4, 0.2, 0.006)], seed + 100,
-                 contact=0.002, grit=0.6, grit_cut=7000)
-    # the scuff of the sole sliding as the weight rolls forward
-    n = int(0.07 * RATE)
-    scuff = lowpass(highpass(noise(n, rnd), 1500), 5000)
-    scuff = [v * 0.12 * math.sin(math.pi * i / n) for i, v in enumerate(scuff)]
+    def strike(f_thud, g_thud, knock_f, g_knock, s):
+        thud = thump(0.16, f_thud * 1.3, f_thud, 0.022)
+        k = knock(0.12, [(knock_f, 1.0, 0.010), (knock_f * 1.57, 0.6, 0.007), (knock_f * 2.9, 0.3, 0.004)])
+        click = impact(0.05, [(2100, 6, 0.5, 0.004), (3600, 8, 0.3, 0.003)], s, contact=0.0008,
+                       grit=0.25, grit_cut=7000)
+        return mix((0, scale(thud, g_thud)), (0, scale(k, g_knock)), (0, scale(click, 0.5)))
+    f = rnd.uniform(0.95, 1.05)
+    heel = strike(85 * f, 0.5, 430 * f, 1.0, seed)
+    toe = strike(120 * f, 0.25, 560 * f, 0.6, seed + 100)
+    n = int(0.06 * RATE)
+    scuff = lowpass(highpass(noise(n, rnd), 1200), 4500)
+    scuff = [v * 0.06 * math.sin(math.pi * i / n) for i, v in enumerate(scuff)]
     gap = rnd.uniform(0.05, 0.075)
-    return mix((0, heel), (0.02, scuff), (gap, [v * 0.6 for v in toe]))
+    return mix((0.003, heel), (0.023, scuff), (0.003 + gap, scale(toe, 0.7)))
+
+
+def duct_step(seed):
+    """A crouched step in the sheet-metal crawl duct: the panel flexes with a hollow bong that
+    rings on, a knee's dull thud under it, and a faint rattle of the loose seam."""
+    rnd = random.Random(seed)
+    f = rnd.uniform(0.96, 1.04)
+    thud = thump(0.35, 140 * f, 105 * f, 0.03)
+    panel = knock(0.4, [(310 * f, 0.7, 0.09), (470 * f, 0.9, 0.07), (735 * f, 0.6, 0.05),
+                        (1180 * f, 0.35, 0.035), (1730 * f, 0.2, 0.02)], attack=0.002)
+    tap = impact(0.05, [(2500, 8, 0.4, 0.004)], seed, contact=0.001, grit=0.2, grit_cut=6000)
+    rattle = []
+    for k in range(3):
+        r = knock(0.05, [(rnd.uniform(1400, 2400), 1.0, 0.006)])
+        rattle.append((0.03 + 0.025 * k + rnd.uniform(0, 0.01), scale(r, 0.12 * rnd.uniform(0.5, 1.0))))
+    return mix((0.003, scale(thud, 0.5)), (0.003, scale(panel, 0.8)), (0, scale(tap, 0.4)), *rattle)
 
 
 # --- doors -------------------------------------------------------------------------------------
@@ -163,8 +256,15 @@ def door_open():
 
 
 def door_close():
-    slam = impact(0.45, [(70, 2.5, 1.0, 0.09), (160, 4, 0.6, 0.06), (430, 6, 0.3, 0.03)],
-                  61, contact=0.006, grit=0.3, grit_cut=3000)
+    """The door swung shut: the hinge's creak, then the slam (the leaf's deep thump through the
+    frame, the wooden panel's knock that carries) and the latch snapping home."""
+    thud = thump(0.5, 85, 58, 0.09, attack=0.003)
+    panel = knock(0.4, [(190, 0.8, 0.05), (330, 1.0, 0.04), (520, 0.8, 0.03), (810, 0.5, 0.02),
+                        (1290, 0.25, 0.012)], attack=0.0015)
+    crack = impact(0.1, [(1600, 4, 0.4, 0.008), (2700, 6, 0.3, 0.006)], 61, contact=0.002, grit=0.5,
+                   grit_cut=5000)
+    rattle = knock(0.2, [(1450, 0.5, 0.03), (2230, 0.35, 0.02)], attack=0.002)
+    slam = mix((0, thud), (0, scale(panel, 0.9)), (0, scale(crack, 0.6)), (0.035, scale(rattle, 0.15)))
     return mix((0, [v * 0.5 for v in creak(0.45, 62, 70, 120)]), (0.4, slam), (0.41, latch(63)))
 
 
@@ -183,9 +283,27 @@ def jingle(seed, count=5, length=0.5):
 
 
 def unlock():
-    turn = impact(0.1, [(1200, 10, 0.4, 0.02), (2600, 20, 0.3, 0.015)], 71, contact=0.002, grit=0.4)
-    bolt = impact(0.2, [(380, 5, 1.0, 0.04), (1900, 20, 0.5, 0.03)], 72, contact=0.002, grit=0.5)
-    return mix((0, jingle(7, 4, 0.35)), (0.32, turn), (0.5, bolt))
+    """A key turning in a cylinder lock: the key slid in over the pins (a dry scrape with their
+    ticks), the pins lifting in three small clicks as it turns, and the bolt drawn back with a
+    clack."""
+    rnd = random.Random(71)
+    n = int(0.14 * RATE)
+    slide = lowpass(highpass(noise(n, rnd), 1800), 6000)
+    slide = [v * 0.08 * math.sin(math.pi * i / n) for i, v in enumerate(slide)]
+    def tick(s, f, g):
+        body = knock(0.04, [(f, 1.0, 0.0025), (f * 1.8, 0.5, 0.0015), (f * 0.38, 0.5, 0.004)])
+        snap = impact(0.03, [(f * 1.3, 4, 0.3, 0.002)], s, contact=0.0005, grit=0.3, grit_cut=9000)
+        return scale(mix((0, body), (0, snap)), g)
+    parts = [(0.0, slide)]
+    for k, at in enumerate((0.03, 0.07, 0.11)):  # the pins under the key's cuts
+        parts.append((at, tick(700 + k, rnd.uniform(2600, 3400), 0.25)))
+    for k, at in enumerate((0.26, 0.3, 0.335)):  # the turn lifts them clear
+        parts.append((at, tick(710 + k, rnd.uniform(1900, 2500), 0.6)))
+    # The bolt: a sharp click, the clack of steel in the strike plate and the door's small knock.
+    bolt_click = tick(720, 2300, 1.0)
+    clack = knock(0.2, [(640, 1.0, 0.018), (1020, 0.7, 0.012), (1730, 0.4, 0.008), (180, 0.6, 0.025)])
+    parts += [(0.5, bolt_click), (0.505, scale(clack, 0.8))]
+    return mix(*[(at + 0.003, x) for at, x in parts])
 
 
 def switch():
@@ -212,16 +330,30 @@ def carriage_space():
 
 
 def camera():
-    """A shutter: the blades opening and closing, then a short film-advance whirr."""
-    blade = lambda s: impact(0.05, [(2400, 15, 0.5, 0.006), (5600, 25, 0.3, 0.004)], s, contact=0.0008, grit=0.4)
+    """A security camera panning on its mount: the relay's click, the small motor spinning up,
+    whirring through its gears and running down, and the stop's tick."""
     rnd = random.Random(143)
-    n = int(0.16 * RATE)
-    whirr = [0.0] * n
-    for i in range(0, n, int(RATE / 140)):
-        whirr[i] = rnd.uniform(0.5, 1)
-    whirr = resonator(resonator(whirr, 1800, 8), 1800, 8)
-    whirr = [v * 0.3 * math.sin(math.pi * i / n) for i, v in enumerate(whirr)]
-    return mix((0, blade(141)), (0.06, blade(142)), (0.12, whirr))
+    n = int(0.62 * RATE)
+    out, phase, mesh = [], 0.0, 0.0
+    for i in range(n):
+        t = i / n
+        # speed: up over the first fifth, steady with a little wobble, down over the last fifth
+        run = min(1.0, t / 0.2, (1 - t) / 0.2)
+        f = 95 + 85 * run + 3 * math.sin(TAU * 7 * t)
+        phase += TAU * f / RATE
+        # the gear train's teeth meshing, a little unevenly: a fast flutter on the buzz
+        mesh += TAU * f * 0.37 * rnd.uniform(0.9, 1.1) / RATE
+        flutter = 0.7 + 0.3 * math.sin(mesh) ** 2
+        # the motor's buzz: odd and even harmonics of the rotor, strongest in the gear whine band
+        v = (0.5 * math.sin(phase) + 0.45 * math.sin(2 * phase) + 0.6 * math.sin(4 * phase)
+             + 0.5 * math.sin(6 * phase) + 0.3 * math.sin(9 * phase) + 0.15 * math.sin(13 * phase))
+        out.append(v * flutter * (0.25 + 0.75 * run))
+    brush = lowpass(highpass(noise(n, rnd), 1500), 6000)
+    whir = [a + 0.25 * b * (0.3 + 0.7 * min(1.0, t / 0.2, (1 - t) / 0.2))
+            for a, b, t in zip(out, brush, (i / n for i in range(n)))]
+    whir = [v * math.sin(math.pi * min(1.0, i / (0.03 * RATE), (n - 1 - i) / (0.03 * RATE)) / 2) for i, v in enumerate(whir)]
+    tick = lambda s: impact(0.04, [(2400, 12, 0.5, 0.005), (4100, 18, 0.3, 0.003)], s, contact=0.0008, grit=0.3)
+    return mix((0.003, tick(141)), (0.02, scale(whir, 0.35)), (0.62, scale(tick(142), 0.7)))
 
 
 # --- breathing, ambience ----------------------------------------------------------------------
@@ -281,31 +413,49 @@ def periodic_noise(n, rnd, cutoff, passes=2):
 
 
 def ambience(night, seconds=8.0):
-    """The building's bed: air in the ducts, a far rumble, and by day the mains hum of the lights.
+    """The building's bed: air in the ducts, a far rumble, and by day the mains hum and buzz of
+    the lights; by night the wind outside moaning through the vents. A small speaker plays the
+    air's hiss, the buzz and the moan; the rumble and the hum are for headphones.
 
-    A loop: tones are whole cycles over its length and the noise wraps; the ends dip to zero over
-    a few milliseconds only, so the loop point is not heard.
+    A loop: tones are whole cycles over its length and the noise and its filters wrap; the ends
+    dip to zero over a few milliseconds only, so the loop point is not heard.
     """
     rnd = random.Random(200 + night)
     n = int(RATE * seconds)
     air = periodic_noise(n, rnd, 400 if night else 700)
     rumble = periodic_noise(n, rnd, 60)
+    hiss = circular(noise(n, rnd), lambda x: resonator(highpass(x, 400), 900 if night else 1400, 0.8))
     m_air = max(abs(v) for v in air)
     m_rumble = max(abs(v) for v in rumble)
+    m_hiss = max(abs(v) for v in hiss)
+    moan = [0.0] * n
+    if night:
+        # the wind in a vent: noise through two narrow formants that drift slowly (whole cycles)
+        src = noise(n, rnd)
+        for f, g in ((520, 1.0), (780, 0.6)):
+            r = circular(src, lambda x, f=f: resonator(x, f, 12))
+            moan = [a + g * b for a, b in zip(moan, r)]
+        m_moan = max(abs(v) for v in moan)
+        moan = [v / m_moan * (0.55 + 0.45 * math.sin(TAU * 2 * i / n + 1.0)) for i, v in enumerate(moan)]
     out = []
     swell_cycles = 1 if night else 2  # slow gusts through the ducts
+    c = round(50 * seconds) / seconds  # whole cycles of the mains hum
     for i in range(n):
         t = i / n
         swell = 0.75 + 0.25 * math.sin(TAU * swell_cycles * t)
-        v = 0.45 * swell * air[i] / m_air + 0.6 * rumble[i] / m_rumble
+        v = 0.45 * swell * air[i] / m_air + 0.45 * rumble[i] / m_rumble + 0.7 * swell * hiss[i] / m_hiss
         if not night:
-            c = round(50 * seconds) / seconds  # whole cycles of the mains hum
-            v += 0.08 * math.sin(TAU * c * i / RATE) + 0.04 * math.sin(TAU * 2 * c * i / RATE)
+            s = TAU * c * i / RATE
+            v += 0.08 * math.sin(s) + 0.04 * math.sin(2 * s)
+            # the tubes' buzz: the odd harmonics of the mains
+            v += 0.05 * (math.sin(3 * s) + 0.8 * math.sin(5 * s) + 0.6 * math.sin(7 * s) + 0.4 * math.sin(9 * s))
         else:
             # the wind outside, lower and slower
             v += 0.05 * math.sin(TAU * round(31 * seconds) / seconds * i / RATE) * (0.5 + 0.5 * math.sin(TAU * t))
+            v += 0.55 * moan[i]
         out.append(v)
     return out
+
 
 
 # --- the enemy: the grab and the kill -----------------------------------------------------------
@@ -324,7 +474,8 @@ def enemy_catch(seed=15):
 
 
 def enemy_kill(seed=17):
-    """The kill: a deep body blow whose low boom falls in pitch, and a wet crunch on top."""
+    """The kill: a deep body blow whose boom falls in pitch, a wet crunch of bone on top, and a
+    shrill, dissonant sting over both that a phone's small speaker plays in full."""
     rnd = random.Random(seed)
     n = int(RATE * 1.2)
     boom = []
@@ -335,8 +486,22 @@ def enemy_kill(seed=17):
         boom.append(math.sin(phase) * math.exp(-t / 0.35))
     crunch = impact(0.25, [(240, 4, 1.0, 0.03), (700, 6, 0.6, 0.02), (1800, 10, 0.4, 0.01)],
                     seed + 1, contact=0.008, grit=0.9, grit_cut=6000)
+    crack = knock(0.3, [(420, 1.0, 0.05), (610, 0.8, 0.04), (930, 0.6, 0.03), (1370, 0.4, 0.02)], attack=0.002)
     rumble = decay(lowpass(noise(n, rnd), 200), 0.5, attack=0.01)
-    return mix((0, boom), (0.0, crunch), (0, [0.6 * v for v in rumble]))
+    # The sting: a cluster of bowed tones a semitone apart, each a rough sawtooth with a slow
+    # vibrato, swelling in fast and dying over the second, released before the file ends.
+    sting = [0.0] * n
+    for k, f in enumerate((554.4, 587.3, 622.3, 830.6, 1174.7)):
+        ph, g = rnd.uniform(0, 1), (1.0, 0.9, 0.8, 0.5, 0.35)[k]
+        for i in range(n):
+            t = i / RATE
+            ph += (f * (1 + 0.006 * math.sin(TAU * (5.5 + k) * t))) / RATE
+            saw = sum(math.sin(TAU * h * ph) / h for h in (1, 2, 3, 4))
+            env = min(1.0, t / 0.02, (n - i) / (0.2 * RATE)) * math.exp(-t / 0.45)  # and let go
+            sting[i] += g * saw * env
+    sting = lowpass(sting, 3500)
+    return mix((0, boom), (0.0, crunch), (0.0, scale(crack, 0.8)), (0, [0.6 * v for v in rumble]),
+               (0.01, scale(sting, 0.25)))
 
 
 # --- the security monitor: power on, off and the channel switch ---------------------------------
@@ -469,14 +634,19 @@ def clatter(seed=37):
 # --- the enemy's steps: heavier than the player's, a bare foot dragged on concrete -------------
 
 def enemy_step(seed):
-    """A slow, heavy footfall (the low thud of a bare heel) and the drag of the foot after it."""
+    """A slow, heavy bare heel on concrete: a deep thud that carries through the floor, the
+    slap of the sole (the part a phone plays), and the drag of the foot after it."""
     rnd = random.Random(seed)
-    thud = impact(0.22, [(70, 1.6, 1.0, 0.05), (180, 2.5, 0.6, 0.03), (900, 4, 0.2, 0.01)],
-                  seed, contact=0.005, grit=0.35, grit_cut=3500)
+    f = rnd.uniform(0.95, 1.05)
+    thud = thump(0.3, 75 * f, 52 * f, 0.06, attack=0.004)
+    body = thump(0.2, 150 * f, 120 * f, 0.03, attack=0.003)
+    slap = knock(0.2, [(360 * f, 1.0, 0.026), (610 * f, 0.6, 0.017), (1050 * f, 0.3, 0.01)], attack=0.002)
+    grit = impact(0.08, [(1500, 3, 0.3, 0.006)], seed, contact=0.004, grit=0.35, grit_cut=3500)
     n = int(0.22 * RATE)
-    drag = lowpass(highpass(noise(n, rnd), 600), 3000)
-    drag = [v * 0.22 * math.sin(math.pi * i / n) ** 2 for i, v in enumerate(drag)]
-    return mix((0, thud), (rnd.uniform(0.06, 0.09), drag))
+    drag = lowpass(highpass(noise(n, rnd), 500), 2500)
+    drag = [v * 0.35 * math.sin(math.pi * i / n) ** 2 for i, v in enumerate(drag)]
+    return mix((0.004, thud), (0, scale(body, 0.5)), (0, scale(slap, 1.8)), (0, grit),
+               (rnd.uniform(0.08, 0.11), drag))
 
 
 if __name__ == "__main__":
@@ -485,6 +655,9 @@ if __name__ == "__main__":
     write("step1.wav", finish(step(10), -8.0))
     write("step2.wav", finish(step(11), -8.0))
     write("step3.wav", finish(step(12), -8.0))
+    write("step_duct1.wav", finish(duct_step(40), -8.0))
+    write("step_duct2.wav", finish(duct_step(41), -8.0))
+    write("step_duct3.wav", finish(duct_step(42), -8.0))
     write("door_open.wav", finish(door_open(), CUE))
     write("door_close.wav", finish(door_close(), CUE))
     write("unlock.wav", finish(unlock(), CUE))
@@ -493,10 +666,10 @@ if __name__ == "__main__":
     write("key2.wav", finish(type_key(2), -9.0))
     write("key3.wav", finish(type_key(3), -9.0))
     write("space.wav", finish(carriage_space(), -9.0))
-    write("camera.wav", finish(camera(), SOFT + 3))
+    write("camera.wav", finish(camera(), SOFT - 2))
     write("breath.wav", finish(frightened(), SOFT, fade=0.02, tail=0.0))
-    write("ambience_day.wav", finish(ambience(False), BED, fade=0.005, tail=0.0))
-    write("ambience_night.wav", finish(ambience(True), BED - 3, fade=0.005, tail=0.0))
+    write("ambience_day.wav", finish(ambience(False), BED + 1, fade=0.005, tail=0.0))
+    write("ambience_night.wav", finish(ambience(True), BED - 1, fade=0.005, tail=0.0))
     write("enemy_catch.wav", finish(enemy_catch(), CUE))
     write("enemy_kill.wav", finish(enemy_kill(), CUE))
     write("videcam_on.wav", finish(videcam_on(), CUE))

@@ -71,6 +71,14 @@ TextAlign ToAlign(Text::Align a) {
     }
 }
 
+TextVAlign ToVerticalAlign(Text::VerticalAlign a) {
+    switch (a) {
+    case Text::VerticalAlign::Top: return TextVAlign::Top;
+    case Text::VerticalAlign::Bottom: return TextVAlign::Bottom;
+    default: return TextVAlign::Middle;
+    }
+}
+
 // Where a light shines from: its object's position moved by the light's offset.
 Vec3 LightPosition(const Light& l) { return Vec3(l.GetObject().LocalToWorld() * Vec4(l.offset, 1.f)); }
 
@@ -465,7 +473,7 @@ void RenderSystem::Draw(Renderer& renderer) {
                 style.size = std::clamp(text->fontSize * UiScale(*text), 4.f, 256.f);
                 style.color = OnDisabledButton(o) ? Greyed(text->color) : text->color;
                 style.align = ToAlign(text->alignment);
-                style.vAlign = TextVAlign::Middle;
+                style.vAlign = ToVerticalAlign(text->verticalAlignment);
                 style.font = text->font;
                 renderer.DrawText(text->text, px, style);
                 ++m_counts.uiTexts;

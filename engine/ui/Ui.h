@@ -82,11 +82,15 @@ public:
 class Text : public Component {
 public:
     enum class Align { Left = 0, Centre = 1, Right = 2 };
+    // Where the block of lines sits in the rectangle's height. Middle centres it, so a line
+    // added below moves the ones above up by half a line; Top keeps the first line where it is.
+    enum class VerticalAlign { Middle = 0, Top = 1, Bottom = 2 };
     std::string text;
     float fontSize = 24.f; // pixels
     std::string font;      // a font asset; empty for the UI face
     Color color{1.f};
     Align alignment = Align::Left;
+    VerticalAlign verticalAlignment = VerticalAlign::Middle;
     bool raycastTarget = false;
 };
 

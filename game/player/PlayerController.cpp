@@ -269,11 +269,23 @@ float PlayerController::GetHeadroom() const {
 }
 
 void PlayerController::FootStepPlay() {
-    if (!AS || footSteps.empty()) return;
+    const std::vector<AudioClipPtr>& steps = StepSounds();
+    if (!AS || steps.empty()) return;
     // The first clip is never drawn (it is the landing sound); with one clip there is only it.
-    size_t i = footSteps.size() < 2 ? 0 : static_cast<size_t>(GetRandom().Range(1, static_cast<int>(footSteps.size())));
+    size_t i = steps.size() < 2 ? 0 : static_cast<size_t>(GetRandom().Range(1, static_cast<int>(steps.size())));
     AS->SetVolume(currentSpeed / 6.f);
-    if (footSteps[i]) AS->PlayOneShot(footSteps[i]);
+    if (steps[i]) AS->PlayOneShot(steps[i]);
+}
+
+void PlayerController::SetSurfaceSteps(const void* owner, std::vector<AudioClipPtr> steps) {
+    m_surfaceOwner = owner;
+    m_surfaceSteps = std::move(steps);
+}
+
+void PlayerController::ClearSurfaceSteps(const void* owner) {
+    if (!owner || owner != m_surfaceOwner) return;
+    m_surfaceOwner = nullptr;
+    m_surfaceSteps.clear();
 }
 
 void PlayerController::CatchPlayer(int stage) {

@@ -75,6 +75,11 @@ public:
     void SetCrouch();
     void FootStepPlay();
     void CatchPlayer(int stage);
+    // The floor underfoot (a FootstepSurface the player stands in) lends its step sounds; with
+    // none, `footSteps` play. `owner` only tells surfaces apart: clearing by another keeps them.
+    void SetSurfaceSteps(const void* owner, std::vector<AudioClipPtr> steps);
+    void ClearSurfaceSteps(const void* owner);
+    const std::vector<AudioClipPtr>& StepSounds() const { return m_surfaceOwner ? m_surfaceSteps : footSteps; }
 
     float CurrentSpeed() const { return currentSpeed; }
     float PitchAngle() const { return pitchAngle; }
@@ -96,6 +101,8 @@ private:
     const std::string& BobClip(bool moving) const;
 
     CharacterController* characterController = nullptr;
+    const void* m_surfaceOwner = nullptr;
+    std::vector<AudioClipPtr> m_surfaceSteps;
     float currentSpeed = 0.f;
     bool m_staminaExhausted = false;
     float pitchAngle = 0.f;

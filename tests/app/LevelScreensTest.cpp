@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/render/Bitmap.h"
 #include "engine/ui/Ui.h"
@@ -42,8 +44,9 @@ protected:
 };
 
 // Two seconds in, a few words of the intro are typed: they and the Skip button (grey with a
-// white label, bottom right) are on screen, and the rest of the screen is black.
-TEST_P(IntroScreen, ShowsTheTypedTextAndSkipOverBlack) {
+// white label, bottom right) are on screen over the dimmed photograph, and the screen's corners,
+// outside the photograph, are black.
+TEST_P(IntroScreen, ShowsTheTypedTextAndSkipOverAPhotograph) {
     const auto [name, w, h] = GetParam();
     const std::string png = (dir / "intro.png").string();
     const Output r = Darkroom("--headless --scene Level1 --frames 120 --prefs " + (dir / "p.db").string() +
@@ -53,9 +56,9 @@ TEST_P(IntroScreen, ShowsTheTypedTextAndSkipOverBlack) {
     ASSERT_TRUE(img) << r.out;
     const float s = CanvasScale(w, h);
 
-    // The text box: 1000x400 layout units, 40 above the centre; typing starts at its top left.
-    const int tx0 = int(w / 2 - 500 * s), ty0 = int(h / 2 + (40 - 200) * s);
-    const int tx1 = int(w / 2 + 500 * s), ty1 = int(h / 2 + (40 + 200) * s);
+    // The text box: 880x320 layout units, 60 below the centre; typing starts at its top left.
+    const int tx0 = int(w / 2 - 440 * s), ty0 = int(h / 2 + (-60 - 160) * s);
+    const int tx1 = int(w / 2 + 440 * s), ty1 = int(h / 2 + (-60 + 160) * s);
     EXPECT_GT(BrightPixels(*img, tx0, ty0, tx1, ty1, 120.f), int(20 * s * s)) << "typed text";
 
     // Skip: 200x70 centred 140 in from the right edge and 80 up from the bottom.
@@ -70,6 +73,68 @@ TEST_P(IntroScreen, ShowsTheTypedTextAndSkipOverBlack) {
     EXPECT_LT(MeanLuma(*img, 0, 0, int(40 * s), int(40 * s)), 3.f);
     EXPECT_LT(MeanLuma(*img, 0, h - int(40 * s), int(40 * s), h), 3.f);
     EXPECT_LT(MeanLuma(*img, w - int(40 * s), h - int(40 * s), w, h), 3.f);
+}
+
+// The intro text grows downward: as the second and third lines are typed, the first line's
+// pixels stay exactly where they were, and the whole text fits on the screen. Behind it an old
+// photograph of the building shows, dimmed so the text reads over it.
+TEST_P(IntroScreen, TheTextGrowsDownFromAFixedFirstLineOverADimmedPhotograph) {
+    const auto [name, w, h] = GetParam();
+    const float s = CanvasScale(w, h);
+    auto shot = [&, w = w, h = h](int frames) {
+        const std::string png = (dir / ("intro" + std::to_string(frames) + ".png")).string();
+        const Output r = Darkroom("--headless --scene Level1 --draw-last 1 --frames " + std::to_string(frames) +
+                                  " --prefs " + (dir / "p.db").string() + " --size " + std::to_string(w) + "x" +
+                                  std::to_string(h) + " --screenshot " + png);
+        EXPECT_EQ(r.status, 0) << r.out;
+        return Bitmap::Load(png);
+    };
+    // Rows with typed text in them, top first (y from the bottom-left, so the largest y first).
+    constexpr float kInk = 150.f; // the text is near white; the dimmed photograph stays far below
+    auto inkedRows = [&](const Bitmap& img, int x0, int x1) {
+        std::vector<int> rows;
+        for (int y = img.height - 1; y >= 0; --y)
+            if (BrightPixels(img, x0, y, x1, y + 1, kInk) > 0) rows.push_back(y);
+        return rows;
+    };
+    const int tx0 = int(w / 2 - 440 * s), tx1 = int(w / 2 + 440 * s);
+    const int line = int(std::ceil(26 * s)); // a line's height in pixels
+
+    // Frame 120: part of the first line. 300: the second line under way. 600: the third.
+    auto first = shot(120), second = shot(300), third = shot(600);
+    ASSERT_TRUE(first && second && third);
+    const std::vector<int> rows1 = inkedRows(*first, tx0, tx1);
+    ASSERT_FALSE(rows1.empty()) << "typed text";
+    ASSERT_LT(rows1.front() - rows1.back(), line + 2) << "one line so far";
+    const int top = rows1.front();
+    // The columns typed by frame 120.
+    int right = tx0;
+    for (int x = tx0; x < tx1; ++x)
+        if (BrightPixels(*first, x, rows1.back(), x + 1, top + 1, kInk) > 0) right = x + 1;
+
+    for (const auto& [later, lines] : {std::pair{&*second, 2}, std::pair{&*third, 3}}) {
+        SCOPED_TRACE(testing::Message() << lines << " lines");
+        const std::vector<int> rows = inkedRows(*later, tx0, tx1);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front(), top) << "the first line's top row moved";
+        EXPECT_GE(top - rows.back(), (lines - 1) * line - 2) << "the new lines are below it";
+        // The first line's typed part, pixel for pixel.
+        int moved = 0;
+        for (int y = rows1.back(); y <= top; ++y)
+            for (int x = tx0; x < right; ++x)
+                moved += (Luma(first->AtBottomLeft(x, y)) > kInk) != (Luma(later->AtBottomLeft(x, y)) > kInk);
+        EXPECT_EQ(moved, 0) << "pixels of the first line changed";
+        // All of it on the screen, above the Skip button's top (80 + 35 up from the bottom).
+        EXPECT_GT(rows.back(), int((80 + 35) * s));
+        EXPECT_LT(rows.front(), h - 1);
+    }
+
+    // The photograph: under the text and around it, something shows, but dim; a black panel
+    // has nothing there, an undimmed print would be far brighter. Its lower left, clear of the text.
+    const float photo =
+        MeanLuma(*third, int(w / 2 - 420 * s), int(h / 2 - 260 * s), int(w / 2 - 180 * s), int(h / 2 - 160 * s));
+    EXPECT_GT(photo, 6.f) << "the photograph";
+    EXPECT_LT(photo, 70.f) << "dimmed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IntroScreen,

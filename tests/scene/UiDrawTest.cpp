@@ -164,6 +164,61 @@ INSTANTIATE_TEST_SUITE_P(Alignments, TextAlignTest,
                                            AlignRow{"Right", Text::Align::Right}),
                          RowName());
 
+// Where the block of lines sits in a tall rectangle, and which of its edges stays put when a
+// line is added below: the default (Middle) centres it, so the first line rises by half a line;
+// Top keeps the first line where it was; Bottom keeps the last line's foot.
+struct VerticalRow {
+    const char* name;
+    bool set; // false: the field left at its default
+    Text::VerticalAlign vertical;
+    int topMoves;    // pixels the ink's top rises when a second line is added: 0, or about half a line (-1)
+    int bottomMoves; // the same for the ink's foot falling: 0 or about a line (-1) or half (-2)
+};
+void PrintTo(const VerticalRow& c, std::ostream* os) { *os << c.name; }
+
+class TextVerticalTest : public UiView, public ::testing::WithParamInterface<VerticalRow> {};
+
+TEST_P(TextVerticalTest, TheBlockSitsAtItsVerticalAlignmentAndGrowsFromThere) {
+    const VerticalRow& c = GetParam();
+    const Rect box{40, 20, 300, 200};
+    Text* t = nullptr;
+    Open([&](Scene& s) {
+        Object* o =
+            Element(s, "Label", nullptr, Vec2(0), Vec2(0), Vec2(0), Vec2(box.x, box.y), Vec2(box.width, box.height));
+        t = o->AddComponent<Text>();
+        t->text = "Exit";
+        t->fontSize = 30;
+        t->color = Color(1, 1, 1, 1);
+        if (c.set) t->verticalAlignment = c.vertical;
+    });
+    if (!R().HasFont()) GTEST_SKIP() << "no font on this machine";
+    const Box one = Ink(Shot(), 1);
+    t->text = "Exit\nExit";
+    const Box two = Ink(Shot(), 1);
+    ASSERT_FALSE(one.Empty() || two.Empty());
+    const float middle = 0.5f * float(one.y0 + one.y1);
+    switch (c.set ? c.vertical : Text::VerticalAlign::Middle) {
+    case Text::VerticalAlign::Middle: EXPECT_NEAR(middle, box.y + box.height / 2, 8.0); break;
+    case Text::VerticalAlign::Top: EXPECT_GT(one.y1, box.Top() - 12); break;
+    case Text::VerticalAlign::Bottom: EXPECT_LT(one.y0, box.y + 12); break;
+    }
+    const int rise = two.y1 - one.y1, fall = one.y0 - two.y0;
+    auto expect = [](int moved, int rule, const char* what) {
+        if (rule == 0) EXPECT_EQ(moved, 0) << what;
+        if (rule == -1) EXPECT_GT(moved, 8) << what;  // half a 30 px line and more
+        if (rule == -2) EXPECT_GT(moved, 20) << what; // a whole line
+    };
+    expect(rise, c.topMoves, "the top");
+    expect(fall, c.bottomMoves, "the foot");
+}
+
+INSTANTIATE_TEST_SUITE_P(Alignments, TextVerticalTest,
+                         ::testing::Values(VerticalRow{"Default", false, Text::VerticalAlign::Middle, -1, -1},
+                                           VerticalRow{"Middle", true, Text::VerticalAlign::Middle, -1, -1},
+                                           VerticalRow{"Top", true, Text::VerticalAlign::Top, 0, -2},
+                                           VerticalRow{"Bottom", true, Text::VerticalAlign::Bottom, -2, 0}),
+                         RowName());
+
 TEST_F(UiView, LaterElementsDrawOnTopAndHiddenOnesNotAtAll) {
     Open([&](Scene& s) {
         Object* cam = s.CreateObject("Camera");

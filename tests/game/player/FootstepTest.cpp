@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "engine/anim/ClipPlayer.h"
 #include "engine/audio/Audio.h"
+#include "engine/level/LevelGeometry.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/general/GameControll.h"
 #include "game/player/PlayerController.h"
@@ -27,7 +30,7 @@ void PrintTo(const GaitCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr float kSeconds = 3.f;
 
-class Footsteps : public EngineFixture, public ::testing::WithParamInterface<GaitCase> {
+class FootstepLevel : public EngineFixture {
 protected:
     void SetUp() override {
         Audio::UseDevice(std::make_unique<SilentAudioDevice>());
@@ -53,6 +56,8 @@ protected:
     PlayerController* player = nullptr;
     CharacterController* cc = nullptr;
 };
+
+class Footsteps : public FootstepLevel, public ::testing::WithParamInterface<GaitCase> {};
 
 TEST_P(Footsteps, FollowTheBobAndStopWhenStanding) {
     const GaitCase& c = GetParam();
@@ -90,6 +95,52 @@ TEST_P(Footsteps, FollowTheBobAndStopWhenStanding) {
     Frames(int(kSeconds / kDt));
     EXPECT_TRUE(player->cameraAnimation->IsPlaying("CameraIdle"));
     EXPECT_TRUE(Steps().empty()) << Steps().size() << " steps while standing";
+}
+
+// The floor decides the sound: the crawl duct's sheet metal lends its own steps while the player
+// is in it, the tiles' come back once it is out, and neither list's landing clip is drawn.
+TEST_F(FootstepLevel, TheDuctSoundsHollowAndTheTilesComeBackOutside) {
+    const LevelPlan& plan = scene().FindPath("Level")->GetComponent<LevelGeometry>()->Plan();
+    Vec3 duct{0.f}, start{0.f};
+    bool found = false;
+    for (int r = 0; r < plan.rows && !found; ++r)
+        for (int c = 0; c < plan.columns && !found; ++c)
+            if (plan.IsWalkable(c, r) && plan.CeilingAt(c, r) < 1.5f) duct = plan.CellCentre(c, r), found = true;
+    ASSERT_TRUE(found) << "the level has a crawl duct";
+    start = player->GetObject().Position();
+
+    // Crouched, as the duct needs.
+    engine.Input().PressButton("Crouch");
+    Frames(1);
+    engine.Input().ReleaseButton("Crouch");
+    Frames(60);
+    ASSERT_TRUE(player->crouch);
+
+    struct Place {
+        const char* name;
+        Vec3 at;
+        const char* steps; // every step heard is one of these three
+    };
+    const Place places[] = {
+        {"in the duct", duct + Vec3(0.f, 0.92f, 0.f), "sounds/step_duct"},
+        {"back on the tiles", start, "sounds/step"},
+        {"in the duct again", duct + Vec3(0.f, 0.92f, 0.f), "sounds/step_duct"},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        player->GetObject().SetPosition(p.at);
+        Frames(5);
+        Audio::Silent()->ClearRecords();
+        for (int i = 0; i < 12; ++i) player->FootStepPlay();
+        std::set<std::string> heard;
+        for (const auto& r : Audio::Silent()->Records())
+            if (r.source == "Player") heard.insert(r.clip);
+        ASSERT_FALSE(heard.empty());
+        for (const std::string& clip : heard) {
+            const std::string rest = clip.substr(std::min(clip.size(), std::string(p.steps).size()));
+            EXPECT_TRUE(clip.rfind(p.steps, 0) == 0 && (rest == "2.wav" || rest == "3.wav")) << clip;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Footsteps,

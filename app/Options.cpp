@@ -1,8 +1,15 @@
 #include "app/Options.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 template <class T>
@@ -117,5 +124,121 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
     if (!out.previewPath.empty() && out.screenshotPath.empty()) return error = "--preview needs --screenshot PATH for its picture", false;
     if (!out.previewPath.empty() && (out.autoplay || !out.inputPath.empty()))
         return error = "--preview takes its still as the shot file says: no --autoplay or --input with it", false;
+    return true;
+}
+
+namespace {
+namespace fs = std::filesystem;
+
+// Where a path really leads: symbolic links followed (also one whose target does not exist
+// yet, which a write would create), then made canonical as far as the folders exist.
+struct Identity {
+    bool exists = false; // the path names an existing file (then dev and ino say which)
+    dev_t dev = 0;
+    ino_t ino = 0;
+    fs::path canonical;
+};
+
+Identity Identify(const std::string& path) {
+    Identity id;
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    if (ec) p = path;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+        fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) {
+        id.exists = true;
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+    }
+    id.canonical = fs::weakly_canonical(p, ec);
+    if (ec) id.canonical = p.lexically_normal();
+    return id;
+}
+
+bool SameFile(const Identity& a, const Identity& b) {
+    if (a.exists && b.exists) return a.dev == b.dev && a.ino == b.ino;
+    return !a.exists && !b.exists && a.canonical == b.canonical;
+}
+
+// Can the run write a file here at its end? Found out now by opening it for writing without
+// changing it: an existing file is opened without truncating, a new one is made and removed.
+bool Writable(const std::string& path, std::string& why) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(path.c_str());
+            return true;
+        }
+    }
+    if (fd < 0 && errno == ELOOP) fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); // a link to a file
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+} // namespace
+
+bool CheckPaths(const Options& opt, const std::string& storePath, std::string& error, bool* unwritable) {
+    if (unwritable) *unwritable = false;
+    struct Named {
+        std::string option; // how the message names it
+        std::string path;
+    };
+    const std::string store = opt.prefsPath.empty() ? "the preference store" : "the preference store of --prefs";
+    std::vector<Named> kept; // files the run must never write over
+    if (!storePath.empty()) {
+        kept.push_back({store, storePath});
+        // SQLite keeps its log beside the file it opened, the link's target for a link.
+        std::error_code ec;
+        const std::string real = fs::weakly_canonical(fs::absolute(storePath, ec), ec).string();
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            const std::string side = "the " + std::string(suffix) + " file of " + store;
+            kept.push_back({side, storePath + suffix});
+            if (!real.empty()) kept.push_back({side, real + suffix});
+        }
+    }
+    if (!opt.inputPath.empty()) kept.push_back({"the file of --input", opt.inputPath});
+    if (!opt.previewPath.empty()) kept.push_back({"the shot file of --preview", opt.previewPath});
+
+    const Named outputs[] = {{"--record-input", opt.recordInputPath}, {"--screenshot", opt.screenshotPath}};
+    const char* const written[] = {"the recorded input", "the screenshot"};
+    std::vector<std::pair<const Named*, Identity>> checked;
+    for (const Named& out : outputs) {
+        const char* what = written[&out - outputs];
+        if (out.path.empty()) continue;
+        const std::string head = out.option + " " + out.path;
+        struct stat st {};
+        if (::stat(out.path.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) return error = head + " is a folder; it needs a file path", false;
+            if (!S_ISREG(st.st_mode))
+                return error = head + " is not a regular file (a pipe, device or socket); it needs a file path", false;
+        }
+        const Identity id = Identify(out.path);
+        for (const Named& k : kept)
+            if (SameFile(id, Identify(k.path)))
+                return error = head + " is " + k.option + " (" + k.path + "); writing there would destroy it: give " +
+                               out.option + " another path",
+                       false;
+        for (const auto& [other, otherId] : checked)
+            if (SameFile(id, otherId))
+                return error = head + " is the file " + other->option + " writes (" + other->path +
+                               "); give them different paths",
+                       false;
+        std::string why;
+        if (!Writable(out.path, why)) {
+            if (unwritable) *unwritable = true;
+            return error = out.option + ": cannot write " + what + " '" + out.path + "' (" + why + ")", false;
+        }
+        checked.push_back({&out, id});
+    }
     return true;
 }

@@ -62,3 +62,11 @@ inline constexpr const char* kUsage =
 
 // False with a message for an unknown option or a bad value.
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+
+// Before a run: false with a message naming both options when a file the run writes
+// (--record-input, --screenshot) is the preference store at storePath, one of its -wal, -shm
+// or -journal files, the --input or --preview file, or the other output; compared as files
+// (links followed, hard links and other spellings of one file found), not as strings. Also
+// false when an output is a folder or not a regular file, or cannot be written (found out now,
+// changing nothing, rather than after the whole run; *unwritable is then set).
+bool CheckPaths(const Options& opt, const std::string& storePath, std::string& error, bool* unwritable = nullptr);

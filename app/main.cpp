@@ -188,8 +188,13 @@ private:
 // Only looks: a damaged or missing store is reported, never repaired or created.
 int DumpPrefs(const Options& opt) {
     std::vector<PrefEntry> entries;
-    std::string error;
-    if (!Prefs::ReadOnly(opt.prefsPath.empty() ? Prefs::DefaultPath() : opt.prefsPath, entries, error)) {
+    std::string error, note;
+    const std::string path = opt.prefsPath.empty() ? Prefs::DefaultPath(&note) : opt.prefsPath;
+    if (path.empty()) {
+        std::cerr << "darkroom: " << note << "\n";
+        return 1;
+    }
+    if (!Prefs::ReadOnly(path, entries, error)) {
         std::cerr << "darkroom: " << error << "\n";
         return 1;
     }
@@ -215,6 +220,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.dumpPrefs) return DumpPrefs(opt);
+    // Where progress is kept, and no output of the run on top of it or of an input.
+    std::string storeNote;
+    const std::string storePath = opt.prefsPath.empty() ? Prefs::DefaultPath(&storeNote) : opt.prefsPath;
+    bool unwritable = false;
+    if (!CheckPaths(opt, storePath, error, &unwritable)) {
+        std::cerr << "darkroom: " << error << "\n";
+        return unwritable ? 1 : 2; // as when a write at the end failed; a clash is a wrong option
+    }
     // The assets: DARKROOM_ASSETS, else the built-in folder, else beside the executable (a copied
     // or installed build).
     if (!Assets::Locate(error)) {
@@ -248,11 +261,13 @@ int main(int argc, char** argv) {
     EngineConfig config;
     config.headless = opt.headless;
     config.seed = opt.seed;
-    config.prefsPath = opt.prefsPath.empty() ? Prefs::DefaultPath() : opt.prefsPath;
+    if (!storeNote.empty()) Log::Warning("Prefs: " + storeNote);
+    config.prefsPath = storePath;
     config.screenWidth = opt.width;
     config.screenHeight = opt.height;
     config.cacheDir = CacheFolder::DefaultPath();
     Engine engine(config);
+    if (storePath.empty()) engine.GetPrefs().NoteNotSaving("no home folder is known");
     engine.SetSafeInsets(Vec4(opt.safeInsets[0], opt.safeInsets[1], opt.safeInsets[2], opt.safeInsets[3]));
     engine.Router().SetScript(std::move(script));
     engine.GetDebugDraw().SetEnabled(opt.debugDraw);

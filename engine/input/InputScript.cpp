@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <sstream>
 
 #include "engine/core/TextFile.h"
 
@@ -69,14 +68,23 @@ bool ParseCoord(const std::string& s, float& out, bool& share) {
 
 bool InputScript::Parse(const std::string& text, const std::string& fileName, InputScript& out, std::string& error) {
     InputScript result;
-    std::istringstream in(text);
+    // The events are held, the text only walked through: room for one event a line (no more
+    // than the limit) is made once, so the peak is the text plus the events, never a copy of
+    // the text or a vector growing by doubling.
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    result.events.reserve(std::min(lines, kMaxInputEvents));
     std::string line;
-    int lineNo = 0;
+    int64_t lineNo = 0;
     auto fail = [&](const std::string& what) {
         error = fileName + ":" + std::to_string(lineNo) + ": " + what;
         return false;
     };
-    while (std::getline(in, line)) {
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        line.assign(text, at, end - at);
+        at = end + 1;
+        if (end == text.size() && line.empty()) break; // nothing after the last newline
         ++lineNo;
         // A byte-order mark that an editor put in front of the first line.
         if (lineNo == 1 && line.rfind(kUtf8Bom, 0) == 0) line.erase(0, sizeof kUtf8Bom - 1);
@@ -127,10 +135,16 @@ bool InputScript::Parse(const std::string& text, const std::string& fileName, In
         } else {
             return fail("unknown event '" + cmd + "' (press, release, axis, key, down, move, up, tap, quit)");
         }
+        if (result.events.size() == kMaxInputEvents)
+            return fail("more than " + std::to_string(kMaxInputEvents) +
+                        " events (hours of play); split the recording into shorter ones");
         result.events.push_back(std::move(e));
     }
-    std::stable_sort(result.events.begin(), result.events.end(),
-                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+    // A recording is written in frame order; only a file edited by hand needs sorting (and
+    // the sort's buffer).
+    const auto byFrame = [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; };
+    if (!std::is_sorted(result.events.begin(), result.events.end(), byFrame))
+        std::stable_sort(result.events.begin(), result.events.end(), byFrame);
     out = std::move(result);
     return true;
 }

@@ -15,7 +15,7 @@
 // Frames count from 1. Events of one frame apply in file order. A name with blanks is quoted:
 // `30 axis "Mouse X" 2.5`. A UTF-8 byte-order mark at the start is skipped.
 //
-// Only a regular file of at most kMaxInputScriptBytes is read (a folder, a FIFO or /dev/zero
+// Only a regular file of at most kMaxInputScriptBytes and kMaxInputEvents is read (a folder, a FIFO or /dev/zero
 // is refused at once); an hour of input at 60 frames a second with a few events each is about
 // 10 MB.
 #include <cstddef>
@@ -25,18 +25,21 @@
 
 namespace dr {
 
+// A file holds at most this many events: the autoplayer's input is about 400,000 an hour. With
+// it a file's events take at most about 64 MiB besides its text, whatever the file holds.
 inline constexpr size_t kMaxInputScriptBytes = size_t(64) << 20;
+inline constexpr size_t kMaxInputEvents = size_t(1) << 20;
 
 struct InputEvent {
-    enum class Kind { Press, Release, Axis, Key, Down, Move, Up, Tap, Quit };
+    enum class Kind : uint8_t { Press, Release, Axis, Key, Down, Move, Up, Tap, Quit };
     int64_t frame = 1;
-    Kind kind = Kind::Press;
     std::string name;       // button, axis or key
     float value = 0.f;      // axis value
-    bool keyDown = false;
     float x = 0.f, y = 0.f; // pixels, or a share of the screen when xShare/yShare
-    bool xShare = false, yShare = false;
     int pointerId = 0;
+    Kind kind = Kind::Press;
+    bool keyDown = false;
+    bool xShare = false, yShare = false;
 };
 
 struct InputScript {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -74,24 +75,42 @@ std::string QueryTextWaiting(sqlite3* db, const char* sql, int& rc, int waitMs) 
 std::string Describe(sqlite3* db, int rc) {
     std::string text = sqlite3_errstr(rc);
     if (db) {
+        // The connection's message belongs to its latest call: once a later call worked it
+        // says "not an error", which must not be glued to the real one.
         const char* message = sqlite3_errmsg(db);
-        if (message && text != message) text += std::string(": ") + message;
+        if (message && text != message && std::strcmp(message, "not an error") != 0) text += std::string(": ") + message;
     }
     return text;
 }
 
-// Codes that say the file itself is bad (or unreadable), as opposed to the system being
-// momentarily unable to use it (locked by another process, disk full, read-only).
-bool IsFileFault(int rc) {
+// Codes that say the file itself is damaged, found by a read that worked. An I/O error, a full
+// disk, a lock or a permission says something about the system, not about the file: such a
+// file stays exactly where it is, and the next start with room or rights finds everything.
+bool IsCorruption(int rc) {
     switch (rc & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-    case SQLITE_IOERR:
-    case SQLITE_FORMAT:
-    case SQLITE_RANGE:
         return true;
     default:
         return false;
+    }
+}
+
+// Why saving does not work, in words for the player (the log has SQLite's own).
+std::string PlayerReason(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_FULL: return "the disk is full";
+    case SQLITE_IOERR: return (rc == SQLITE_IOERR_SHMSIZE || rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC)
+                                  ? "the disk cannot be written (it may be full)"
+                                  : "the disk cannot be read or written";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "the save file cannot be written";
+    case SQLITE_CANTOPEN: return "the save file cannot be opened";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "another program holds the save file";
+    case SQLITE_NOMEM: return "the game ran out of memory";
+    default: return "the save file cannot be used";
     }
 }
 
@@ -187,8 +206,9 @@ ValidateResult Validate(sqlite3* db, bool& fresh, std::string& reason, int& code
     int rc = SQLITE_OK;
     code = SQLITE_OK;
     fresh = false;
+    // The message is taken now: the read's end below gives the connection a new one.
     auto error = [&](const char* what) {
-        reason = what;
+        reason = std::string(what) + ": " + Describe(db, rc);
         code = rc;
         return ValidateResult::Refused;
     };
@@ -296,6 +316,51 @@ bool HasLog(const std::string& path) {
     return !ec && size > 0;
 }
 
+// A copy in memory of the store at path with the changes still in its -wal log, read without
+// creating or changing anything beside it (SQLite's own reader of a log writes its -shm index):
+// the file and its log are copied into a private folder of the temporary directory, read there
+// and removed. When that cannot be done (no room there either) the file alone is read, and
+// missedLog says its latest changes are missing. Null, with reason, when nothing can be read.
+sqlite3* OpenSnapshot(const std::string& path, std::string& reason, bool& missedLog) {
+    missedLog = false;
+    if (!HasLog(path)) return OpenCopy(path, reason);
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "darkroom-prefs-XXXXXX").string();
+    sqlite3* memory = nullptr;
+    if (!ec && mkdtemp(pattern.data())) {
+        const fs::path folder = pattern;
+        const std::string copy = (folder / "prefs.db").string();
+        // The log first: a checkpoint between the two copies then leaves the main file newer
+        // than the log, whose pages replay as they already are.
+        bool copied = fs::copy_file(path + "-wal", copy + "-wal", ec) && !ec;
+        copied = copied && fs::copy_file(path, copy, ec) && !ec;
+        sqlite3* db = nullptr;
+        if (copied && sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK) {
+            Harden(db);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK) {
+                sqlite3_backup* backup = sqlite3_backup_init(memory, "main", db, "main");
+                int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+                if (!backup || sqlite3_backup_finish(backup) != SQLITE_OK || rc != SQLITE_DONE) {
+                    sqlite3_close_v2(memory);
+                    memory = nullptr;
+                }
+            } else {
+                sqlite3_close_v2(memory);
+                memory = nullptr;
+            }
+        }
+        sqlite3_close_v2(db);
+        fs::remove_all(folder, ec);
+    }
+    if (memory) {
+        Harden(memory);
+        return memory;
+    }
+    missedLog = true;
+    return OpenCopy(path, reason);
+}
+
 void Finalize(sqlite3_stmt*& stmt) {
     sqlite3_finalize(stmt);
     stmt = nullptr;
@@ -359,16 +424,43 @@ std::string PrefEntry::ToString() const {
     return out;
 }
 
-std::string Prefs::DefaultPath() {
+std::string Prefs::DefaultPath(std::string* note) {
+    if (note) note->clear();
     const char* xdg = std::getenv("XDG_DATA_HOME");
     fs::path base;
     if (xdg && xdg[0] == '/') {
         base = xdg;
     } else {
         const char* home = std::getenv("HOME");
-        base = fs::path(home && home[0] ? home : ".") / ".local" / "share";
+        if (home && home[0] == '/') {
+            base = fs::path(home) / ".local" / "share";
+        } else {
+            std::string userHome;
+            struct passwd entry {};
+            struct passwd* found = nullptr;
+            std::vector<char> buffer(16384);
+            if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+                found->pw_dir[0] == '/')
+                userHome = found->pw_dir;
+            const std::string unset = home ? "HOME is not an absolute path" : "HOME is not set";
+            if (userHome.empty()) {
+                if (note)
+                    *note = unset + ", XDG_DATA_HOME neither, and the system knows no home folder for this user: the game "
+                                    "runs without saving (set HOME, or give --prefs PATH)";
+                return {};
+            }
+            base = fs::path(userHome) / ".local" / "share";
+            if (note)
+                *note = unset + "; the preferences go to the home folder the system gives this user: " +
+                        (base / "darkroom" / "prefs.db").string();
+        }
     }
     return (base / "darkroom" / "prefs.db").string();
+}
+
+void Prefs::NoteNotSaving(const std::string& reason) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_saveProblem = reason;
 }
 
 Prefs::Prefs(std::string path) {
@@ -387,28 +479,36 @@ Prefs::Prefs(std::string path) {
 
         std::string reason;
         fs::file_status status = fs::status(path, ec);
+        // A file that cannot be opened for writing but can be read: its settings and progress
+        // still hold for this run, in memory, and the file is left exactly as it is.
+        auto readIntoMemory = [&](const std::string& why, const std::string& playerWhy) {
+            std::string copyReason;
+            bool missedLog = false;
+            if (OpenCopyInMemory(path, copyReason, missedLog)) {
+                Log::Error("Prefs: " + path + " " + why + "; it is left as it is, and its preferences are used for this run, "
+                           "but the game runs without saving: changes will be lost at exit" +
+                           (missedLog ? std::string(" (its latest changes, still in its -wal log, could not be read)")
+                                      : std::string()));
+            } else {
+                Log::Error("Prefs: " + path + " " + why + ", and reading it failed too (" + copyReason +
+                           "); it is left as it is, and the game runs without saving: changes will be lost at exit");
+                OpenMemory();
+            }
+            m_saveProblem = playerWhy;
+        };
         if (fs::is_regular_file(status)) {
             // Only a damaged file is set aside; one this user may not read is someone else's
             // business (wrong owner, a backup being restored) and stays exactly where it is.
             if (access(path.c_str(), R_OK) != 0) {
                 Log::Error("Prefs: cannot read " + path + " (" + std::strerror(errno) +
                            "); it is left as it is, and the game runs without saving: changes will be lost at exit");
+                m_saveProblem = "the save file cannot be read";
                 OpenMemory();
                 return;
             }
             std::string parent = folder.empty() ? std::string(".") : folder.string();
             if (access(path.c_str(), W_OK) != 0 || access(parent.c_str(), W_OK) != 0) {
-                if (OpenCopyInMemory(path, reason)) {
-                    Log::Warning("Prefs: " + path + " is read-only; using the preferences it holds, but the game runs "
-                                 "without saving: changes will be lost at exit" +
-                                 (HasLog(path) ? std::string(" (its latest changes, still in its -wal log, are not read)")
-                                               : std::string()));
-                } else {
-                    Log::Error("Prefs: cannot use " + path + " (" + reason +
-                               "); it is read-only, so it is left as it is, and the game runs without saving: "
-                               "changes will be lost at exit");
-                    OpenMemory();
-                }
+                readIntoMemory("is read-only", "the save file cannot be written");
                 return;
             }
         }
@@ -432,13 +532,22 @@ Prefs::Prefs(std::string path) {
             }
         }
         if (result != OpenResult::Ok) {
-            Log::Error("Prefs: cannot use " + path + " (" + reason +
-                       "); the game runs without saving: preferences are kept in memory only, changes will be lost at exit");
-            OpenMemory();
+            const std::string playerWhy = PlayerReason(m_openCode);
+            if (fs::is_regular_file(fs::status(path, ec))) {
+                // A full disk or an I/O error is no damage: what the file holds is read for this
+                // run, and the next start with room opens it as usual.
+                readIntoMemory("cannot be used now (" + reason + ")", playerWhy);
+            } else {
+                Log::Error("Prefs: cannot use " + path + " (" + reason +
+                           "); the game runs without saving: preferences are kept in memory only, changes will be lost at exit");
+                m_saveProblem = playerWhy;
+                OpenMemory();
+            }
         }
     } catch (const std::exception& e) {
         Close();
         Log::Error(std::string("Prefs: opening failed (") + e.what() + "); keeping preferences in memory only");
+        m_saveProblem = "the save file cannot be used";
         OpenMemory();
     }
 }
@@ -468,10 +577,13 @@ Prefs::OpenResult Prefs::OpenFile(const std::string& path, std::string& reason) 
 
     int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
-    auto fail = [&](const std::string& what, int code) {
-        reason = what + ": " + Describe(m_db, code);
+    m_openCode = SQLITE_OK;
+    // what: the step that failed; described: what already holds SQLite's text (from Validate).
+    auto fail = [&](const std::string& what, int code, bool described = false) {
+        reason = described ? what : what + ": " + Describe(m_db, code);
+        m_openCode = code;
         Close();
-        return existed && IsFileFault(code) ? OpenResult::Unusable : OpenResult::Unavailable;
+        return existed && IsCorruption(code) ? OpenResult::Unusable : OpenResult::Unavailable;
     };
     if (rc != SQLITE_OK) return fail("cannot open", rc);
     sqlite3_busy_timeout(m_db, kBusyWaitMs);
@@ -485,7 +597,7 @@ Prefs::OpenResult Prefs::OpenFile(const std::string& path, std::string& reason) 
     bool fresh = false;
     int code = SQLITE_OK;
     if (Validate(m_db, fresh, reason, code) != ValidateResult::Ok) {
-        if (code != SQLITE_OK) return fail(reason, code);
+        if (code != SQLITE_OK) return fail(reason, code, true);
         Close();
         return OpenResult::Unusable;
     }
@@ -510,7 +622,7 @@ Prefs::OpenResult Prefs::OpenFile(const std::string& path, std::string& reason) 
         } else if (rc == SQLITE_OK) {
             Exec(m_db, "ROLLBACK");
             if (Validate(m_db, fresh, reason, code) != ValidateResult::Ok || fresh) {
-                if (code != SQLITE_OK) return fail(reason, code);
+                if (code != SQLITE_OK) return fail(reason, code, true);
                 Close();
                 return OpenResult::Unusable;
             }
@@ -541,14 +653,13 @@ bool Prefs::OpenMemory() {
     return false;
 }
 
-bool Prefs::OpenCopyInMemory(const std::string& path, std::string& reason) {
+bool Prefs::OpenCopyInMemory(const std::string& path, std::string& reason, bool& missedLog) {
     Close();
-    m_db = OpenCopy(path, reason);
+    m_db = OpenSnapshot(path, reason, missedLog);
     if (!m_db) return false;
     bool fresh = false;
     int code = SQLITE_OK;
     if (Validate(m_db, fresh, reason, code) != ValidateResult::Ok) {
-        if (code != SQLITE_OK) reason += ": " + Describe(m_db, code);
         Close();
         return false;
     }
@@ -583,6 +694,7 @@ void Prefs::FallBackToMemory(const std::string& reason) {
     } else {
         sqlite3_close_v2(memory);
     }
+    m_saveProblem = "another program holds the save file";
     if (copied) {
         Log::Error("Prefs: " + path + " " + reason +
                    "; the game goes on without saving: preferences are kept in memory from now on, and changes "
@@ -609,6 +721,7 @@ void Prefs::Begin() {
     }
     if (rc != SQLITE_OK) {
         Log::Error("Prefs: cannot start writing: " + Describe(m_db, rc));
+        NoteFailedSave(rc);
         m_groupFailed = true;
     }
 }
@@ -628,7 +741,13 @@ bool Prefs::End() {
     if (rc != SQLITE_OK) {
         Log::Error("Prefs: saving failed, nothing of the last change was kept: " + Describe(m_db, rc));
         if (!sqlite3_get_autocommit(m_db)) Exec(m_db, "ROLLBACK");
+        NoteFailedSave(rc);
         return false;
+    }
+    // Saving works (again): a full disk that has room now is no longer worth a word.
+    if (IsPersistent() && m_lastSaveFailed) {
+        m_saveProblem.clear();
+        m_lastSaveFailed = false;
     }
     return true;
 }
@@ -641,6 +760,18 @@ bool Prefs::Transaction::Commit() {
     m_kept = m_prefs.End();
     m_lock.unlock();
     return m_kept;
+}
+
+void Prefs::NoteFailedSave(int rc) {
+    // A store that already runs without saving keeps the reason it gave at the start.
+    if (!IsPersistent()) return;
+    m_saveProblem = PlayerReason(rc);
+    m_lastSaveFailed = true;
+}
+
+std::string Prefs::SaveProblem() {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_saveProblem;
 }
 
 void Prefs::SetWriteHook(std::function<void()> hook) {
@@ -660,41 +791,21 @@ bool Prefs::ReadOnly(const std::string& path, std::vector<Entry>& entries, std::
         error = path + (fs::is_directory(status) ? " is a folder" : " is not a regular file");
         return false;
     }
+    // Never opened in place: SQLite reading a log would write the -shm beside it.
     std::string reason;
-    sqlite3* db = nullptr;
-    if (HasLog(path)) {
-        // Changes still in the log: read through SQLite, which only reads both files.
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-            sqlite3_close_v2(db);
-            db = nullptr;
-        } else {
-            sqlite3_busy_timeout(db, kBusyWaitMs);
-            Harden(db);
-            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        }
+    bool missedLog = false;
+    sqlite3* db = OpenSnapshot(path, reason, missedLog);
+    if (!db) {
+        error = path + ": " + reason;
+        return false;
     }
+    if (missedLog)
+        Log::Warning("Prefs: " + path + " has changes in its -wal log that could not be copied to be read; listing the file alone");
     bool fresh = false;
     int code = SQLITE_OK;
-    ValidateResult verdict = ValidateResult::Refused;
-    if (db) {
-        verdict = Validate(db, fresh, reason, code);
-        if (verdict != ValidateResult::Ok && code != SQLITE_OK) {
-            // SQLite could not read the log without writing beside it: read the file alone.
-            sqlite3_close_v2(db);
-            db = nullptr;
-        }
-    }
-    if (!db) {
-        db = OpenCopy(path, reason);
-        if (!db) {
-            error = path + ": " + reason;
-            return false;
-        }
-        verdict = Validate(db, fresh, reason, code);
-    }
+    ValidateResult verdict = Validate(db, fresh, reason, code);
     if (verdict != ValidateResult::Ok) {
-        error = path + " is not a usable preference store (" + reason +
-                (code != SQLITE_OK ? ": " + Describe(db, code) : std::string()) + ")";
+        error = path + " is not a usable preference store (" + reason + ")";
         sqlite3_close_v2(db);
         return false;
     }
@@ -814,6 +925,7 @@ bool Prefs::Write(sqlite3_stmt* Prefs::*statement, const std::function<void(sqli
         if (!ok) {
             Log::Error(std::string("Prefs: ") + what + (key.empty() ? "" : " '" + key + "'") +
                        " failed: " + Describe(m_db, rc));
+            NoteFailedSave(rc);
             m_groupFailed = true;
         }
     } else {

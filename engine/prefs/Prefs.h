@@ -18,12 +18,15 @@
 //
 // A file that is damaged (not a database, failing SQLite's quick check, tables of another
 // shape, rows the store never writes) is renamed to "<path>.corrupt-<UTC time>" (with its
-// -wal/-shm files) and the store starts empty; one "Prefs:" message names both paths. The refused file is only read
-// before it is moved, so the copy aside is byte for byte what was found. A folder or other
-// non-file at the path is left where it is. When no file can be used at all, the store lives
-// in memory for this run and says so in the log. A file that exists but cannot be read
-// (permissions) is left untouched; one that can be read but not written (a read-only file or
-// folder) is read into memory, so its settings and progress still hold for the run. The
+// -wal/-shm files) and the store starts empty; one "Prefs:" message names both paths. Only
+// damage found by a read that worked counts: a file that cannot be used because of the system
+// (a full disk, an I/O error, permissions, a read-only folder) is never moved. The refused
+// file is only read before it is moved, so the copy aside is byte for byte what was found. A
+// folder or other non-file at the path is left where it is. A file that can be read but not
+// written, or not opened for writing now (a full disk), is read into memory, so its settings
+// and progress still hold for the run, and the next start with room finds it as it was; one
+// that cannot be read (permissions) is left untouched and the store starts empty in memory.
+// Either way the log says so and SaveProblem() gives the player's screen a sentence. The
 // constructor never throws.
 //
 // All methods are safe to call from any thread (one lock per store).
@@ -91,8 +94,12 @@ public:
     static bool ReadOnly(const std::string& path, std::vector<Entry>& entries, std::string& error);
 
     // $XDG_DATA_HOME/darkroom/prefs.db; $HOME/.local/share/darkroom/prefs.db when XDG_DATA_HOME
-    // is unset, empty or not an absolute path (such values are ignored, as XDG asks).
-    static std::string DefaultPath();
+    // is unset, empty or not an absolute path (such values are ignored, as XDG asks). Without
+    // a usable HOME either (unset, empty or relative), the home folder the system's user list
+    // gives this user, and `note` says so; when even that is unknown, "" (keep the store in
+    // memory) and `note` says why. The current folder is never taken: a player who starts the
+    // game from somewhere else would find the progress gone.
+    static std::string DefaultPath(std::string* note = nullptr);
 
     // Opens or creates the store at path, creating missing folders. An empty path keeps the
     // store in memory. See the top of this file for what happens to an unusable file.
@@ -125,6 +132,16 @@ public:
     const std::string& Path() const { return m_path; }
     // False when the store lives in memory and nothing will outlast this run.
     bool IsPersistent() const { return !m_path.empty(); }
+    // Why progress is not being saved, as words for the player's screen ("the disk is full"):
+    // the store runs in memory because of a problem (a full disk or an I/O error at the start,
+    // a read-only, unreadable or locked file), or, on a file, its last write could not be
+    // committed (cleared by the next commit that works). Empty when saving works, and for a
+    // store kept in memory on purpose (an empty path).
+    std::string SaveProblem();
+
+    // Makes SaveProblem() answer `reason` for a store the program had to keep in memory (no
+    // home folder known).
+    void NoteNotSaving(const std::string& reason);
 
     // For tests of what a kill does: called before each write is made and before each commit.
     void SetWriteHook(std::function<void()> hook);
@@ -136,7 +153,10 @@ private:
     OpenResult OpenFile(const std::string& path, std::string& reason);
     bool OpenMemory();
     // Opens the file read-only into memory; the store then keeps its entries for this run.
-    bool OpenCopyInMemory(const std::string& path, std::string& reason);
+    // missedLog: changes still in its -wal log could not be read with it.
+    bool OpenCopyInMemory(const std::string& path, std::string& reason, bool& missedLog);
+    // A write or commit of a persistent store failed with SQLite code rc: SaveProblem says so.
+    void NoteFailedSave(int rc);
     // Copies the open file's entries into memory and goes on there (the file stays as it is).
     void FallBackToMemory(const std::string& reason);
     // Start and end of a group of writes (implicit for a single write); the lock is held.
@@ -155,6 +175,9 @@ private:
     std::function<void()> m_writeHook;
     int m_depth = 0;          // nesting of open groups
     bool m_groupFailed = false; // a write of the open group failed: it is rolled back at its end
+    std::string m_saveProblem; // see SaveProblem()
+    bool m_lastSaveFailed = false; // m_saveProblem is about a failed write, not the start
+    int m_openCode = 0;        // the SQLite code of the last failed step of OpenFile
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_get = nullptr;
     sqlite3_stmt* m_set = nullptr;

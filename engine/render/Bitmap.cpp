@@ -1,7 +1,12 @@
 #include "engine/render/Bitmap.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_FAILURE_USERMSG
@@ -52,8 +57,33 @@ bool Bitmap::WritePng(const std::string& path) const
         Log::Error("Bitmap: cannot write '" + path + "': the picture is empty or its size does not match its pixels");
         return false;
     }
-    if (!stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4)) {
-        Log::Error("Bitmap: cannot write '" + path + "' (is the folder there and writable?)");
+    // Encoded in memory, then written and closed with every error looked at: a full disk (or
+    // /dev/full) shows only when the buffered bytes go out, which stb's own writer never checks.
+    std::string png;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 4, pixels.data(), width * 4) || png.empty()) {
+        Log::Error("Bitmap: cannot encode '" + path + "' as PNG");
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        Log::Error("Bitmap: cannot write '" + path + "' (" + std::strerror(errno) + ")");
+        return false;
+    }
+    bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    ok = std::fflush(file) == 0 && ok;
+    int writeError = ok ? 0 : errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        writeError = errno;
+    }
+    if (!ok) {
+        Log::Error("Bitmap: cannot write '" + path + "' (" + std::strerror(writeError) + ")");
+        // Half a picture is no picture; a device or pipe is of course left alone.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
         return false;
     }
     return true;

@@ -410,7 +410,14 @@ void GameControll::MainMenuExit(int kind) {
         prefs.SetInt("PLUS_XP", static_cast<int32_t>(value));
     }
     prefs.SetString("GameLevel", m_mainMenuSceneName);
-    handOver.Commit();
+    if (!handOver.Commit()) {
+        // Nothing of it was kept (a full disk): the loading scene would read the level's own
+        // name and start the run again. The menu is opened straight away instead; it tells
+        // the player that the last change could not be saved.
+        Log::Error("GameControll: the run's result could not be saved; going back to the menu without it");
+        GetEngine().Scenes().LoadScene(m_mainMenuSceneName);
+        return;
+    }
     GetEngine().Scenes().LoadScene(m_loadingSceneName);
 }
 

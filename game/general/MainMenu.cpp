@@ -69,6 +69,7 @@ DR_REGISTER(MainMenu, c) {
     c.Field("m_enemy_NotEnoughXP", &MainMenu::m_enemy_NotEnoughXP);
     c.Field("m_difficultNameText", &MainMenu::m_difficultNameText);
     c.Field("m_difficultDescriptionText", &MainMenu::m_difficultDescriptionText);
+    c.Field("saveProblemText", &MainMenu::saveProblemText);
     c.Operation("ChangeLevel", &MainMenu::ChangeLevel);
     c.Operation("ChangeEnemy", &MainMenu::ChangeEnemy);
     c.Operation("ChangeDifficulty", &MainMenu::ChangeDifficulty);
@@ -96,6 +97,7 @@ bool MainMenu::HasRecords() const {
 
 void MainMenu::OnCreate() {
     Prefs& prefs = GetEngine().GetPrefs();
+    ShowSaveMessage(StandingSaveMessage());
     if (prefs.HasKey("ReturnFromGame") && prefs.GetInt("ReturnFromGame") == 1) {
         Show(m_returnedFormGameWindow, true);
         Show(m_startGameWindow, false);
@@ -120,6 +122,12 @@ void MainMenu::OnCreate() {
         prefs.SetInt("ReturnFromGame", 0);
         prefs.SetInt("CollectedPictures", 0);
         prefs.SetInt("RunEnding", 0);
+        if (!booking.Commit()) {
+            // Nothing of it was kept: the store still holds the run as not yet booked, so the
+            // next menu with room to save books it. The total below is what is really stored.
+            ShowSaveMessage("This run's XP could not be saved (" + prefs.SaveProblem() +
+                            "); it is added when there is room again.");
+        }
     }
     m_xp = prefs.GetInt("XP");
     SetText(m_xp_text, std::to_string(m_xp) + " XP");
@@ -271,14 +279,29 @@ void MainMenu::BuyMode(int kind) {
         return;
     }
     Prefs& prefs = GetEngine().GetPrefs();
-    m_xp -= price;
-    *lockState = 1;
+    // A purchase that would not outlast the run is no purchase: the XP would come back and
+    // the record lock again at the next start.
+    if (!prefs.IsPersistent() && !prefs.SaveProblem().empty()) {
+        ShowSaveMessage("Nothing was bought: progress is not being saved (" + prefs.SaveProblem() + ").");
+        return;
+    }
+    bool bought = false;
     {
         // Unlocking and paying land together or not at all.
         Prefs::Transaction purchase(prefs);
         prefs.SetInt(key, 1);
-        prefs.SetInt("XP", m_xp);
+        prefs.SetInt("XP", m_xp - price);
+        bought = purchase.Commit();
     }
+    if (!bought) {
+        // The menu shows what is stored: still locked, nothing spent.
+        ShowSaveMessage("Nothing was bought: it could not be saved (" + prefs.SaveProblem() + ").");
+        UpdateLockState();
+        return;
+    }
+    m_xp -= price;
+    *lockState = 1;
+    ShowSaveMessage(StandingSaveMessage());
     Show(m_setupGameWindow, true);
     UpdateLockState();
 }
@@ -286,31 +309,64 @@ void MainMenu::BuyMode(int kind) {
 void MainMenu::StartGame() {
     if (!HasRecords() || m_enemyLocked || m_levelLocked) return;
     Prefs& prefs = GetEngine().GetPrefs();
+    bool handedOver = false;
     {
         // The choice is handed over whole: never a new level with the previous run's enemies.
         Prefs::Transaction choice(prefs);
         prefs.SetInt("EnemyMode", m_enemys[static_cast<size_t>(m_enemyIndex)].m_enemyModeId);
         prefs.SetString("GameLevel", m_levels[static_cast<size_t>(m_levelIndex)].m_sceneName);
         prefs.SetInt("GameDifficulty", m_difficults[static_cast<size_t>(m_difficultIndex)].m_difficultId);
+        handedOver = choice.Commit();
+    }
+    if (!handedOver) {
+        // The store is the only way to the level: without the choice the loader would start
+        // whatever level was chosen before.
+        ShowSaveMessage("The run cannot start: the choice could not be saved (" + prefs.SaveProblem() + ").");
+        return;
     }
     GetEngine().Scenes().LoadScene(m_loadingSceneName);
 }
 
 void MainMenu::ApplyConfig() {
     Prefs& prefs = GetEngine().GetPrefs();
+    bool saved = false;
     {
         Prefs::Transaction settings(prefs);
         if (volumeSlider) prefs.SetFloat("Volume", volumeSlider->value);
         if (sensitivitySlider) prefs.SetFloat("Sensitivity", sensitivitySlider->value);
+        saved = settings.Commit();
     }
+    ShowSaveMessage(saved ? StandingSaveMessage()
+                          : "The settings could not be saved (" + prefs.SaveProblem() + ").");
     auto v = StoredSliderValue(prefs, "Volume", volumeSlider, "MainMenu");
     Audio::SetMasterVolume(v ? *v : 1.f);
 }
 
 void MainMenu::ClearAllSaves() {
-    m_xp = 0;
-    GetEngine().GetPrefs().DeleteAll();
+    Prefs& prefs = GetEngine().GetPrefs();
+    if (prefs.DeleteAll()) {
+        m_xp = 0;
+        ShowSaveMessage(StandingSaveMessage());
+    } else {
+        m_xp = prefs.GetInt("XP");
+        ShowSaveMessage("Nothing was reset: it could not be saved (" + prefs.SaveProblem() + ").");
+    }
     if (HasRecords()) UpdateLockState();
+}
+
+std::string MainMenu::StandingSaveMessage() {
+    Prefs& prefs = GetEngine().GetPrefs();
+    const std::string problem = prefs.SaveProblem();
+    if (problem.empty()) return {};
+    if (!prefs.IsPersistent()) return "Progress is not being saved: " + problem + ".";
+    return "The last change could not be saved: " + problem + ".";
+}
+
+void MainMenu::ShowSaveMessage(const std::string& sentence) {
+    m_saveMessage = sentence;
+    if (!saveProblemText) return;
+    saveProblemText->text = sentence;
+    saveProblemText->GetObject().SetActive(!sentence.empty());
 }
 
 void MainMenu::QuitGame() { GetEngine().RequestQuit(); }

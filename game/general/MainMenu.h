@@ -72,6 +72,10 @@ public:
     Object* m_enemy_NotEnoughXP = nullptr;
     Text* m_difficultNameText = nullptr;
     Text* m_difficultDescriptionText = nullptr;
+    // Tells the player when progress is not being saved, or an action's change could not be
+    // (a full disk): shown with the sentence while there is one, hidden otherwise. Null (the
+    // default): the log alone says so.
+    Text* saveProblemText = nullptr;
 
     void OnCreate() override;
 
@@ -88,11 +92,17 @@ public:
     bool LevelLocked() const { return m_levelLocked; }
     bool EnemyLocked() const { return m_enemyLocked; }
     int LevelIndex() const { return m_levelIndex; }
+    // What saveProblemText shows; empty when saving works.
+    const std::string& SaveMessage() const { return m_saveMessage; }
 
 private:
     void ShowSelection();
     void ShowRunEnding(int ending);
     void UpdateLockState();
+    // Shows sentence on saveProblemText (hides it when empty).
+    void ShowSaveMessage(const std::string& sentence);
+    // The sentence for a store that does not save at all, or whose last write failed.
+    std::string StandingSaveMessage();
     // The menu indexes the selected record of each list; a designer who left one empty gets a
     // message instead of a crash.
     bool HasRecords() const;
@@ -103,6 +113,7 @@ private:
     bool m_levelLocked = false;
     bool m_enemyLocked = false;
     int m_xp = 0;
+    std::string m_saveMessage;
 };
 
 } // namespace dr

@@ -11,7 +11,15 @@
 namespace dr {
 
 std::optional<float> StoredSliderValue(Prefs& prefs, const std::string& key, const Slider* slider, const char* who) {
-    if (!prefs.HasKey(key)) return std::nullopt;
+    auto type = prefs.TypeOf(key);
+    if (!type) return std::nullopt;
+    if (*type != PrefType::Float) {
+        // Read as a float it would answer 0 (a silent, muted game): say so like any other setting.
+        std::string shown = *type == PrefType::Int ? std::to_string(prefs.GetInt(key)) : std::string("(a text)");
+        Log::Warning(std::string(who) + ": the stored \"" + key + "\" " + shown + " is not a usable value (a " +
+                     PrefTypeName(*type) + ", where a float is kept); using the default instead");
+        return std::nullopt;
+    }
     float v = prefs.GetFloat(key);
     bool ok = std::isfinite(v);
     if (ok && slider) ok = v >= std::min(slider->minValue, slider->maxValue) && v <= std::max(slider->minValue, slider->maxValue);

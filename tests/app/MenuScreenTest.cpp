@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 #include <string>
 
+#include "engine/prefs/Prefs.h"
 #include "engine/render/Bitmap.h"
 #include "tests/support/Darkroom.h"
 #include "tests/support/Luma.h"
@@ -154,6 +156,70 @@ TEST(MenuScreen, TheFlyingPictureIsAPhotographWhollyOnScreen) {
     EXPECT_LT(x1, 639);
     EXPECT_GT(y0, 0);
     EXPECT_LT(y1, 359);
+}
+
+// Buying the night level with 600 XP on a disk with room for the store's index but none for its
+// log: the player sees the message at the bottom, the level still locked (its LOCKED bar red,
+// the Start button dim) and the 600 XP; with room the same taps buy it and no message shows.
+TEST(MenuScreen, APurchaseThatCannotBeSavedSaysSoAndStaysLocked) {
+    if (RunCommand("unshare -m true").status != 0) GTEST_SKIP() << "no private mount namespace here (needs root)";
+    TempFolder dir{"darkroom-menu"};
+    const std::string seed = (dir / "seed.db").string();
+    {
+        Prefs prefs(seed);
+        prefs.SetInt("XP", 600);
+    }
+    const size_t storeBytes = std::filesystem::file_size(seed);
+    dir.Write("buy.input", "5 tap 640 400\n20 tap 940 574\n30 tap 1170 574\n"); // Play, LevelNext, Buy level
+    dir.Write("look.input", "5 tap 640 400\n20 tap 940 574\n");                  // the same without buying
+    dir.MakeFolder("disk");
+    auto buy = [&](size_t room, const std::string& png, const char* input = "buy.input") {
+        const std::string disk = (dir / "disk").string(), db = disk + "/prefs.db";
+        const std::string bin = DR_DARKROOM_BIN;
+        const std::string cache = (std::filesystem::temp_directory_path() / "darkroom-test-cache").string();
+        const std::string script = "mount --make-rprivate / && mount -t tmpfs -o size=" + std::to_string(storeBytes + room) +
+                                   " tmpfs " + disk + " && cp " + seed + " " + db + " && XDG_CACHE_HOME=" + cache + " " + bin +
+                                   " --headless --scene MainMenu --frames 40 --summary --input " + (dir / input).string() +
+                                   " --prefs " + db + " --screenshot " + png + " && " + bin + " --dump-prefs --prefs " + db;
+        return RunCommand("unshare -m sh -c '" + script + "'");
+    };
+    const std::string fullPng = (dir / "full.png").string(), roomPng = (dir / "room.png").string();
+    const Output full = buy(32768, fullPng); // the -shm index fits, a logged change does not
+    const Output room = buy(1 << 20, roomPng);
+    const std::string lookPng = (dir / "look.png").string();
+    const Output look = buy(1 << 20, lookPng, "look.input");
+    ASSERT_EQ(look.status, 0) << look.out;
+    ASSERT_EQ(full.status, 0) << full.out;
+    ASSERT_EQ(room.status, 0) << room.out;
+    EXPECT_NE(full.out.find("XP\tint\t600"), std::string::npos) << full.out;
+    EXPECT_EQ(full.out.find("Level1NightLockState"), std::string::npos) << "bought on a full disk:\n" << full.out;
+    EXPECT_NE(room.out.find("Level1NightLockState\tint\t1"), std::string::npos) << room.out;
+    auto a = Bitmap::Load(fullPng), b = Bitmap::Load(roomPng), unbought = Bitmap::Load(lookPng);
+    ASSERT_TRUE(a && b && unbought);
+    // The XP at the top right reads as before the tap: "600 XP", not the 100 left after paying.
+    int changed = 0;
+    for (int y = 640; y < 710; ++y)
+        for (int x = 950; x < 1280; ++x) changed += a->AtBottomLeft(x, y) != unbought->AtBottomLeft(x, y);
+    EXPECT_EQ(changed, 0) << "the XP shown is not the 600 the store holds";
+    // Pixels at least `level` red and clearly redder than green and blue.
+    auto reddish = [](const Bitmap& img, int x0, int y0, int x1, int y1, int level = 140) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto p = img.AtBottomLeft(x, y);
+                n += p.x > level && p.x > p.y + 50 && p.x > p.z + 50;
+            }
+        return n;
+    };
+    // The message line, right of the Back button.
+    EXPECT_GT(reddish(*a, 250, 4, 1250, 50), 300) << "no message at the bottom";
+    EXPECT_EQ(reddish(*b, 250, 4, 1250, 50), 0) << "a message after a purchase that worked";
+    // The dark red LOCKED bar over the Start button (520..760 x 215..255 from the bottom).
+    EXPECT_GT(reddish(*a, 520, 215, 760, 255, 70), 2000) << "the level does not show as locked";
+    EXPECT_LT(reddish(*b, 520, 215, 760, 255, 70), 100) << "the bought level still shows as locked";
+    // The total the menu holds and shows.
+    EXPECT_NE(full.out.find("\"xp\":600"), std::string::npos) << full.out;
+    EXPECT_NE(room.out.find("\"xp\":100"), std::string::npos) << room.out;
 }
 
 } // namespace

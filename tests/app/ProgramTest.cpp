@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include "engine/prefs/Prefs.h"
 #include "tests/support/Darkroom.h"
 #include "tests/support/TempAssets.h"
 #include "tests/support/Rows.h"
@@ -15,6 +19,11 @@
 namespace {
 
 using namespace dr::test;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -108,6 +117,149 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramRefuses,
                                            BadArgs{"SafeAreaFiveEdges", "--safe-area 1,2,3,4,5", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
                                            BadArgs{"SafeAreaNegative", "--safe-area 0,-5,0,0", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"}),
                          RowName());
+
+// A file the run writes must never be the store, one of its side files, an input or a folder:
+// such a run is refused before it starts, naming both options, and every file stays as it was.
+// Files are compared as files: other spellings, hard and symbolic links all lead to the store.
+struct OutputClash {
+    const char* name;
+    // Makes what the row needs in the folder (the store S.db exists with progress, and an
+    // input file in.input) and answers the options after --headless --frames 3.
+    std::string (*args)(const TempFolder& dir);
+    const char* says; // besides both options' names
+    const char* first;
+    const char* second;
+    int status = 2; // 1: the run cannot write there (as when a write at its end fails)
+};
+void PrintTo(const OutputClash& c, std::ostream* os) { *os << c.name; }
+
+std::string P(const TempFolder& dir, const std::string& name) { return (dir / name).string(); }
+std::string Store(const TempFolder& dir) { return " --prefs " + P(dir, "S.db"); }
+
+const OutputClash kOutputClashes[] = {
+    {"RecordInputIsTheStore", [](const TempFolder& d) { return "--autoplay --record-input " + P(d, "S.db") + Store(d); },
+     "is the preference store", "--record-input", "--prefs"},
+    {"ScreenshotIsTheStore", [](const TempFolder& d) { return "--screenshot " + P(d, "S.db") + Store(d); },
+     "is the preference store", "--screenshot", "--prefs"},
+    {"ScreenshotIsTheStoresLog", [](const TempFolder& d) { return "--screenshot " + P(d, "S.db-wal") + Store(d); },
+     "-wal file of the preference store", "--screenshot", "--prefs"},
+    {"RecordInputIsTheStoresIndex",
+     [](const TempFolder& d) { return "--autoplay --record-input " + P(d, "S.db-shm") + Store(d); },
+     "-shm file of the preference store", "--record-input", "--prefs"},
+    {"ScreenshotIsTheStoresJournal", [](const TempFolder& d) { return "--screenshot " + P(d, "S.db-journal") + Store(d); },
+     "-journal file of the preference store", "--screenshot", "--prefs"},
+    {"AnotherSpellingOfTheStore",
+     [](const TempFolder& d) {
+         d.MakeFolder("sub");
+         return "--screenshot " + d.Path().string() + "/sub/.././/S.db" + Store(d);
+     },
+     "is the preference store", "--screenshot", "--prefs"},
+    {"AHardLinkToTheStore",
+     [](const TempFolder& d) {
+         std::filesystem::create_hard_link(d / "S.db", d / "hard.png");
+         return "--screenshot " + P(d, "hard.png") + Store(d);
+     },
+     "is the preference store", "--screenshot", "--prefs"},
+    {"ASymbolicLinkToTheStore",
+     [](const TempFolder& d) {
+         std::filesystem::create_symlink(d / "S.db", d / "soft.png");
+         return "--screenshot " + P(d, "soft.png") + Store(d);
+     },
+     "is the preference store", "--screenshot", "--prefs"},
+    {"ALinkToTheStoresLogNotMadeYet",
+     [](const TempFolder& d) {
+         std::filesystem::create_symlink(d / "S.db-wal", d / "later.png");
+         return "--screenshot " + P(d, "later.png") + Store(d);
+     },
+     "-wal file of the preference store", "--screenshot", "--prefs"},
+    {"TheStoreThroughALinkedFolder",
+     [](const TempFolder& d) {
+         std::filesystem::create_directory_symlink(d.Path(), d / "alias");
+         return "--screenshot " + P(d, "alias/S.db") + Store(d);
+     },
+     "is the preference store", "--screenshot", "--prefs"},
+    {"TheDefaultStore",
+     [](const TempFolder& d) {
+         std::filesystem::create_directories(d / "data/darkroom");
+         std::filesystem::copy_file(d / "S.db", d / "data/darkroom/prefs.db");
+         return "--screenshot " + P(d, "data/darkroom/prefs.db");
+     },
+     "is the preference store", "--screenshot", "the preference store"},
+    {"RecordInputIsTheInput",
+     [](const TempFolder& d) { return "--autoplay --record-input " + P(d, "in.input") + " --input " + P(d, "in.input") + Store(d); },
+     "is the file of --input", "--record-input", "--input"},
+    {"ScreenshotIsTheInput",
+     [](const TempFolder& d) { return "--screenshot " + P(d, "in.input") + " --input " + P(d, "./in.input") + Store(d); },
+     "is the file of --input", "--screenshot", "--input"},
+    {"BothOutputsOneFile",
+     [](const TempFolder& d) {
+         return "--autoplay --record-input " + P(d, "out") + " --screenshot " + P(d, "./out") + Store(d);
+     },
+     "is the file --record-input writes", "--screenshot", "--record-input"},
+    {"ScreenshotIsAFolder", [](const TempFolder& d) { return "--screenshot " + d.Path().string() + Store(d); },
+     "is a folder", "--screenshot", "--screenshot"},
+    {"RecordInputIsAFolder",
+     [](const TempFolder& d) { return "--autoplay --record-input " + P(d, "sub/") + Store(d); },
+     "is a folder", "--record-input", "--record-input"},
+    {"ScreenshotOnAFullDevice", [](const TempFolder& d) { return "--screenshot /dev/full" + Store(d); },
+     "is not a regular file", "--screenshot", "/dev/full"},
+    // Found out at the start, not after the whole run.
+    {"RecordInputInAMissingFolder",
+     [](const TempFolder& d) { return "--autoplay --record-input " + P(d, "missing/run.input") + Store(d); },
+     "cannot write the recorded input", "--record-input", "No such file or directory", 1},
+    {"ScreenshotInAMissingFolder", [](const TempFolder& d) { return "--screenshot " + P(d, "missing/x.png") + Store(d); },
+     "cannot write the screenshot", "--screenshot", "No such file or directory", 1},
+};
+
+class ProgramRefusesOutputs : public ProgramTest, public ::testing::WithParamInterface<OutputClash> {};
+
+TEST_P(ProgramRefusesOutputs, BeforeTheRunNamingBothAndChangingNothing) {
+    {
+        dr::Prefs prefs((dir / "S.db").string());
+        prefs.SetInt("XP", 600);
+    }
+    dir.Write("in.input", "2 quit\n");
+    dir.MakeFolder("sub");
+    const std::string args = GetParam().args(dir);
+    auto snapshot = [&] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path()))
+            files.push_back({e.path().string(), e.is_regular_file() && !e.is_symlink() ? ReadFile(e.path()) : ""});
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = snapshot();
+    Output r = Darkroom("--headless --frames 3 " + args, "XDG_DATA_HOME='" + (dir / "data").string() + "'");
+    EXPECT_EQ(r.status, GetParam().status) << r.out;
+    EXPECT_NE(r.out.find(GetParam().says), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(GetParam().first), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(GetParam().second), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Scenes: opened"), std::string::npos) << "the run started:\n" << r.out;
+    EXPECT_TRUE(snapshot() == before) << "a file was created, changed or removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramRefusesOutputs, ::testing::ValuesIn(kOutputClashes), RowName());
+
+// No HOME, no XDG_DATA_HOME and a user the system knows no home for (a service account, a
+// container's odd uid): the game runs without saving and says so, instead of filling whatever
+// folder it was started from.
+TEST_F(ProgramTest, WithNoHomeAnywhereItRunsWithoutSavingAndSaysSo) {
+    if (geteuid() != 0 || RunCommand("command -v setpriv").status != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as a user without a home";
+    const uid_t stranger = 54321;
+    if (getpwuid(stranger)) GTEST_SKIP() << "uid " << stranger << " has an entry in the user list here";
+    dir.MakeFolder("cwd");
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    std::filesystem::permissions(dir / "cwd", std::filesystem::perms::all);
+    const std::string cache = (dir / "cache").string();
+    Output r = RunCommand("cd '" + (dir / "cwd").string() + "' && env -u HOME -u XDG_DATA_HOME XDG_CACHE_HOME='" + cache +
+                          "' setpriv --reuid=" + std::to_string(stranger) + " --regid=" + std::to_string(stranger) +
+                          " --clear-groups " + DR_DARKROOM_BIN + " --headless --frames 5 --summary");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("HOME is not set"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("runs without saving"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "cwd")) << "the store went into the current folder";
+}
 
 TEST_F(ProgramTest, RoundTripThroughTheScenesOwnButtons) {
     Output r = Darkroom("--headless --summary --input " + std::string(DR_TESTS_DIR) + "/inputs/round-trip.input " + Prefs());

@@ -1,7 +1,10 @@
 // Recorded input files: names with blanks, a byte-order mark, files that are not scripts, events
 // written back as lines, and events fed by a program for the next frame.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -199,6 +202,59 @@ TEST_F(FedInput, ActsInTheNextFrameAfterTheRecordedEvents) {
     engine.Input().ReleaseButton("Interact");
     Frames(2);
     EXPECT_FALSE(engine.Input().IsButtonHeld("Interact")) << "a fed event is applied once";
+}
+
+// As many events as a file may hold are read; one more is refused, naming its line.
+TEST(InputScriptLimits, TheEventLimitHoldsToTheLine) {
+    std::string text;
+    text.reserve((kMaxInputEvents + 1) * 7);
+    for (size_t i = 0; i < kMaxInputEvents; ++i) text += "1 quit\n";
+    InputScript s;
+    std::string error;
+    ASSERT_TRUE(InputScript::Parse(text, "full.input", s, error)) << error;
+    EXPECT_EQ(s.events.size(), kMaxInputEvents);
+    text += "# a comment is no event\n\n2 quit\n";
+    EXPECT_FALSE(InputScript::Parse(text, "over.input", s, error));
+    EXPECT_NE(error.find("over.input:" + std::to_string(kMaxInputEvents + 3) + ": more than"), std::string::npos) << error;
+}
+
+// Resident kilobytes of this process now.
+long ResidentKb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// The largest file there may be, all of it the shortest event: read in a child process, whose
+// peak memory (beyond what it shared with this one at the fork) stays within a bound of a few
+// times the file, where holding every line as an event took 1.3 GB.
+TEST_F(InputScriptFiles, TheLargestFileOfTheShortestEventsStaysWithinAMemoryBound) {
+    const std::string path = (dir / "quits.input").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string line = "1 quit\n";
+        std::string block;
+        for (int i = 0; i < 4096; ++i) block += line;
+        for (size_t written = 0; written + block.size() <= kMaxInputScriptBytes; written += block.size()) out << block;
+    }
+    constexpr long kBoundKb = 320 * 1024; // the file's 64 MiB, its events' 64 MiB, and room to spare
+    const long before = ResidentKb();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        InputScript s;
+        std::string error;
+        const bool ok = InputScript::Load(path, s, error);
+        // Refused for its number of events, with the line that went past the limit.
+        _exit(!ok && error.find(":" + std::to_string(kMaxInputEvents + 1) + ": more than") != std::string::npos ? 0 : 3);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reader died (status " << status << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the file was not refused for its number of events";
+    EXPECT_LT(usage.ru_maxrss - before, kBoundKb) << "peak " << usage.ru_maxrss << " KB, " << before << " KB at the fork";
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -337,6 +338,8 @@ TEST_P(PrefsDamagedFileTest, IsMovedAsideAndTheStoreStartsEmptyAndWritable) {
             named = named || (line.rfind("Prefs:", 0) == 0 && line.find(m_db) != std::string::npos &&
                               line.find(asidePath) != std::string::npos);
         EXPECT_TRUE(named) << "one Prefs: message should name " << m_db << " and " << asidePath;
+        // SQLite's own words for what is wrong, not those of a later call that worked.
+        EXPECT_FALSE(Log::Contains("not an error")) << testing::PrintToString(Log::History());
         EXPECT_TRUE(prefs.IsPersistent());
         EXPECT_EQ(prefs.Path(), m_db);
         EXPECT_TRUE(prefs.All().empty());
@@ -481,6 +484,28 @@ protected:
     }
     std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
 };
+
+// Without HOME the store goes where the system's user list puts this user's home, never into
+// whatever folder the game was started from; the note says where.
+TEST_F(PrefsDefaultPathTest, WithoutAUsableHomeTakesTheSystemsHomeFolderAndSaysSo) {
+    struct passwd* user = getpwuid(getuid());
+    if (!user || !user->pw_dir || user->pw_dir[0] != '/') GTEST_SKIP() << "this user has no home folder in the user list";
+    const std::string expected = std::string(user->pw_dir) + "/.local/share/darkroom/prefs.db";
+    unsetenv("XDG_DATA_HOME");
+    for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        SCOPED_TRACE(home ? home : "(unset)");
+        if (home) setenv("HOME", home, 1);
+        else unsetenv("HOME");
+        std::string note;
+        EXPECT_EQ(Prefs::DefaultPath(&note), expected);
+        EXPECT_NE(note.find("HOME"), std::string::npos) << note;
+        EXPECT_NE(note.find(expected), std::string::npos) << note;
+    }
+    setenv("HOME", "/home/tester", 1);
+    std::string note = "stale";
+    Prefs::DefaultPath(&note);
+    EXPECT_EQ(note, "") << "nothing to say when HOME is set";
+}
 
 TEST_F(PrefsDefaultPathTest, UsesAnAbsoluteXdgDataHomeElseHome) {
     struct Case {
@@ -755,6 +780,12 @@ TEST_F(PrefsFolderTest, ReadOnlyListsAGoodStoreAndRefusesOthersChangingNothing) 
         }
         EXPECT_FALSE(fs::exists(m_dir / "none"));
     }
+    for (const Case& c : cases) {
+        std::vector<PrefEntry> entries;
+        std::string error;
+        Prefs::ReadOnly(c.path, entries, error);
+        EXPECT_EQ(error.find("not an error"), std::string::npos) << error;
+    }
     // A running game's store: its latest write, still in the -wal log, is read too.
     Prefs live(m_db);
     ASSERT_TRUE(live.SetInt("XP", 9));
@@ -766,6 +797,52 @@ TEST_F(PrefsFolderTest, ReadOnlyListsAGoodStoreAndRefusesOthersChangingNothing) 
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].ToString(), "XP\tint\t9");
     EXPECT_EQ(Matching(""), before);
+}
+
+// A game killed with changes still in its -wal log: --dump-prefs reads them without writing a
+// byte beside the store (SQLite's reader would rewrite or create the -shm index).
+TEST_F(PrefsFolderTest, ReadOnlyReadsALeftoverLogWithoutTouchingAnyFile) {
+    for (bool keepIndex : {true, false}) {
+        SCOPED_TRACE(keepIndex ? "log and its index left" : "log alone left");
+        std::error_code ec;
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(m_db + suffix, ec);
+        {
+            Prefs prefs(m_db);
+            prefs.SetInt("XP", 600);
+        }
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            Prefs prefs(m_db);
+            prefs.SetInt("XP", 900);
+            raise(SIGKILL);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_GT(fs::file_size(m_db + "-wal"), 0u);
+        if (!keepIndex) fs::remove(m_db + "-shm");
+        struct File {
+            std::string name, bytes;
+            int64_t mtime;
+            bool operator==(const File&) const = default;
+        };
+        auto files = [&] {
+            std::vector<File> out;
+            for (const std::string& n : Matching("")) {
+                struct stat st {};
+                stat((m_dir / n).c_str(), &st);
+                out.push_back({n, ReadBytes(m_dir / n), int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+            }
+            return out;
+        };
+        const auto before = files();
+        std::vector<PrefEntry> entries;
+        std::string error;
+        ASSERT_TRUE(Prefs::ReadOnly(m_db, entries, error)) << error;
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].ToString(), "XP\tint\t900") << "the change in the log was not read";
+        EXPECT_TRUE(files() == before) << "a file beside the store was created or written";
+    }
 }
 
 } // namespace

@@ -31,9 +31,10 @@ inline Output RunCommand(const std::string& command) {
 
 // Rebuildable data (the level's navigation cache) goes to a folder of the test run, never the
 // user's cache.
-inline Output Darkroom(const std::string& args) {
+// `env`: more VAR=value settings for the run.
+inline Output Darkroom(const std::string& args, const std::string& env = "") {
     const std::string cache = (std::filesystem::temp_directory_path() / "darkroom-test-cache").string();
-    return RunCommand("XDG_CACHE_HOME='" + cache + "' " + std::string(DR_DARKROOM_BIN) + " " + args);
+    return RunCommand("XDG_CACHE_HOME='" + cache + "' " + env + " " + std::string(DR_DARKROOM_BIN) + " " + args);
 }
 
 // The --summary line: the last line of the output.

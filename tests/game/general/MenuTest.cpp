@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "engine/anim/ClipPlayer.h"
@@ -226,6 +227,46 @@ TEST_F(MenuTest, StoredSettingsOutsideTheirSliderFallBackToTheDefault) {
         int messages = 0;
         for (const std::string& line : Log::History()) messages += line.find("\"" + std::string(c.key) + "\"") != std::string::npos;
         EXPECT_EQ(messages, refused ? 1 : 0) << testing::PrintToString(Log::History());
+    }
+}
+
+// Of another type a stored setting would read as 0 (a muted game, a dead look): it falls back
+// to its default with the message every other setting gives, in the menu and in a level.
+TEST_F(MenuTest, StoredSettingsOfAnotherTypeFallBackWithTheSameMessage) {
+    struct Case {
+        const char* name;
+        const char* key;
+        std::function<void(Prefs&)> store;
+        const char* shown; // the value as the message shows it
+    };
+    const Case cases[] = {
+        {"VolumeAsAnInteger", "Volume", [](Prefs& p) { p.SetInt("Volume", 0); }, "0"},
+        {"VolumeAsAText", "Volume", [](Prefs& p) { p.SetString("Volume", "loud"); }, "(a text)"},
+        {"SensitivityAsAnInteger", "Sensitivity", [](Prefs& p) { p.SetInt("Sensitivity", 3); }, "3"},
+        {"SensitivityAsAText", "Sensitivity", [](Prefs& p) { p.SetString("Sensitivity", ""); }, "(a text)"},
+    };
+    for (const char* sceneName : {"MainMenu", "Level1"}) {
+        const std::string who = std::string(sceneName) == "MainMenu" ? "MainMenu" : "GameControll";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(sceneName) + ": " + c.name);
+            prefs().DeleteAll();
+            c.store(prefs());
+            Log::ClearHistory();
+            ASSERT_TRUE(engine.Scenes().OpenNow(sceneName));
+            EXPECT_EQ(Audio::MasterVolume(), 1.f);
+            if (who == "MainMenu") {
+                auto* m = scene().FindFirst<MainMenu>();
+                EXPECT_EQ(m->volumeSlider->value, 1.f);
+                EXPECT_EQ(m->sensitivitySlider->value, 5.f);
+            } else {
+                EXPECT_EQ(scene().FindFirst<PlayerController>()->mouseSensetivity, 5.f);
+            }
+            int messages = 0;
+            for (const std::string& line : Log::History())
+                messages += line.find(who + ": the stored \"" + c.key + "\" " + c.shown + " is not a usable value") !=
+                            std::string::npos;
+            EXPECT_EQ(messages, 1) << testing::PrintToString(Log::History());
+        }
     }
 }
 

@@ -33,9 +33,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/RenderSystem.h"
 #include "engine/scene/SceneManager.h"
-#include "game/enemy/Enemy.h"
-#include "game/general/GameControll.h"
-#include "game/player/PlayerController.h"
+#include "game/observe/RunView.h"
 
 using namespace dr;
 
@@ -91,23 +89,25 @@ struct RunRecord {
     double startTime = 0.0;      // game time of its first frame
     double endTime = -1.0;       // game time it was won or lost; -1 while playing
     bool left = false;           // the level has been closed
-    int xpEarned = 0;            // booked by its end panel's exit ("PLUS_XP"), once left
+    int xpEarned = 0;            // booked by its end panel's exit (handover::kPlusXp), once left
 
-    void Watch(Engine& engine) {
-        Scene* scene = engine.ActiveScene();
-        GameControll* game = scene ? scene->FindFirst<GameControll>() : nullptr;
-        if (!game) {
+    void Watch(Engine& engine, const RunView& view) {
+        const RunPhase phase = view.Phase();
+        const bool inLevel = phase == RunPhase::Intro || phase == RunPhase::Playing || phase == RunPhase::Won || phase == RunPhase::Dead;
+        if (!inLevel) {
             if (seen && !left) {
                 left = true;
-                if (run != "playing" && engine.GetPrefs().GetInt("ReturnFromGame") == 1) xpEarned = engine.GetPrefs().GetInt("PLUS_XP");
+                Prefs& prefs = engine.GetPrefs();
+                if (run != "playing" && prefs.GetInt(handover::kReturnFromGame) == 1) xpEarned = prefs.GetInt(handover::kPlusXp);
             }
             return;
         }
-        if (!seen || left || scene->Name() != this->scene) *this = RunRecord{true, scene->Name(), "playing", 0, 0, engine.GetTime().time};
-        picturesCollected = game->m_currenPicturestCount;
-        picturesNeeded = game->m_needPicturesCount;
-        if (run == "playing" && (game->HasWon() || game->IsDead())) {
-            run = game->HasWon() ? "won" : "dead";
+        const std::string name = view.SceneName();
+        if (!seen || left || name != this->scene) *this = RunRecord{true, name, "playing", 0, 0, engine.GetTime().time};
+        picturesCollected = view.PicturesFound();
+        picturesNeeded = view.PicturesNeeded();
+        if (run == "playing" && (phase == RunPhase::Won || phase == RunPhase::Dead)) {
+            run = RunPhaseName(phase);
             endTime = engine.GetTime().time;
         }
     }
@@ -115,7 +115,7 @@ struct RunRecord {
     double TimeTaken(const Engine& engine) const { return (endTime >= 0 ? endTime : engine.GetTime().time) - startTime; }
 };
 
-void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<double>& frameMs,
+void PrintSummary(Engine& engine, const RunView& view, const RunRecord& record, const std::vector<double>& frameMs,
                   const std::vector<DrawnFrame>& drawn) {
     nlohmann::json j;
     j["scene"] = engine.Scenes().ActiveName();
@@ -123,12 +123,12 @@ void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<dou
     j["time"] = engine.GetTime().time;
     j["unscaledTime"] = engine.GetTime().unscaledTime;
     j["xp"] = engine.GetPrefs().GetInt("XP");
-    if (Scene* scene = engine.ActiveScene())
-        if (auto* game = scene->FindFirst<GameControll>()) {
-            j["picturesCollected"] = game->m_currenPicturestCount;
-            j["picturesNeeded"] = game->m_needPicturesCount;
-            j["run"] = game->HasWon() ? "won" : game->IsDead() ? "dead" : "playing";
-        }
+    const RunPhase phase = view.Phase();
+    if (phase == RunPhase::Intro || phase == RunPhase::Playing || phase == RunPhase::Won || phase == RunPhase::Dead) {
+        j["picturesCollected"] = view.PicturesFound();
+        j["picturesNeeded"] = view.PicturesNeeded();
+        j["run"] = phase == RunPhase::Won || phase == RunPhase::Dead ? RunPhaseName(phase) : "playing";
+    }
     // The run: as it stands in the level, or as it ended once the level is left.
     if (record.seen) {
         if (!j.contains("run")) {
@@ -140,23 +140,23 @@ void PrintSummary(Engine& engine, const RunRecord& record, const std::vector<dou
         j["runTime"] = record.TimeTaken(engine);
         j["xpEarned"] = record.xpEarned;
     }
-    if (Scene* scene = engine.ActiveScene())
-        if (auto* player = scene->FindFirst<PlayerController>()) {
-            Vec3 p = player->GetObject().Position();
-            j["player"] = {p.x, p.y, p.z};
-            // Where it looks: yaw 0..360 (0 along +Z, 90 along +X) and pitch (up positive), degrees.
-            j["look"] = {player->GetObject().EulerAngles().y, player->PitchAngle()};
-        }
-    if (Scene* scene = engine.ActiveScene()) {
-        nlohmann::json enemies = nlohmann::json::array();
-        for (Enemy* e : scene->FindAll<Enemy>()) {
-            Vec3 p = e->GetObject().Position();
-            enemies.push_back({{"name", e->GetObject().Name()},
-                               {"position", {p.x, p.y, p.z}},
-                               {"state", Enemy::StateName(e->State())}});
-        }
-        if (!enemies.empty()) j["enemies"] = enemies;
+    if (const PlayerView* player = view.Player()) {
+        const Vec3 p = player->position;
+        j["player"] = {p.x, p.y, p.z};
+        // Where it looks: yaw 0..360 (0 along +Z, 90 along +X) and pitch (up positive), degrees.
+        j["look"] = {player->yaw, player->pitch};
     }
+    nlohmann::json enemies = nlohmann::json::array();
+    for (const EnemyView& e : view.Enemies()) {
+        if (!e.awake) continue;
+        enemies.push_back({{"name", e.name}, {"position", {e.position.x, e.position.y, e.position.z}}, {"state", e.state}});
+    }
+    if (!enemies.empty()) j["enemies"] = enemies;
+    // The whole state as one number (positions, states, the store): a replay of the same run
+    // ends on the same one.
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(StateHash(view)));
+    j["stateHash"] = hash;
     j["frameMs"] = FrameMsSummary(frameMs);
     j["draw"] = DrawSummary(drawn);
     std::cout << j.dump() << std::endl;
@@ -272,8 +272,17 @@ int main(int argc, char** argv) {
     engine.Router().SetScript(std::move(script));
     engine.GetDebugDraw().SetEnabled(opt.debugDraw);
     std::unique_ptr<AutoPlayer> bot;
-    if (opt.autoplay) bot = std::make_unique<AutoPlayer>(engine);
+    if (opt.autoplay) {
+        // The autoplayer's numbers, checked before anything runs.
+        BotTuning tuning;
+        if (!LoadTuning(tuning, error)) {
+            std::cerr << "darkroom: " << error << "\n";
+            return 2;
+        }
+        bot = std::make_unique<AutoPlayer>(engine, tuning);
+    }
     RunRecord record;
+    const std::unique_ptr<RunView> view = ViewOfRun(engine);
 
     // A window for a normal run; a hidden offscreen one when a headless run wants a screenshot.
     // The renderer goes before the context and after the scenes (closed below).
@@ -355,7 +364,7 @@ int main(int argc, char** argv) {
         if (bot) bot->BeforeFrame(step);
         if (preview) preview->Hold(engine);
         engine.Frame(step);
-        record.Watch(engine);
+        record.Watch(engine, *view);
         ++frames;
         if (opt.summary && renderer && drawing && engine.ActiveScene()) {
             const FrameStats& st = renderer->Stats();
@@ -381,7 +390,7 @@ int main(int argc, char** argv) {
         if (opt.summary) frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
     }
 
-    if (opt.summary) PrintSummary(engine, record, frameMs, drawn);
+    if (opt.summary) PrintSummary(engine, *view, record, frameMs, drawn);
     if (bot && !opt.recordInputPath.empty() && !bot->WriteScript(opt.recordInputPath, error)) {
         std::cerr << "darkroom: " << error << "\n";
         engine.Scenes().CloseAll();

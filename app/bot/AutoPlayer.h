@@ -1,7 +1,7 @@
 #pragma once
 // The autoplayer (--autoplay): plays a whole run the way a person does, from the menu through a
-// level and back. It only looks at the open scene (where the pictures, items, doors, the exit and
-// the enemies in view are, the level's floor plan, the on-screen buttons) and acts only through
+// level and back. It reads the game only through a RunView (game/observe/RunView.h: what is on
+// screen, the building's plan, and what it may learn as a player would) and acts only through
 // input: it feeds the next frame's taps, axes and buttons to the engine's InputRouter exactly as
 // recorded input would, so every event it feeds can be written out as an --input script that
 // replays the same run (Script()).
@@ -16,28 +16,34 @@
 // inventory onto a locked door, runs away from an enemy it can see coming and keeps away from
 // one it hears, and once every picture is found walks out through the exit. From the menu it
 // taps Play and Start; on the win or game-over panel it taps Exit; back in the menu after a run
-// it quits.
+// it quits. Its parts are in app/bot/ (input, perception, doors, flight, goals, walking), its
+// numbers in assets/bot/tuning.json.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "app/bot/BotInput.h"
+#include "app/bot/Tuning.h"
 #include "engine/input/InputScript.h"
 #include "engine/math/Math.h"
 
 namespace dr {
 
 class Engine;
-class Scene;
-class Object;
-class NavMesh;
-class LevelGeometry;
-class GameControll;
-class PlayerController;
+class RunView;
+struct PlayerView;
+namespace bot {
+struct LevelState;
+struct Frame;
+struct Intent;
+} // namespace bot
 
 class AutoPlayer {
 public:
+    // With the shipped tuning (the defaults of BotTuning, which assets/bot/tuning.json holds).
     explicit AutoPlayer(Engine& engine);
+    AutoPlayer(Engine& engine, const BotTuning& tuning);
     ~AutoPlayer();
     AutoPlayer(const AutoPlayer&) = delete;
     AutoPlayer& operator=(const AutoPlayer&) = delete;
@@ -46,7 +52,7 @@ public:
     void BeforeFrame(float step);
 
     // Every event fed so far, with the frame it was fed for: an --input script of the run.
-    const InputScript& Script() const { return m_script; }
+    const InputScript& Script() const { return m_input.Script(); }
     // Writes Script() as an --input file; false with a message when the file cannot be written.
     bool WriteScript(const std::string& path, std::string& error) const;
 
@@ -59,31 +65,28 @@ public:
     const std::string& Status() const { return m_status; }
 
 private:
-    struct Level; // what it knows of the open level
-
-    void Feed(InputEvent e);
-    void Tap(Vec2 pixel);
-    bool TapObject(Object* object);
-    void SetAxis(const char* name, float value);
-    void Press(const char* button);
-
-    void Menu(Scene& scene);
-    void PlayLevel(Scene& scene, GameControll& game, float dt);
+    void Menu();
+    bool Panels(const PlayerView& player, float dt);
+    void PlayLevel(const PlayerView& player, float dt);
+    void Decide(bot::Frame& f, bot::LevelState& L);
+    void AvoidDoorLeaf(const bot::Frame& f, bot::LevelState& L, bot::Intent& intent);
+    std::optional<Vec3> GoalPosition(bot::LevelState& L);
+    void Use(const bot::Frame& f, bot::LevelState& L, const bot::Intent& intent);
+    void Report(const bot::Frame& f, bot::LevelState& L);
 
     Engine& m_engine;
-    InputScript m_script;
-    int64_t m_nextFrame = 1;
-    Scene* m_scene = nullptr;     // the scene the per-scene state below belongs to
+    BotTuning m_tuning;
+    std::unique_ptr<RunView> m_view;
+    bot::BotInput m_input;
+    uint64_t m_sceneId = 0;       // the scene the per-scene state below belongs to
     std::string m_sceneName;
+    bool m_sceneSeen = false;
     int64_t m_sceneFrames = 0;    // frames seen in that scene
-    int64_t m_lastTapFrame = -1000;
-    std::vector<std::pair<std::string, float>> m_axes; // last value fed per axis
-    std::vector<std::pair<std::string, int64_t>> m_held; // buttons to release, and when
     bool m_playedLevel = false;
     bool m_done = false;
     std::string m_activity = "start";
     std::string m_status;
-    std::unique_ptr<Level> m_level;
+    std::unique_ptr<bot::LevelState> m_level;
 };
 
 } // namespace dr

@@ -1,9 +1,9 @@
 #version 330 core
 // The building's surfaces: albedo, normal and roughness maps lit in linear light by a low
 // ambient term, the flashlight (a spot light with a soft edge, a faint wide spill and a shadow
-// map) and up to 8 point lights, with squared-exponential fog towards u_FogColour, then a soft
-// shoulder (so a wall at arm's length in the beam is bright, never a white sheet) and the sRGB
-// encoding of the screen.
+// map) and the point lights that reach this object (of the view's 8, usually at most 4), with squared-exponential fog towards u_FogColour, then a soft shoulder (so a
+// wall at arm's length in the beam is bright, never a white sheet) and the sRGB encoding of the
+// screen.
 //
 // Colours (_Color, _Emission, albedo maps) are written as sRGB values, the way a designer picks
 // them, and decoded here; the renderer hands over the ambient, fog and light colours already
@@ -11,29 +11,31 @@
 // Attenuation: 1 / (1 + 8 (d/range)^2), windowed so it reaches 0 at the range.
 // The tangent frame of the normal map comes from screen-space derivatives of the position and
 // the uv, so any vertex stage with surface.vert's outputs can feed this shader.
+//
+// The view's light values are uniform blocks filled once per view: binding 1 "Lights" (the
+// camera, ambient, flashlight and fog) and binding 2 "ItemLights", one block per drawn object
+// with the point lights that reach it; a draw only picks its object's block.
 in vec3 v_WorldPos;
 in vec3 v_Normal;
 in vec2 v_Uv;
 
-uniform vec3 u_CameraPos;
-uniform vec3 u_Ambient;
-uniform vec3 u_SpotPos;
-uniform vec3 u_SpotDir;      // unit
-uniform vec3 u_SpotColour;   // 0 when the flashlight is off
-uniform float u_SpotRange;
-uniform float u_SpotCosInner;
-uniform float u_SpotCosOuter;
-uniform float u_SpotCosSpill; // the faint spill around the beam fades out at this angle
-uniform float u_SpotSpill;    // the spill's share of the beam's brightness
-uniform mat4 u_ShadowMatrix;  // world -> the flashlight's shadow map (clip space)
-uniform float u_ShadowOn;     // 0: no shadow map this view
+layout(std140) uniform Lights {
+    vec4 u_CameraPos;     // xyz
+    vec4 u_Ambient;       // rgb
+    vec4 u_SpotPos;       // xyz
+    vec4 u_SpotDir;       // xyz, unit
+    vec4 u_SpotColour;    // rgb, 0 when the flashlight is off
+    vec4 u_SpotCone;      // range, cos inner, cos outer, cos spill (where the spill fades out)
+    vec4 u_SpotMore;      // the spill's share of the beam, shadow map on (0/1), fog density
+    vec4 u_FogColour;     // rgb
+    mat4 u_ShadowMatrix;  // world -> the flashlight's shadow map (clip space)
+};
+layout(std140) uniform ItemLights {
+    ivec4 u_PointCount;    // x: the lights of this object, 0..8 (at most 4 with the renderer's shortcuts)
+    vec4 u_PointPos[8];    // xyz position, w range
+    vec4 u_PointColour[8]; // rgb, times the intensity
+};
 uniform highp sampler2DShadow u_ShadowMap;
-uniform vec3 u_PointPos[8];
-uniform vec3 u_PointColour[8]; // 0 for unused slots
-uniform float u_PointRange[8];
-uniform int u_PointCount;      // slots in use, from the first
-uniform vec3 u_FogColour;
-uniform float u_FogDensity;
 
 uniform vec4 _Color = vec4(1.0);      // albedo tint; alpha used by blended materials
 uniform vec4 _Emission = vec4(0.0);   // added after lighting (glowing signs, screens)
@@ -85,7 +87,7 @@ vec3 Shade(vec3 n, vec3 v, vec3 l, vec3 albedo, float rough, vec3 radiance)
 
 float SpotShadow(vec3 p, vec3 geomNormal)
 {
-    if (u_ShadowOn < 0.5) return 1.0;
+    if (u_SpotMore.y < 0.5) return 1.0;
     vec4 clip = u_ShadowMatrix * vec4(p + geomNormal * 0.02, 1.0);
     if (clip.w <= 0.0) return 1.0;
     vec3 s = clip.xyz / clip.w * 0.5 + 0.5;
@@ -122,36 +124,37 @@ void main()
         }
     }
 
-    vec3 toEye = u_CameraPos - v_WorldPos;
+    vec3 toEye = u_CameraPos.xyz - v_WorldPos;
     float dist = length(toEye);
     vec3 v = toEye / max(dist, 1e-4);
 
-    vec3 colour = u_Ambient * albedo;
+    vec3 colour = u_Ambient.rgb * albedo;
 
-    vec3 toSpot = u_SpotPos - v_WorldPos;
+    vec3 toSpot = u_SpotPos.xyz - v_WorldPos;
     float spotDist = length(toSpot);
-    if (spotDist > 1e-4 && dot(u_SpotColour, u_SpotColour) > 0.0) {
+    if (spotDist > 1e-4 && dot(u_SpotColour.rgb, u_SpotColour.rgb) > 0.0) {
         vec3 l = toSpot / spotDist;
-        float cd = dot(-l, u_SpotDir);
-        float core = smoothstep(u_SpotCosOuter, u_SpotCosInner, cd);
+        float cd = dot(-l, u_SpotDir.xyz);
+        float core = smoothstep(u_SpotCone.z, u_SpotCone.y, cd);
         core *= core * (3.0 - 2.0 * core); // a softer start of the edge
-        float spill = u_SpotSpill * smoothstep(u_SpotCosSpill, u_SpotCosOuter, cd);
+        float spill = u_SpotMore.x * smoothstep(u_SpotCone.w, u_SpotCone.z, cd);
         float cone = max(core, spill);
         if (cone > 0.0) {
             float shadow = SpotShadow(v_WorldPos, geom);
-            colour += Shade(n, v, l, albedo, rough, u_SpotColour * (cone * shadow * Attenuation(spotDist, u_SpotRange)));
+            colour += Shade(n, v, l, albedo, rough, u_SpotColour.rgb * (cone * shadow * Attenuation(spotDist, u_SpotCone.x)));
         }
     }
     for (int i = 0; i < 8; ++i) {
-        if (i >= u_PointCount) break;
-        vec3 toPoint = u_PointPos[i] - v_WorldPos;
+        if (i >= u_PointCount.x) break;
+        vec3 toPoint = u_PointPos[i].xyz - v_WorldPos;
+        float range = u_PointPos[i].w;
         float d = length(toPoint);
-        if (d < 1e-4 || d >= u_PointRange[i]) continue;
-        colour += Shade(n, v, toPoint / d, albedo, rough, u_PointColour[i] * Attenuation(d, u_PointRange[i]));
+        if (d < 1e-4 || d >= range) continue;
+        colour += Shade(n, v, toPoint / d, albedo, rough, u_PointColour[i].rgb * Attenuation(d, range));
     }
 
     colour += ToLinear(_Emission.rgb);
-    float f = u_FogDensity * dist;
-    colour = mix(u_FogColour, colour, exp(-f * f));
+    float f = u_SpotMore.z * dist;
+    colour = mix(u_FogColour.rgb, colour, exp(-f * f));
     o_Colour = vec4(ToSrgb(Shoulder(colour)), _Color.a * tex.a);
 }

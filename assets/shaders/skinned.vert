@@ -9,13 +9,19 @@ layout(location = 6) in vec4 a_Weights;
 
 uniform mat4 u_Model;
 uniform mat3 u_NormalMatrix;
-uniform mat4 u_ViewProj;
+// The view (binding 0, "View"), filled once per view: the camera's, or the flashlight's in the
+// shadow pass.
+layout(std140) uniform View {
+    mat4 u_ViewProj;
+};
 // Model space of the item: joint = node's posed transform * inverse bind matrix.
 uniform mat4 u_Joints[64];
 
 out vec3 v_WorldPos;
 out vec3 v_Normal;
 out vec2 v_Uv;
+// The depth pre-pass and the lit pass place every vertex exactly alike.
+invariant gl_Position;
 
 void main()
 {

@@ -6,11 +6,17 @@ layout(location = 2) in vec2 a_Uv;
 
 uniform mat4 u_Model;
 uniform mat3 u_NormalMatrix;
-uniform mat4 u_ViewProj;
+// The view (binding 0, "View"), filled once per view: the camera's, or the flashlight's in the
+// shadow pass.
+layout(std140) uniform View {
+    mat4 u_ViewProj;
+};
 
 out vec3 v_WorldPos;
 out vec3 v_Normal;
 out vec2 v_Uv;
+// The depth pre-pass and the lit pass place every vertex exactly alike.
+invariant gl_Position;
 
 void main()
 {

@@ -74,6 +74,14 @@ public:
         // Frames a second a window may show at most (saves heat and battery); 0 is no cap beyond
         // the display's own refresh. A headless run ignores it.
         int frameRateCap = 0;
+        // The share of the screen's resolution (per side) the 3D view is drawn at, 0.5..1.0,
+        // then scaled up to the screen; the user interface stays at full resolution. With
+        // renderScaleAuto the renderer picks it from the measured frame time instead (against
+        // the frame cap, else 60 frames a second; see engine/render/RenderScale.h).
+        static constexpr float kMinRenderScale = 0.5f;
+        static constexpr float kMaxRenderScale = 1.f;
+        float renderScale = 1.f;
+        bool renderScaleAuto = false;
     };
     Display display;
 

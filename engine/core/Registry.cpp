@@ -2,6 +2,9 @@
 
 #include <cxxabi.h>
 
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+
 #include <cstdlib>
 
 namespace dr {
@@ -58,9 +61,20 @@ ClassInfo& Registry::Ensure(std::type_index type, const std::function<void(Class
     return ref;
 }
 
-void Registry::SetName(ClassInfo& cls, std::string name) {
+bool Registry::SetName(ClassInfo& cls, std::string name) {
+    auto it = m_byName.find(name);
+    if (it != m_byName.end() && it->second != &cls) {
+        Log::Error("Registry: the class name '" + name + "' is taken by " + detail::Demangle(it->second->type.name()) +
+                   "; registering " + detail::Demangle(cls.type.name()) + " under it is refused");
+        return false;
+    }
+    if (!cls.name.empty() && cls.name != name) {
+        auto old = m_byName.find(cls.name);
+        if (old != m_byName.end() && old->second == &cls) m_byName.erase(old);
+    }
     cls.name = std::move(name);
     m_byName[cls.name] = &cls;
+    return true;
 }
 
 std::vector<const ClassInfo*> Registry::All() const {
@@ -70,6 +84,12 @@ std::vector<const ClassInfo*> Registry::All() const {
 }
 
 namespace detail {
+Component* FirstComponent(const Object& o, bool (*is)(const Component&)) {
+    for (Component* c : o.GetComponents<Component>())
+        if (is(*c)) return c;
+    return nullptr;
+}
+
 std::string Demangle(const char* name) {
     int status = 0;
     char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);

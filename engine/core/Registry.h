@@ -79,7 +79,9 @@ public:
     const ClassInfo* Find(std::string_view name) const;
     const ClassInfo* Find(std::type_index type) const;
     ClassInfo& Ensure(std::type_index type, const std::function<void(ClassInfo&)>& init);
-    void SetName(ClassInfo& cls, std::string name);
+    // Names a class. A name already taken by another class is refused (false, with a log line
+    // naming both): the first class keeps it, and the second stays under its C++ name.
+    bool SetName(ClassInfo& cls, std::string name);
     std::vector<const ClassInfo*> All() const;
 
 private:
@@ -132,16 +134,18 @@ const ClassInfo& ClassOf() {
 }
 
 namespace detail {
-template <class T, class O = Object>
-Component* PickComponent(const O& o) {
-    return o.template GetComponent<T>();
-}
+// The first live component of `o` that `is` accepts, in the object's order (as
+// Object::GetComponent finds one), reached without Object's definition: this header and
+// engine/core/Object.h do not include each other's way round.
+Component* FirstComponent(const Object& o, bool (*is)(const Component&));
+template <class T>
+bool IsA(const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }
 template <class T>
 FieldType ComponentFieldType() {
     FieldType t;
     t.kind = FieldKind::Component;
     t.componentClass = [] () -> const ClassInfo& { return ClassOf<T>(); };
-    t.pick = [](const Object& o) { return PickComponent<T>(o); };
+    t.pick = [](const Object& o) { return FirstComponent(o, &IsA<T>); };
     return t;
 }
 } // namespace detail
@@ -242,6 +246,3 @@ struct Registration {
     static void DrDescribe_##Type([[maybe_unused]] ::dr::ClassBuilder<Type>& builder)
 
 } // namespace dr
-
-// Component field descriptions look components up on objects.
-#include "engine/core/Object.h"

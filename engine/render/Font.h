@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/render/Bitmap.h"
-#include "engine/render/UiDraw.h"
+#include "engine/ui/UiDraw.h"
 
 namespace dr {
 

@@ -37,6 +37,10 @@ struct PointLight {
 };
 
 inline constexpr int kMaxPointLights = 8; // per view; the ones nearest the camera are used
+// Per drawn item (with the renderer's shading shortcuts on) it is lit by the view's point lights
+// whose range touches its bounds; neighbouring parts of a static batch are drawn together while
+// the lights of all of them are at most this many.
+inline constexpr int kMaxItemLights = 4;
 
 struct Lighting {
     // Light that reaches everything (sRGB; 0.06 is about 0.005 in linear light): a mid-grey wall

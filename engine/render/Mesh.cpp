@@ -1,5 +1,7 @@
 #include "engine/render/Mesh.h"
 
+#include <atomic>
+
 #include <cmath>
 #include <cstddef>
 
@@ -182,6 +184,8 @@ std::shared_ptr<Mesh> Mesh::Create(const MeshData& data, const std::string& name
     }
     std::vector<Vertex> vertices(src->positions.size());
     std::shared_ptr<Mesh> mesh(new Mesh());
+    static std::atomic<uint64_t> serials{0};
+    mesh->m_serial = ++serials;
     mesh->m_name = name;
     mesh->m_min = mesh->m_max = src->positions[0];
     for (size_t i = 0; i < vertices.size(); ++i) {

@@ -39,6 +39,14 @@ struct MeshData {
     static MeshData Quad(const Vec2& size);
 };
 
+// A stretch of a mesh's index list with its own bounds (model space), that a renderer culls on its own: a
+// static batch's cells of the floor plan.
+struct DrawPart {
+    int firstIndex = 0;
+    int indexCount = 0;
+    Vec3 boundsMin{0.0f}, boundsMax{0.0f};
+};
+
 class Mesh {
 public:
     // Uploads the data. nullptr (with the problem logged, naming `name`) for bad data.
@@ -55,6 +63,9 @@ public:
     const std::string& Name() const { return m_name; }
     int IndexCount() const { return m_indexCount; }
     // Local-space bounds (scene units), for culling.
+    // A number no other mesh made in this run has: what was drawn can be told apart from a new
+    // mesh that happens to reuse a freed one's address.
+    uint64_t Serial() const { return m_serial; }
     Vec3 BoundsMin() const { return m_min; }
     Vec3 BoundsMax() const { return m_max; }
     // GL vertex array name; for the renderer's own use.
@@ -66,6 +77,7 @@ private:
     uint32_t m_vao = 0;
     uint32_t m_buffers[3] = {0, 0, 0};
     int m_indexCount = 0;
+    uint64_t m_serial = 0;
     Vec3 m_min{0.0f};
     Vec3 m_max{0.0f};
 };

@@ -2,6 +2,8 @@
 
 #include "engine/render/RendererImpl.h"
 
+#include <cstdlib>
+
 namespace dr {
 
 Renderer::Renderer() : m_impl(std::make_unique<Impl>()) {}
@@ -26,6 +28,14 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     m.depth = m.Load("depth", ShaderKind::Surface);
     m.depthSkinned = m.Load("depth", ShaderKind::Surface, "skinned.vert");
     m.CreateShadowMap();
+    glGenBuffers(1, &m.viewUbo);
+    glGenBuffers(1, &m.shadowViewUbo);
+    glGenBuffers(1, &m.lightsUbo);
+    glGenBuffers(1, &m.itemLightsUbo);
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &m.uboAlignment);
+    m.uboAlignment = std::max<GLint>(m.uboAlignment, 16);
+    // For measuring only: DARKROOM_DEPTH_PREPASS=0 leaves out the depth pre-pass of the shortcuts.
+    if (const char* e = std::getenv("DARKROOM_DEPTH_PREPASS")) m.depthPrepass = std::string(e) != "0";
 
     // The game's own UI face first, so text looks the same on every machine; the system's
     // DejaVu Sans only when the assets lack it.

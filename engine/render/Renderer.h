@@ -27,12 +27,13 @@
 #include "engine/render/ViewCamera.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/RenderImage.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
-#include "engine/render/UiDraw.h"
+#include "engine/ui/UiDraw.h"
 
 namespace dr {
 
@@ -52,6 +53,16 @@ struct DrawItem {
     // Local bounds to cull with instead of the mesh's (a skinned mesh's posed extent).
     bool ownBounds = false;
     Vec3 boundsMin{0.0f}, boundsMax{0.0f};
+    // Which passes draw it: the picture (color), and depth only (the flashlight's shadow map, a
+    // depth pre-pass). Static geometry is drawn into depth by items merged across looks
+    // (depth only, their material null or one giving the cull mode), and its color items skip
+    // depth. Both false: not drawn.
+    bool color = true;
+    bool depth = true;
+    // Parts culled one by one (in index order, each starting where the one before ends): only
+    // those a view sees are drawn, neighbours in one call. None: the whole mesh, by its bounds.
+    const DrawPart* parts = nullptr;
+    int partCount = 0;
 };
 
 // The skinned vertex stage's joint matrix array size.
@@ -77,9 +88,13 @@ struct FrameStats {
     int64_t triangles = 0; // triangles of the 3D items drawn
     int debugLines = 0; // overlay lines drawn (DrawDebug), after cutting at the near plane
     int shadowDrawCalls = 0; // items drawn into the flashlight's shadow map
+    int shadowMapsDrawn = 0;  // views whose shadow map was drawn again
+    int shadowMapsReused = 0; // views whose shadow map was kept (nothing in the cone moved)
+    int depthDrawCalls = 0;   // items drawn into a view's depth pre-pass
+    int itemLights = 0;       // point lights handed to the drawn items, added up over the items
 
     // Every draw call the GPU was given this frame.
-    int TotalDrawCalls() const { return drawCalls + uiBatches + postPasses + shadowDrawCalls; }
+    int TotalDrawCalls() const { return drawCalls + uiBatches + postPasses + shadowDrawCalls + depthDrawCalls; }
 };
 
 class Renderer {
@@ -139,6 +154,24 @@ public:
     // drawn after it and keeps its colours.
     void SetBrightness(float brightness);
     float Brightness() const;
+    // The share of a view's pixels (per side) its 3D picture is drawn at: 0.5..1.0 (held there;
+    // 1 for NaN), 1 by default. Below 1 the view is drawn into a smaller image, after-render
+    // hooks work on that image, and PresentView stretches it over the viewport (filtered, so it
+    // looks softer); the user interface is drawn after it at the screen's full resolution.
+    // Takes effect from the next view drawn. See RenderScale.h for picking it from frame times.
+    void SetRenderScale(float scale);
+    float RenderScale() const;
+    // The program's one picker of the render scale from frame times (for "auto").
+    RenderScaleGovernor& ScaleGovernor();
+    // The ways the renderer saves shading without changing the picture, on by default: a depth
+    // pre-pass (the opaque items' depth first, so each pixel is shaded once), opaque items drawn
+    // front to back, each item lit only by the point lights that reach its bounds
+    // (static batches' cells drawn together while at most 4 reach them), and the flashlight's shadow map kept
+    // while the light and everything inside its cone stand still. Off draws as a plain renderer
+    // would (grouped by material, every item lit by all of the view's point lights, the shadow
+    // map drawn for every view): the reference the pixel tests and benchmarks compare against.
+    void SetShadingShortcuts(bool on);
+    bool ShadingShortcuts() const;
 
     // --- user interface (pixels, origin bottom-left) --------------------------------------------
     void DrawRect(const UiRect& rect);

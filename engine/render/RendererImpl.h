@@ -78,6 +78,23 @@ struct Renderer::Impl {
     std::shared_ptr<Texture> uiBatchTexture;
     float time = 0.0f;
     float brightness = 1.0f; // the final curve of PresentView (SetBrightness)
+    float renderScale = 1.0f; // SetRenderScale
+    RenderScaleGovernor governor;
+    bool shortcuts = true;    // SetShadingShortcuts
+    // Uniform blocks: binding 0 "View" (the camera's, and the flashlight's for its shadow pass),
+    // binding 1 "Lights" (lit.frag). Filled once per view.
+    static constexpr GLuint kViewBinding = 0, kLightsBinding = 1, kItemLightsBinding = 2;
+    GLuint viewUbo = 0, shadowViewUbo = 0, lightsUbo = 0, itemLightsUbo = 0;
+    GLint uboAlignment = 256; // GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT
+    // "ItemLights" (lit.frag, std140): one per drawn run, at a multiple of uboAlignment.
+    struct ItemLightsBlock {
+        int count[4];
+        Vec4 pointPos[kMaxPointLights], pointColour[kMaxPointLights];
+    };
+    std::vector<uint8_t> itemLights;
+    // What the shadow map holds: the light's matrix and every caster drawn into it (mesh serial,
+    // model matrix, joints), compared with the next view's to keep the map when nothing moved.
+    std::vector<uint32_t> shadowKey;
     uint64_t viewStamp = 0;
     FrameStats stats;
     std::string pendingScreenshot;
@@ -92,6 +109,9 @@ struct Renderer::Impl {
     {
         images.clear();
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        GLuint ubos[4] = {viewUbo, shadowViewUbo, lightsUbo, itemLightsUbo};
+        for (GLuint u : ubos)
+            if (u) glDeleteBuffers(1, &u);
         if (shadowTex) glDeleteTextures(1, &shadowTex);
         if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
         if (uiVao) glDeleteVertexArrays(1, &uiVao);
@@ -124,9 +144,31 @@ struct Renderer::Impl {
             else if (!Assets::ResolveIn(dir, name + ".vert", vert, ignored) || !fs::is_regular_file(vert))
                 vert = (fs::path(dir) / KindFolderVertex(kind)).string();
             shader = Shader::FromFiles(vertexStage.empty() ? name : name + "+" + vertexStage, vert, frag, kind);
+            if (vertexStage.empty() && fs::path(vert).filename() != KindFolderVertex(kind))
+                shader->SetOwnVertexStage(true);
         }
+        BindBlocks(*shader);
         shaders.emplace(key, shader);
         return shader;
+    }
+
+    // Points the shader's uniform blocks (where it has them) at the renderer's bindings.
+    static void BindBlocks(const Shader& shader)
+    {
+        if (!shader.Program()) return;
+        const GLuint view = glGetUniformBlockIndex(shader.Program(), "View");
+        if (view != GL_INVALID_INDEX) glUniformBlockBinding(shader.Program(), view, kViewBinding);
+        const GLuint lights = glGetUniformBlockIndex(shader.Program(), "Lights");
+        if (lights != GL_INVALID_INDEX) glUniformBlockBinding(shader.Program(), lights, kLightsBinding);
+        const GLuint items = glGetUniformBlockIndex(shader.Program(), "ItemLights");
+        if (items != GL_INVALID_INDEX) glUniformBlockBinding(shader.Program(), items, kItemLightsBinding);
+    }
+
+    static void FillBuffer(GLuint buffer, const void* data, size_t bytes)
+    {
+        glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+        glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_UNIFORM_BUFFER, 0);
     }
 
     // The offscreen image for a view of this size: reused while the size stays the same. A few are
@@ -214,6 +256,26 @@ struct Renderer::Impl {
     Mat4 shadowMatrix{1.0f};
     bool shadowOn = false;
     std::shared_ptr<Shader> depth, depthSkinned; // the shadow pass, for plain and skinned meshes
+    bool depthPrepass = true; // with the shortcuts: a view's opaque items drawn into depth first
+
+    // The depth-only shader an item is drawn with (shadow map, depth pre-pass).
+    const Shader& DepthShaderFor(const DrawItem& item) const
+    {
+        const bool skinned = item.joints && item.jointCount > 0;
+        return skinned && depthSkinned && !depthSkinned->IsFallback() ? *depthSkinned : *depth;
+    }
+    // Draws an item's depth with `d` (bound): its model matrix and pose; `count` indices from
+    // `first` (-1: all).
+    static void DrawDepth(const Shader& d, const DrawItem& item, int first = 0, int count = -1)
+    {
+        if (int loc = d.Location("u_Model"); loc >= 0) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(item.model));
+        if (item.joints && item.jointCount > 0)
+            if (int loc = d.Location("u_Joints[0]"); loc >= 0)
+                glUniformMatrix4fv(loc, std::min(item.jointCount, kMaxSkinJoints), GL_FALSE, glm::value_ptr(item.joints[0]));
+        glBindVertexArray(item.mesh->VertexArray());
+        glDrawElements(GL_TRIANGLES, count < 0 ? item.mesh->IndexCount() : count, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
+    }
 
     void CreateShadowMap()
     {
@@ -251,7 +313,39 @@ struct Renderer::Impl {
         return std::clamp(std::max(outer * 1.8f, halfWidth * 0.9f), outer + 1.0f, 85.0f);
     }
 
-    // Uniforms of a whole view, set once per shader per view.
+    // The "Lights" block (lit.frag's layout, std140), once per view.
+    struct LightsBlock {
+        Vec4 cameraPos, ambient, spotPos, spotDir, spotColour, spotCone, spotMore, fogColour;
+        Mat4 shadowMatrix;
+    };
+    uint64_t lightsStamp = 0;
+    void FillLights(const ViewCamera& cam, const Lighting& lighting, float aspect)
+    {
+        if (lightsStamp == viewStamp) return;
+        lightsStamp = viewStamp;
+        LightsBlock b{};
+        b.cameraPos = Vec4(cam.position, 1.0f);
+        b.ambient = Vec4(SrgbToLinear(lighting.ambient), 0.0f);
+        const SpotLight& spot = lighting.flashlight;
+        const Vec3 dir = SafeNormalize(spot.direction);
+        const bool spotOn = spot.enabled && spot.range > 0.0f && spot.intensity > 0.0f && glm::length(dir) > 0.0f;
+        const float outer = std::clamp(spot.outerAngle, 0.1f, 89.0f);
+        const float inner = std::clamp(spot.innerAngle, 0.0f, outer - 0.05f);
+        b.spotPos = Vec4(spot.position, 1.0f);
+        b.spotDir = Vec4(dir, 0.0f);
+        b.spotColour = Vec4(spotOn ? SrgbToLinear(spot.color) * spot.intensity : Vec3(0.0f), 0.0f);
+        b.spotCone = Vec4(std::max(spot.range, 1e-3f), std::cos(glm::radians(inner)), std::cos(glm::radians(outer)),
+                          std::cos(glm::radians(SpillAngle(outer, cam.fieldOfView, aspect))));
+        b.spotMore = Vec4(std::clamp(spot.spill, 0.0f, 1.0f), shadowOn ? 1.0f : 0.0f, std::max(lighting.fogDensity, 0.0f), 0.0f);
+        b.fogColour = Vec4(SrgbToLinear(lighting.fogColor), 0.0f);
+        b.shadowMatrix = shadowMatrix;
+        FillBuffer(lightsUbo, &b, sizeof b);
+        glBindBufferBase(GL_UNIFORM_BUFFER, kLightsBinding, lightsUbo);
+    }
+
+    // Uniforms of a whole view, set once per shader per view: the plain uniforms of shaders
+    // written without the blocks (a designer's own shader, the fallback); the blocks' shaders
+    // have none of these names, so for them this only binds the shadow map.
     void ApplyView(Shader& s, const Mat4& viewProj, const ViewCamera& cam, const Lighting& lighting,
                    const std::vector<const PointLight*>& points, float aspect)
     {

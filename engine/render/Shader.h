@@ -57,6 +57,10 @@ public:
     const std::string& Name() const { return m_name; }
     ShaderKind Kind() const { return m_kind; }
     bool IsFallback() const { return m_fallback; }
+    // True when the shader has a vertex stage of its own (not its kind's shared one): it may
+    // place vertices elsewhere, so its items are not drawn into depth with the shared stage.
+    bool OwnVertexStage() const { return m_ownVertexStage; }
+    void SetOwnVertexStage(bool own) { m_ownVertexStage = own; }
     // Material parameters and texture slots found in the program.
     const std::vector<ShaderParam>& Params() const { return m_params; }
     const ShaderParam* FindParam(const std::string& name) const;
@@ -74,6 +78,7 @@ private:
     std::string m_name;
     ShaderKind m_kind = ShaderKind::Surface;
     bool m_fallback = false;
+    bool m_ownVertexStage = false;
     uint32_t m_program = 0;
     std::vector<ShaderParam> m_params;
     std::unique_ptr<Cache> m_cache;

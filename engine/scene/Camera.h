@@ -13,7 +13,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
-#include "engine/render/UiDraw.h"
+#include "engine/ui/UiDraw.h"
 #include "engine/render/ViewCamera.h"
 
 namespace dr {

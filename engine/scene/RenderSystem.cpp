@@ -1,8 +1,13 @@
 #include "engine/scene/RenderSystem.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -134,6 +139,50 @@ bool GeometryOf(const MeshRenderer& r, MeshData& out) {
     return out.Problem().empty();
 }
 
+// Static batches are cut along a grid of the floor plan, cells this wide (scene units) centred
+// on the origin, so a batch is about a room's size and the cameras leave out the ones they do
+// not see.
+constexpr float kBatchCell = 8.f;
+int BatchCell(float x) { return int(std::floor(x / kBatchCell + 0.5f)); }
+
+// Adds the triangles of `world` (in world space) to the cell meshes they fall in; `cells` is
+// keyed by the cell's column and row. A mesh no wider than a cell (a piece of furniture) goes
+// whole to the cell of its middle; a bigger one (the level's floor, walls and ceiling) is cut,
+// each triangle going to the cell of its own centre.
+void AppendByCell(const MeshData& world, std::map<std::pair<int, int>, MeshData>& cells) {
+    Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    for (const Vec3& p : world.positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    if (world.positions.empty()) return;
+    if (hi.x - lo.x <= kBatchCell && hi.z - lo.z <= kBatchCell) {
+        const Vec3 mid = (lo + hi) * 0.5f;
+        cells[{BatchCell(mid.x), BatchCell(mid.z)}].Append(world);
+        return;
+    }
+    std::map<std::pair<int, int>, std::vector<uint32_t>> remaps; // per cell: vertex -> its index there (~0u: none)
+    const bool withNormals = world.normals.size() == world.positions.size();
+    const bool withUvs = world.uvs.size() == world.positions.size();
+    for (size_t t = 0; t + 2 < world.indices.size(); t += 3) {
+        const uint32_t corner[3] = {world.indices[t], world.indices[t + 1], world.indices[t + 2]};
+        const Vec3 centre = (world.positions[corner[0]] + world.positions[corner[1]] + world.positions[corner[2]]) / 3.f;
+        const std::pair<int, int> cell{BatchCell(centre.x), BatchCell(centre.z)};
+        MeshData& out = cells[cell];
+        std::vector<uint32_t>& remap = remaps[cell];
+        if (remap.empty()) remap.assign(world.positions.size(), ~0u);
+        for (uint32_t c : corner) {
+            if (remap[c] == ~0u) {
+                remap[c] = uint32_t(out.positions.size());
+                out.positions.push_back(world.positions[c]);
+                if (withNormals) out.normals.push_back(world.normals[c]);
+                if (withUvs) out.uvs.push_back(world.uvs[c]);
+            }
+            out.indices.push_back(remap[c]);
+        }
+    }
+}
+
 } // namespace
 
 RenderSystem::RenderSystem(Scene& scene) : m_scene(scene) {}
@@ -142,6 +191,7 @@ RenderSystem::~RenderSystem() = default;
 
 void RenderSystem::OnClose() {
     m_staticBatches.clear();
+    m_depthBatches.clear();
     m_staticMembers.clear();
     m_shapes.clear();
     m_geometry.clear();
@@ -275,37 +325,83 @@ bool RenderSystem::StaticGeometry(const StaticMember& m, MeshData& out) {
 
 void RenderSystem::DrawStatic(std::vector<StaticMember>& members, std::vector<DrawItem>& items) {
     if (members != m_staticMembers) {
-        // Something changed: merge again. Members keep scene order inside a batch.
+        // Something changed: merge again, per layer and look, and for the depth passes per
+        // layer and cull mode whatever the look; each batch's triangles in runs by cell of the
+        // floor plan (its parts, culled one by one). Members keep scene order inside a cell.
         m_staticBatches.clear();
-        std::vector<std::pair<std::string, MeshData>> merged; // (layer + look, data)
+        m_depthBatches.clear();
+        using Cells = std::map<std::pair<int, int>, MeshData>;
+        std::vector<std::pair<std::string, Cells>> merged, depthMerged; // (key, cells)
+        auto batchFor = [](std::vector<std::pair<std::string, Cells>>& list, std::vector<StaticBatch>& batches,
+                           const std::string& key, const StaticMember& m) {
+            size_t b = 0;
+            while (b < list.size() && list[b].first != key) ++b;
+            if (b == list.size()) {
+                list.emplace_back(key, Cells{});
+                batches.push_back({nullptr, m.material, m.layer, {}});
+            }
+            return b;
+        };
         for (size_t i = 0; i < members.size(); ++i) {
             const StaticMember& m = members[i];
-            const std::string key = std::to_string(m.layer) + "#" + m.look;
-            size_t b = 0;
-            while (b < merged.size() && merged[b].first != key) ++b;
-            if (b == merged.size()) {
-                merged.emplace_back(key, MeshData{});
-                m_staticBatches.push_back({nullptr, m.material, m.layer, {}});
-            }
             MeshData data;
             if (!StaticGeometry(m, data)) continue;
-            merged[b].second.Append(data, m.model);
+            MeshData world;
+            world.Append(data, m.model);
+            Cells cells;
+            AppendByCell(world, cells);
+            // A shader that places its vertices itself draws its own depth.
+            const bool sharedDepth = !m.material->GetShader()->OwnVertexStage();
+            const size_t b = batchFor(merged, m_staticBatches, std::to_string(m.layer) + "#" + m.look, m);
             m_staticBatches[b].members.emplace_back(m.renderer, m.part);
+            m_staticBatches[b].depth = !sharedDepth;
+            for (const auto& [cell, part] : cells) merged[b].second[cell].Append(part);
+            if (!sharedDepth) continue;
+            const size_t d = batchFor(depthMerged, m_depthBatches,
+                                      std::to_string(m.layer) + "#" + std::to_string(int(m.material->cull)), m);
+            m_depthBatches[d].members.emplace_back(m.renderer, m.part);
+            for (const auto& [cell, part] : cells) depthMerged[d].second[cell].Append(part);
         }
-        for (size_t b = 0; b < merged.size(); ++b)
-            if (!merged[b].second.indices.empty())
-                m_staticBatches[b].mesh = Mesh::Create(merged[b].second, "static batch " + std::to_string(b));
+        auto upload = [](std::vector<std::pair<std::string, Cells>>& list, std::vector<StaticBatch>& batches,
+                         const char* what) {
+            for (size_t b = 0; b < list.size(); ++b) {
+                MeshData all;
+                for (const auto& [cell, part] : list[b].second) {
+                    if (part.indices.empty()) continue;
+                    DrawPart dp;
+                    dp.firstIndex = int(all.indices.size());
+                    dp.indexCount = int(part.indices.size());
+                    dp.boundsMin = Vec3(std::numeric_limits<float>::max());
+                    dp.boundsMax = Vec3(std::numeric_limits<float>::lowest());
+                    for (const Vec3& p : part.positions) {
+                        dp.boundsMin = glm::min(dp.boundsMin, p);
+                        dp.boundsMax = glm::max(dp.boundsMax, p);
+                    }
+                    all.Append(part);
+                    batches[b].parts.push_back(dp);
+                }
+                if (!all.indices.empty()) batches[b].mesh = Mesh::Create(all, what + std::to_string(b));
+            }
+        };
+        upload(merged, m_staticBatches, "static batch ");
+        upload(depthMerged, m_depthBatches, "static depth ");
         m_staticMembers = members;
     }
     // The materials are the renderers' own of this frame (equal in look to the merged ones').
-    for (size_t b = 0; b < m_staticBatches.size(); ++b) {
-        const StaticBatch& batch = m_staticBatches[b];
-        if (!batch.mesh) continue;
+    auto emit = [&](const StaticBatch& batch, bool color) {
+        if (!batch.mesh) return;
         const Material* material = batch.material;
         for (const StaticMember& m : members)
             if (!batch.members.empty() && std::pair(m.renderer, m.part) == batch.members.front()) material = m.material;
-        items.push_back({batch.mesh.get(), material, Mat4(1.f), batch.layer});
-    }
+        DrawItem item{batch.mesh.get(), material, Mat4(1.f), batch.layer};
+        item.parts = batch.parts.data();
+        item.partCount = int(batch.parts.size());
+        item.color = color;
+        item.depth = color ? batch.depth : true;
+        items.push_back(item);
+    };
+    for (const StaticBatch& batch : m_staticBatches) emit(batch, true);
+    for (const StaticBatch& batch : m_depthBatches) emit(batch, false);
 }
 
 const RenderSystem::TextureSet& RenderSystem::Textures(const std::string& name) {
@@ -350,6 +446,15 @@ void RenderSystem::Draw(Renderer& renderer) {
     EngineServices& engine = m_scene.Services();
     renderer.BeginFrame(float(engine.GetTime().unscaledTime));
     renderer.SetBrightness(engine.display.brightness);
+    if (engine.display.renderScaleAuto) {
+        const double now =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        const int fps = engine.display.frameRateCap > 0 ? engine.display.frameRateCap : 60;
+        renderer.SetRenderScale(renderer.ScaleGovernor().Tick(now, 1000.0 / fps));
+    } else {
+        renderer.ScaleGovernor().Reset(engine.display.renderScale);
+        renderer.SetRenderScale(engine.display.renderScale);
+    }
 
     // 1. What there is to see, and the lights.
     std::vector<DrawItem> items;

@@ -19,9 +19,11 @@
 //      marked isStatic are batched like static MeshRenderers.
 //      Static batching: enabled MeshRenderers marked isStatic whose material is opaque and
 //      whose transform does not mirror are merged, per layer and per material (renderers whose
-//      materials hold the same shader, values, textures and draw state share one), into one
-//      world-space mesh drawn in one call. A batch is merged again whenever one of its members
-//      changes (moves, hides, changes its look); the picture is the same as drawing each alone.
+//      materials hold the same shader, values, textures and draw state share one) and per cell
+//      of a 12-unit grid over the floor plan (each triangle goes to the cell of its centre, so a
+//      camera leaves out the cells it does not see), into world-space meshes drawn in one call
+//      each. A batch is merged again whenever one of its members changes (moves, hides, changes
+//      its look); the picture is the same as drawing each alone.
 //   2. Cameras: every live Camera by depth (then scene order) renders what its culling mask
 //      lets through, lit by its flashlight (see Light.h), the scene's point lights and the
 //      environment below. Then each live component on the camera's object, in order, gets
@@ -42,6 +44,7 @@
 #include "engine/core/Scene.h"
 #include "engine/math/Math.h"
 #include "engine/render/Lighting.h"
+#include "engine/render/Mesh.h"
 
 namespace dr {
 
@@ -128,6 +131,8 @@ private:
         const Material* material = nullptr;
         int layer = 0;
         std::vector<std::pair<const Component*, int>> members; // (renderer, part)
+        bool depth = false; // a color batch that draws its own depth (its shader places vertices itself)
+        std::vector<DrawPart> parts; // its cells of the floor plan
     };
     void DrawStatic(std::vector<StaticMember>& members, std::vector<DrawItem>& items);
     // The CPU data a member draws, as it would draw alone; false for none.
@@ -135,6 +140,7 @@ private:
     bool m_batchStatic = true;
     std::vector<StaticMember> m_staticMembers;
     std::vector<StaticBatch> m_staticBatches;
+    std::vector<StaticBatch> m_depthBatches; // the same geometry for the depth passes, across looks
 
     std::unordered_map<std::string, std::shared_ptr<Mesh>> m_shapes;
     std::unordered_map<const MeshData*, GeometryEntry> m_geometry;

@@ -19,7 +19,7 @@
 #include "engine/core/EventList.h"
 #include "engine/core/Scene.h"
 #include "engine/math/Math.h"
-#include "engine/render/UiDraw.h" // Rect: pixels, origin bottom-left
+#include "engine/ui/UiDraw.h" // Rect: pixels, origin bottom-left
 
 namespace dr {
 

@@ -13,6 +13,7 @@
 #include "game/general/StoredSetting.h"
 #include "game/general/Captions.h"
 #include "game/general/GameSettings.h"
+#include "game/general/HandOver.h"
 #include "game/mobile/TouchControlsVisibility.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SceneManager.h"
@@ -396,7 +397,7 @@ void GameControll::MainMenuExit(int kind) {
     // earlier run's gain under a fresh "ReturnFromGame".
     Prefs::Transaction handOver(prefs);
     if (kind == 1 || kind == 2) {
-        prefs.SetInt("ReturnFromGame", 1);
+        prefs.SetInt(handover::kReturnFromGame, 1);
         prefs.SetInt("CollectedPictures", m_currenPicturestCount);
         // Our own key beside the booked result, so the menu can tell an escape from a death.
         prefs.SetInt("RunEnding", kind);
@@ -407,7 +408,7 @@ void GameControll::MainMenuExit(int kind) {
         // Beyond what the key's 32 bits hold (a designer's absurd multiplier), keep the nearest end.
         if (!(value >= -2147483648.f)) value = -2147483648.f;
         if (value >= 2147483648.f) value = 2147483520.f;
-        prefs.SetInt("PLUS_XP", static_cast<int32_t>(value));
+        prefs.SetInt(handover::kPlusXp, static_cast<int32_t>(value));
     }
     prefs.SetString("GameLevel", m_mainMenuSceneName);
     if (!handOver.Commit()) {

@@ -64,6 +64,11 @@ GameSettings GameSettings::Load(Prefs& prefs, const char* who) {
     if (auto v = ReadInt(prefs, kTouchControls, IsSwitch, who, onOff)) s.touchControlsAlways = *v == 1;
     if (auto v = ReadInt(prefs, kFrameCap, IsFrameCap, who, "the integer 0 for none, 30 or 60")) s.frameCap = *v;
     if (auto v = ReadInt(prefs, kHeadphones, IsSwitch, who, onOff)) s.headphones = *v == 1;
+    if (auto v = ReadFloat(prefs, kRenderScale, kAutoRenderScale, kMaxRenderScale, who, "a float from 0.5 to 1, or 0 for auto");
+        v && (*v == kAutoRenderScale || *v >= kMinRenderScale))
+        s.renderScale = *v;
+    else if (v)
+        Refuse(who, kRenderScale, Shown(prefs, kRenderScale, PrefType::Float), "a float from 0.5 to 1, or 0 for auto");
     return s;
 }
 
@@ -75,6 +80,13 @@ int GameSettings::NextFrameCap(int current) {
     }
 }
 
+float GameSettings::NextRenderScale(float current) {
+    if (current == kAutoRenderScale) return kMaxRenderScale;
+    for (float step : {0.85f, 0.7f, 0.5f})
+        if (current > step + 1e-4f) return step;
+    return kAutoRenderScale;
+}
+
 float GameSettings::CurvedLevel(float level, float brightness) {
     // The copy shader's curve (assets/shaders/copy.frag), so the mark looks as a dark corner would.
     if (brightness == 1.f) return level;
@@ -84,6 +96,8 @@ float GameSettings::CurvedLevel(float level, float brightness) {
 void GameSettings::ApplyToEngine(Engine& engine) const {
     engine.display.brightness = brightness;
     engine.display.frameRateCap = frameCap;
+    engine.display.renderScaleAuto = renderScale == kAutoRenderScale;
+    engine.display.renderScale = renderScale == kAutoRenderScale ? kMaxRenderScale : renderScale;
     Audio::SetHeadphones(headphones);
 }
 

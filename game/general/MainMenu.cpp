@@ -9,6 +9,7 @@
 #include "engine/ui/Ui.h"
 #include "game/general/StoredSetting.h"
 #include "game/general/GameSettings.h"
+#include "game/general/HandOver.h"
 
 #include <algorithm>
 #include <limits>
@@ -98,14 +99,14 @@ bool MainMenu::HasRecords() const {
 void MainMenu::OnCreate() {
     Prefs& prefs = GetEngine().GetPrefs();
     ShowSaveMessage(StandingSaveMessage());
-    if (prefs.HasKey("ReturnFromGame") && prefs.GetInt("ReturnFromGame") == 1) {
+    if (prefs.HasKey(handover::kReturnFromGame) && prefs.GetInt(handover::kReturnFromGame) == 1) {
         Show(m_returnedFormGameWindow, true);
         Show(m_startGameWindow, false);
         // Booking the result is one change: a kill halfway must neither credit the run twice
         // (XP written, the pending flag not yet cleared) nor lose it.
         Prefs::Transaction booking(prefs);
-        if (prefs.HasKey("PLUS_XP")) {
-            int plus = prefs.GetInt("PLUS_XP");
+        if (prefs.HasKey(handover::kPlusXp)) {
+            int plus = prefs.GetInt(handover::kPlusXp);
             // Held at the ends of 32 bits instead of wrapping round to the other sign.
             int64_t total = static_cast<int64_t>(prefs.GetInt("XP")) + plus;
             total = std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
@@ -119,7 +120,7 @@ void MainMenu::OnCreate() {
             SetText(m_collectedPicturesCountText,
                     "You Collect " + std::to_string(prefs.GetInt("CollectedPictures")) + " Pictures!");
         ShowRunEnding(prefs.HasKey("RunEnding") ? prefs.GetInt("RunEnding") : 0);
-        prefs.SetInt("ReturnFromGame", 0);
+        prefs.SetInt(handover::kReturnFromGame, 0);
         prefs.SetInt("CollectedPictures", 0);
         prefs.SetInt("RunEnding", 0);
         if (!booking.Commit()) {

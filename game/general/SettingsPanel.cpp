@@ -24,6 +24,7 @@ DR_REGISTER(SettingsPanel, c) {
     c.Field("m_touchControlsText", &SettingsPanel::m_touchControlsText);
     c.Field("m_frameCapText", &SettingsPanel::m_frameCapText);
     c.Field("m_headphonesText", &SettingsPanel::m_headphonesText);
+    c.Field("m_renderScaleText", &SettingsPanel::m_renderScaleText);
     c.Field("m_calibrationMark", &SettingsPanel::m_calibrationMark);
     c.Field("m_markLevel", &SettingsPanel::m_markLevel);
     c.Field("m_defaultFieldOfView", &SettingsPanel::m_defaultFieldOfView);
@@ -33,6 +34,7 @@ DR_REGISTER(SettingsPanel, c) {
     c.Operation("ToggleTouchControls", &SettingsPanel::ToggleTouchControls);
     c.Operation("NextFrameCap", &SettingsPanel::NextFrameCap);
     c.Operation("ToggleHeadphones", &SettingsPanel::ToggleHeadphones);
+    c.Operation("NextRenderScale", &SettingsPanel::NextRenderScale);
 }
 
 void SettingsPanel::OnEnable() {
@@ -106,6 +108,13 @@ void SettingsPanel::ToggleHeadphones() {
     WriteInt(GameSettings::kHeadphones, m_settings.headphones);
 }
 
+void SettingsPanel::NextRenderScale() {
+    m_settings.renderScale = GameSettings::NextRenderScale(m_settings.renderScale);
+    GetEngine().GetPrefs().SetFloat(GameSettings::kRenderScale, m_settings.renderScale);
+    Apply();
+    ShowLabels();
+}
+
 void SettingsPanel::Apply() {
     m_settings.ApplyToEngine(GetEngine());
     if (GameControll* game = GetScene().FindFirst<GameControll>()) game->ApplySettings(m_settings);
@@ -122,6 +131,9 @@ void SettingsPanel::ShowLabels() {
     set(m_touchControlsText, std::string("Touch controls: ") + (m_settings.touchControlsAlways ? "Always" : "Auto"));
     set(m_frameCapText, "Frame cap: " + (m_settings.frameCap ? std::to_string(m_settings.frameCap) : std::string("None")));
     set(m_headphonesText, "Headphones: " + onOff(m_settings.headphones));
+    set(m_renderScaleText, m_settings.renderScale == GameSettings::kAutoRenderScale
+                               ? std::string("Render scale: Auto")
+                               : "Render scale: " + std::to_string(int(std::lround(m_settings.renderScale * 100.f))) + "%");
     char number[32];
     std::snprintf(number, sizeof number, "%.2f", static_cast<double>(m_settings.brightness));
     set(m_brightnessValueText, number);

@@ -32,6 +32,7 @@ public:
     Text* m_touchControlsText = nullptr;
     Text* m_frameCapText = nullptr;
     Text* m_headphonesText = nullptr;
+    Text* m_renderScaleText = nullptr;      // "Render scale: 85%", "Render scale: Auto"
     Image* m_calibrationMark = nullptr;
     float m_markLevel = 0.03f;          // the mark's grey before the curve, 0..1
     float m_defaultFieldOfView = 65.f;  // shown while none is stored (the player camera's own)
@@ -46,6 +47,7 @@ public:
     void ToggleTouchControls();
     void NextFrameCap();
     void ToggleHeadphones();
+    void NextRenderScale();
 
     const GameSettings& Settings() const { return m_settings; }
 

@@ -1,4 +1,5 @@
 #include "game/mobile/TouchControlsVisibility.h"
+#include "engine/core/Object.h"
 #include "engine/core/Registry.h"
 
 #include "engine/Engine.h"

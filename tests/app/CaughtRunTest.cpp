@@ -91,7 +91,7 @@ TEST(CaughtRunTest, TheEnemyInTheFlashlightStandsOutAgainstTheDarkRoomBehindIt) 
     const std::string png = (dir / "enemy.png").string();
     Output r = Darkroom("--headless --scene Level1 --seed 8 --frames 1920 --size 1280x720 --summary --prefs " +
                         (dir / "p.db").string() + " --input " + std::string(DR_TESTS_DIR) +
-                        "/inputs/caught.input --screenshot " + png);
+                        "/inputs/caught.input --draw-last 1 --screenshot " + png);
     ASSERT_EQ(r.status, 0) << r.out;
     auto enemies = LastJsonLine(r.out)["enemies"];
     ASSERT_TRUE(enemies.is_array() && enemies.size() == 1) << r.out;

@@ -77,7 +77,7 @@ protected:
         const std::string png = (dir / "look.png").string();
         const Output r = Darkroom("--headless --scene " + scene + " --seed 1 --size " + std::to_string(w) + "x" +
                                   std::to_string(h) + " --frames " + std::to_string(frames) + " --prefs " +
-                                  (dir / "p.db").string() + " --input " + input + " --screenshot " + png);
+                                  (dir / "p.db").string() + " --input " + input + " --draw-last 1 --screenshot " + png);
         EXPECT_EQ(r.status, 0) << r.out;
         auto img = Bitmap::Load(png);
         if (img) img->WritePng(::testing::TempDir() + "look_" + scene + "_" + std::to_string(frames) + "_" +

@@ -50,7 +50,7 @@ TEST_P(IntroScreen, ShowsTheTypedTextAndSkipOverAPhotograph) {
     const auto [name, w, h] = GetParam();
     const std::string png = (dir / "intro.png").string();
     const Output r = Darkroom("--headless --scene Level1 --frames 120 --prefs " + (dir / "p.db").string() +
-                              " --size " + std::to_string(w) + "x" + std::to_string(h) + " --screenshot " + png);
+                              " --size " + std::to_string(w) + "x" + std::to_string(h) + " --draw-last 1 --screenshot " + png);
     ASSERT_EQ(r.status, 0) << r.out;
     auto img = Bitmap::Load(png);
     ASSERT_TRUE(img) << r.out;
@@ -158,7 +158,7 @@ protected:
         std::fclose(f);
         const std::string png = (dir / "hud.png").string();
         const Output r = Darkroom("--headless --scene Level1 --prefs " + (dir / "p.db").string() + " --input " +
-                                  input + " --frames " + std::to_string(frames) + " --screenshot " + png);
+                                  input + " --frames " + std::to_string(frames) + " --draw-last 1 --screenshot " + png);
         EXPECT_EQ(r.status, 0) << r.out;
         return Bitmap::Load(png);
     }

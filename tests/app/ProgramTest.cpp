@@ -77,6 +77,29 @@ TEST_F(ProgramTest, AutoplayRecordsInputThatReplaysTheRun) {
     EXPECT_EQ(b["player"], a["player"]);
     EXPECT_EQ(b["enemies"], a["enemies"]);
     EXPECT_EQ(b["runTime"], a["runTime"]);
+    EXPECT_EQ(b["stateHash"], a["stateHash"]) << "positions, states and the store alike";
+}
+
+// The autoplayer's numbers are checked before anything runs: a bad tuning file stops the program
+// with a message naming the key (an assets folder holding only the scenes folder and the file).
+TEST_F(ProgramTest, AutoplayRefusesABadTuningFileBeforeItRuns) {
+    struct Row {
+        const char* name;
+        const char* file;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"a text for a number", "{\"eyes\": {\"turnRate\": \"fast\"}}", "bot/tuning.json: eyes.turnRate: must be a number in [0, 1000]"},
+        {"not JSON", "turnRate = 5", "bot/tuning.json: not a JSON object"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir.MakeFolder("assets/scenes");
+        dir.Write("assets/bot/tuning.json", row.file);
+        const Output r = Darkroom("--headless --autoplay --frames 5 " + Prefs(), "DARKROOM_ASSETS='" + (dir / "assets").string() + "' ");
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.out.find(std::string("darkroom: ") + row.message), std::string::npos) << r.out;
+    }
 }
 
 struct BadArgs {

@@ -90,6 +90,7 @@ TEST(SettingsRoundTrip, ChangedInTheMenuAppliedInTheLevelAndKeptAcrossARestart) 
         EXPECT_EQ(prefs.GetInt("FrameCap"), 30);
         EXPECT_NEAR(prefs.GetFloat("FieldOfView"), 90.f, 0.01f);
         EXPECT_NEAR(prefs.GetFloat("Brightness"), 1.4f, 0.001f);
+        EXPECT_EQ(prefs.GetFloat("RenderScale"), 0.85f);
         ASSERT_TRUE(engine.Scenes().OpenNow("Level1"));
         PlayerController* p = Player(engine);
         ASSERT_NE(p, nullptr);
@@ -97,6 +98,7 @@ TEST(SettingsRoundTrip, ChangedInTheMenuAppliedInTheLevelAndKeptAcrossARestart) 
         EXPECT_TRUE(p->invertY);
         EXPECT_FALSE(p->headBob);
         EXPECT_EQ(engine.display.frameRateCap, 30);
+        EXPECT_EQ(engine.display.renderScale, 0.85f);
     }
 }
 

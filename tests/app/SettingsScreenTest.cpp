@@ -31,7 +31,7 @@ protected:
         const std::string in = (dir / (name + ".input")).string();
         std::ofstream(in) << input;
         const std::string png = (dir / (name + ".png")).string();
-        const Output r = Darkroom("--headless --prefs " + db + " --input " + in + " --screenshot " + png + " " + args);
+        const Output r = Darkroom("--headless --prefs " + db + " --input " + in + " --draw-last 1 --screenshot " + png + " " + args);
         EXPECT_EQ(r.status, 0) << r.out;
         return Bitmap::Load(png);
     }

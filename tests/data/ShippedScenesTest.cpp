@@ -1,17 +1,16 @@
 // The shipped level scenes are built from shared templates and a base scene with overrides; they
-// must give the same scene as the single flat file each one used to be. The flat form of Level1
-// is kept in fixtures/Level1.flat.json; the night version is that file with a few values changed.
+// must give the same scene as the single flat file each one stands for. The flat form of Level1 is
+// written out by the test from Level1's own files (tests/data/SceneFlattener.h, nothing kept by
+// hand); the night version is that with a few values changed.
 //
 // Two checks per scene: the engine builds the same object tree from both forms (paths, tags,
 // layers, active flags, transforms, component classes and their enabled flags), and the field
 // values, with templates written inline and overrides applied, are the same value for value (a
 // reference inside a template may be written relative to the template's root).
 //
-// A deliberate change to Level1 changes the fixture too: the failure lists every place that differs.
+// The failure lists every place that differs.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "engine/data/Assets.h"
 #include "engine/audio/Audio.h"
@@ -19,6 +18,7 @@
 #include "engine/scene/Light.h"
 #include "engine/scene/SceneLighting.h"
 #include "game/general/GameControll.h"
+#include "tests/data/SceneFlattener.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/Rows.h"
 
@@ -28,13 +28,6 @@ namespace {
 // Set on every expanded object: the scene path that its references resolve from first (the root of
 // the template it came from), or "" for objects written in a scene file.
 const char* kRootKey = "(references from)";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 Json ReadAsset(const std::string& assetPath) {
     std::string text, error;
@@ -164,7 +157,9 @@ class ShippedScenes : public EngineFixture, public ::testing::WithParamInterface
 
 TEST_P(ShippedScenes, GiveTheSameSceneAsTheFlatFile) {
     const SourceCase& c = GetParam();
-    Json flat = Json::parse(ReadFile(std::string(DR_TESTS_DIR) + "/data/fixtures/Level1.flat.json"));
+    // The flat form of Level1, written out from its own files (tests/data/SceneFlattener.h).
+    ASSERT_TRUE(engine.Scenes().OpenNow("Level1")) << testing::PrintToString(Log::History());
+    Json flat = Flattener(scene()).Scene(ReadAsset("scenes/Level1.json"));
     for (const auto& [path, cls, field, value] : c.changed) {
         Json* obj = FindExpanded(flat["objects"], path);
         ASSERT_NE(obj, nullptr) << path;
@@ -174,7 +169,7 @@ TEST_P(ShippedScenes, GiveTheSameSceneAsTheFlatFile) {
 
     std::string flatText = flat.dump();
     engine.Scenes().RegisterBuilder("Flat", [flatText](Scene& s, std::string& error) {
-        return LoadSceneText(s, flatText, "Level1.flat.json", error);
+        return LoadSceneText(s, flatText, "Level1 (flat).json", error);
     });
     ASSERT_TRUE(engine.Scenes().OpenNow("Flat")) << testing::PrintToString(Log::History());
     std::vector<std::string> fromFlat = Describe(scene());

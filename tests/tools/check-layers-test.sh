@@ -7,7 +7,7 @@ root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 
 cases=(
-    # name | file | its include line | expected output ("" = allowed)
+    # name | file | its include line | expected output ("" = allowed; \n between lines)
     "down an arrow|engine/ui/Button.cpp|#include \"engine/core/Object.h\"|"
     "next to the file|engine/core/Object.cpp|#include \"Object.h\"|"
     "backend in its module|engine/render/Window.cpp|#include <SDL.h>|"
@@ -17,11 +17,17 @@ cases=(
     "backend outside its module|game/Door.cpp|#include <SDL_keyboard.h>|game/Door.cpp:2: include of SDL_keyboard.h uses sdl2 outside render, the only module tools/layers.txt lets wrap it"
     "quoted backend header|engine/core/Path.cpp|#include \"DetourCrowd.h\"|engine/core/Path.cpp:2: include of DetourCrowd.h uses detour outside nav, the only module tools/layers.txt lets wrap it"
     "module not in the table|engine/extra/Thing.h|#include \"engine/core/Object.h\"|engine/extra/Thing.h:1: module extra is not in tools/layers.txt"
+    "the game's face|app/main.cpp|#include \"game/observe/RunView.h\"|"
+    "behind the game's face|app/main.cpp|#include \"game/enemy/Enemy.h\"|app/main.cpp:2: include of game/enemy/Enemy.h is not in the face of game (tools/layers.txt lets other modules include only its face)"
+    "inside the game, past its face|game/Door.cpp|#include \"game/enemy/Enemy.h\"|"
+    # Judged on the whole table: each arrow must be used by some include (here only app -> game is).
+    "whole table: arrows nothing uses|app/main.cpp|#include \"game/observe/RunView.h\"|tools/layers.txt: ui -> core is allowed but no include of ui uses it\ntools/layers.txt: render -> core is allowed but no include of render uses it\ntools/layers.txt: nav -> core is allowed but no include of nav uses it\ntools/layers.txt: game -> core is allowed but no include of game uses it\ntools/layers.txt: game -> ui is allowed but no include of game uses it"
 )
 
 failures=0
 for row in "${cases[@]}"; do
     IFS='|' read -r name file include expected <<<"$row"
+    expected="$(printf '%b' "$expected")" # several lines: written with \n
     rm -rf "$root"/*
     mkdir -p "$root/tools" "$root/engine" "$root/game" "$root/app"
     cat >"$root/tools/layers.txt" <<'TABLE'
@@ -31,13 +37,16 @@ module render core
 module nav    core
 module game   core ui
 module app    game
+face   game   game/observe/RunView.h
 library sdl2   render SDL
 library detour nav    Detour Recast
 TABLE
     mkdir -p "$root/$(dirname "$file")"
     printf '// %s\n%s\n' "$name" "$include" >"$root/$file"
     status=0
-    output="$(bash "$check" "$root" 2>&1)" || status=$?
+    flags=(--allow-unused)
+    [[ "$name" == "whole table:"* ]] && flags=()
+    output="$(bash "$check" "${flags[@]}" "$root" 2>&1)" || status=$?
     if [[ "$output" != "$expected" ]]; then
         echo "FAIL [$name]: printed '$output', expected '$expected'"
         failures=$((failures + 1))

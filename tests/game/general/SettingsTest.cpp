@@ -40,7 +40,7 @@ const StoredRow kStored[] = {
     {"empty store: the defaults", [](Prefs&) {},
      [](const GameSettings& s) {
          return s.brightness == 1.f && !s.fieldOfView && s.headBob && !s.invertY && !s.captions &&
-                !s.touchControlsAlways && s.frameCap == 0 && !s.headphones;
+                !s.touchControlsAlways && s.frameCap == 0 && !s.headphones && s.renderScale == 1.f;
      },
      false, "Brightness"},
     {"brightness in range", [](Prefs& p) { p.SetFloat("Brightness", 1.6f); },
@@ -75,6 +75,18 @@ const StoredRow kStored[] = {
      [](const GameSettings& s) { return s.frameCap == 0; }, true, "FrameCap"},
     {"headphones on", [](Prefs& p) { p.SetInt("Headphones", 1); },
      [](const GameSettings& s) { return s.headphones; }, false, "Headphones"},
+    {"render scale at the bottom", [](Prefs& p) { p.SetFloat("RenderScale", 0.5f); },
+     [](const GameSettings& s) { return s.renderScale == 0.5f; }, false, "RenderScale"},
+    {"render scale auto", [](Prefs& p) { p.SetFloat("RenderScale", 0.f); },
+     [](const GameSettings& s) { return s.renderScale == GameSettings::kAutoRenderScale; }, false, "RenderScale"},
+    {"render scale between auto and the bottom", [](Prefs& p) { p.SetFloat("RenderScale", 0.3f); },
+     [](const GameSettings& s) { return s.renderScale == 1.f; }, true, "RenderScale"},
+    {"render scale above full", [](Prefs& p) { p.SetFloat("RenderScale", 1.5f); },
+     [](const GameSettings& s) { return s.renderScale == 1.f; }, true, "RenderScale"},
+    {"render scale negative", [](Prefs& p) { p.SetFloat("RenderScale", -0.5f); },
+     [](const GameSettings& s) { return s.renderScale == 1.f; }, true, "RenderScale"},
+    {"render scale as an integer", [](Prefs& p) { p.SetInt("RenderScale", 1); },
+     [](const GameSettings& s) { return s.renderScale == 1.f; }, true, "RenderScale"},
 };
 
 class StoredSettings : public ::testing::TestWithParam<StoredRow> {};
@@ -101,6 +113,15 @@ TEST(GameSettingsCurve, FrameCapCyclesAndTheMarkFollowsTheShadersCurve) {
     EXPECT_EQ(GameSettings::CurvedLevel(0.03f, 1.f), 0.03f);
     EXPECT_NEAR(GameSettings::CurvedLevel(0.03f, 2.f), std::sqrt(0.03f), 1e-6f);
     EXPECT_LT(GameSettings::CurvedLevel(0.03f, 0.5f), 0.001f);
+}
+
+TEST(GameSettingsCurve, RenderScaleCyclesThroughItsStepsAndAuto) {
+    struct Step {
+        float from, to;
+    };
+    const Step steps[] = {{1.f, 0.85f}, {0.85f, 0.7f}, {0.7f, 0.5f}, {0.5f, 0.f}, {0.f, 1.f},
+                          {0.9f, 0.85f}, {0.6f, 0.5f}, {0.51f, 0.5f}};
+    for (const Step& s : steps) EXPECT_EQ(GameSettings::NextRenderScale(s.from), s.to) << s.from;
 }
 
 class SettingsInLevel : public EngineFixture {
@@ -137,6 +158,7 @@ TEST_F(SettingsInLevel, StoredSettingsApplyWhenTheLevelStarts) {
     prefs().SetInt("TouchControls", 1);
     prefs().SetInt("FrameCap", 30);
     prefs().SetFloat("Brightness", 1.5f);
+    prefs().SetFloat("RenderScale", 0.7f);
     OpenLevel();
     EXPECT_EQ(camera->fieldOfView, 90.f);
     EXPECT_TRUE(player->invertY);
@@ -145,6 +167,8 @@ TEST_F(SettingsInLevel, StoredSettingsApplyWhenTheLevelStarts) {
     EXPECT_TRUE(scene().FindFirst<TouchControlsVisibility>()->m_showAlways);
     EXPECT_EQ(engine.display.frameRateCap, 30);
     EXPECT_EQ(engine.display.brightness, 1.5f);
+    EXPECT_EQ(engine.display.renderScale, 0.7f);
+    EXPECT_FALSE(engine.display.renderScaleAuto);
     Frames(1);
     EXPECT_TRUE(Find("Canvas/HUD/Joystick")->ActiveSelf()) << "shown always, with no touch yet";
 }
@@ -196,6 +220,17 @@ TEST_F(SettingsInLevel, ThePauseRowsWriteAtOnceAndApplyAtOnce) {
     EXPECT_EQ(prefs().GetInt("FrameCap"), 60);
     EXPECT_EQ(engine.display.frameRateCap, 60);
     EXPECT_EQ(panel->m_frameCapText->text, "Frame cap: 60");
+
+    EXPECT_EQ(panel->m_renderScaleText->text, "Render scale: 100%");
+    panel->NextRenderScale();
+    EXPECT_EQ(prefs().GetFloat("RenderScale"), 0.85f);
+    EXPECT_EQ(engine.display.renderScale, 0.85f);
+    EXPECT_FALSE(engine.display.renderScaleAuto);
+    EXPECT_EQ(panel->m_renderScaleText->text, "Render scale: 85%");
+    for (int i = 0; i < 3; ++i) panel->NextRenderScale();
+    EXPECT_EQ(prefs().GetFloat("RenderScale"), 0.f);
+    EXPECT_TRUE(engine.display.renderScaleAuto);
+    EXPECT_EQ(panel->m_renderScaleText->text, "Render scale: Auto");
 
     panel->fieldOfViewSlider->SetValue(80.f);
     panel->brightnessSlider->SetValue(1.25f);

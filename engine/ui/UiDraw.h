@@ -1,6 +1,7 @@
 #pragma once
-// What the user interface asks the renderer to draw: screen-space rectangles and text, in pixels
-// with the origin at the BOTTOM-LEFT of the screen and +y up (the same frame PlatformEvent uses).
+// What the user interface asks the renderer to draw, its draw list (the renderer consumes it):
+// screen-space rectangles and text, in pixels with the origin at the BOTTOM-LEFT of the screen
+// and +y up (the same frame PlatformEvent uses).
 #include <memory>
 
 #include "engine/math/Math.h"

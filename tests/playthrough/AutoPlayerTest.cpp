@@ -16,6 +16,7 @@
 #include "game/enemy/Enemy.h"
 #include "game/general/GameControll.h"
 #include "game/items/PicturePaper.h"
+#include "game/observe/RunView.h"
 #include "game/player/PlayerController.h"
 
 namespace dr::test {
@@ -208,18 +209,24 @@ TEST(AutoPlayerTest, ItGoesForAPictureOnlyOnceItHasSeenIt) {
     EXPECT_EQ(game->m_currenPicturestCount, game->m_needPicturesCount) << "it found them in the archive: " << bot.Status();
 }
 
-// The same seed and the fed events as a file give the same run, frame for frame.
+// The same seed and the fed events as a file give the same run, frame for frame: the state hash
+// (positions, states, the store) agrees every five seconds along the way. Nothing here was
+// recorded beforehand, so a change to the autoplayer needs no new recording.
 TEST(AutoPlayerTest, WhatItFedReplaysAsRecordedInputToTheSameRun) {
-    constexpr int kFrames = 60 * 45;
+    constexpr int kFrames = 60 * 45, kEvery = 300;
     std::string text;
-    Vec3 played(0.f);
+    std::vector<uint64_t> played;
     {
         Engine engine(Config(3));
         ASSERT_TRUE(engine.Scenes().OpenNow("Start"));
         AutoPlayer bot(engine);
-        PlayWhile(bot, engine, kFrames, [] { return true; });
+        const std::unique_ptr<RunView> view = ViewOfRun(engine);
+        for (int i = 1; i <= kFrames; ++i) {
+            bot.BeforeFrame(kStep);
+            engine.Frame(kStep);
+            if (i % kEvery == 0) played.push_back(StateHash(*view));
+        }
         ASSERT_EQ(engine.ActiveScene()->Name(), "Level1");
-        played = PlayerPosition(engine);
         for (const InputEvent& e : bot.Script().events) text += InputScript::Format(e) + "\n";
     }
     Engine engine(Config(3));
@@ -228,12 +235,16 @@ TEST(AutoPlayerTest, WhatItFedReplaysAsRecordedInputToTheSameRun) {
     ASSERT_TRUE(InputScript::Parse(text, "autoplay.input", script, error)) << error;
     engine.Router().SetScript(std::move(script));
     ASSERT_TRUE(engine.Scenes().OpenNow("Start"));
-    for (int i = 0; i < kFrames; ++i) engine.Frame(kStep);
+    const std::unique_ptr<RunView> view = ViewOfRun(engine);
+    std::vector<uint64_t> replayed;
+    for (int i = 1; i <= kFrames; ++i) {
+        engine.Frame(kStep);
+        if (i % kEvery == 0) replayed.push_back(StateHash(*view));
+    }
     ASSERT_EQ(engine.ActiveScene()->Name(), "Level1");
-    const Vec3 replayed = PlayerPosition(engine);
-    EXPECT_EQ(replayed.x, played.x);
-    EXPECT_EQ(replayed.y, played.y);
-    EXPECT_EQ(replayed.z, played.z);
+    EXPECT_EQ(replayed, played);
+    // The hashes along the way differ from each other: the run moves on.
+    EXPECT_NE(played.front(), played.back());
 }
 
 } // namespace

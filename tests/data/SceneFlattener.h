@@ -1,0 +1,136 @@
+#pragma once
+// A scene file written out flat by the tests' own reading of the scene format: templates inline,
+// base scenes built and their overrides applied, and references inside templates (which name
+// objects from the template's root) turned into paths from the scene's roots, using the class
+// registry's field types to tell references from other values.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/core/Object.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Scene.h"
+#include "engine/data/Assets.h"
+
+namespace dr::test {
+
+using FlatJson = nlohmann::json;
+
+inline FlatJson ReadSceneAsset(const std::string& assetPath) {
+    std::string text, error;
+    EXPECT_TRUE(Assets::ReadText(assetPath, text, error)) << error;
+    return text.empty() ? FlatJson::object() : FlatJson::parse(text);
+}
+
+inline std::string JoinPath(const std::string& parent, const std::string& name) { return parent.empty() ? name : parent + "/" + name; }
+
+// References inside a template name objects from the template's root (falling back to the
+// scene): written flat they become paths from the scene's roots. Which values are references
+// comes from the class registry's field types.
+class Flattener {
+public:
+    explicit Flattener(const Scene& built) : m_scene(built) {}
+
+    std::string Absolute(const std::string& path, const std::string& root) const {
+        if (root.empty()) return path;
+        const std::string mine = path.empty() || path == "." ? root : root + "/" + path;
+        return m_scene.FindPath(mine) ? mine : path;
+    }
+    void Value(FlatJson& v, const FieldType& type, const std::string& root) const {
+        switch (type.kind) {
+        case FieldKind::Object:
+        case FieldKind::Component:
+            if (v.is_string()) v = Absolute(v.get<std::string>(), root);
+            break;
+        case FieldKind::List:
+            if (v.is_array() && type.element)
+                for (FlatJson& e : v) Value(e, *type.element, root);
+            break;
+        case FieldKind::Record:
+            if (v.is_object())
+                for (const RecordMember& m : type.members)
+                    if (v.contains(m.name) && m.type) Value(v[m.name], *m.type, root);
+            break;
+        case FieldKind::Events:
+            if (v.is_array())
+                for (FlatJson& call : v) Call(call, root);
+            break;
+        default: break;
+        }
+    }
+    void Call(FlatJson& call, const std::string& root) const {
+        if (!call.is_object() || !call.contains("target") || !call["target"].is_string()) return;
+        call["target"] = Absolute(call["target"].get<std::string>(), root);
+        const ClassInfo* cls = call.contains("component") && call["component"].is_string()
+                                   ? Registry::Instance().Find(call["component"].get<std::string>())
+                                   : nullptr;
+        if (!cls) return;
+        if (call.contains("operation") && call.contains("arg") && call["arg"].is_string())
+            if (const OperationInfo* op = cls->FindOperation(call["operation"].get<std::string>()); op && op->arg == ArgKind::Object)
+                call["arg"] = Absolute(call["arg"].get<std::string>(), root);
+        if (call.contains("field") && call.contains("value"))
+            if (const FieldInfo* f = cls->FindField(call["field"].get<std::string>()); f && f->type) Value(call["value"], *f->type, root);
+    }
+    // An object as the loader builds it, with templates written inline and references from the
+    // scene's roots; `root` is where references inside it resolve from first.
+    FlatJson Object(const FlatJson& j, const std::string& parentPath, const std::string& root) const {
+        const std::string path = JoinPath(parentPath, j["name"].get<std::string>());
+        FlatJson out = FlatJson::object();
+        if (j.contains("template")) out = Object(ReadSceneAsset(j["template"].get<std::string>())["object"], parentPath, path);
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "template") continue;
+            if (key == "components") {
+                for (FlatJson c : it.value()) {
+                    Fields(c, root);
+                    out["components"].push_back(c);
+                }
+            } else if (key == "children") {
+                for (const FlatJson& c : it.value()) out["children"].push_back(Object(c, path, root));
+            } else {
+                out[key] = it.value();
+            }
+        }
+        return out;
+    }
+    void Fields(FlatJson& component, const std::string& root) const {
+        const ClassInfo* cls = Registry::Instance().Find(component.value("class", std::string()));
+        if (!cls || !component.contains("fields")) return;
+        for (auto f = component["fields"].begin(); f != component["fields"].end(); ++f)
+            if (const FieldInfo* info = cls->FindField(f.key()); info && info->type) Value(f.value(), *info->type, root);
+    }
+    static FlatJson* Find(FlatJson& objects, const std::string& path) {
+        const std::string first = path.substr(0, path.find('/'));
+        for (FlatJson& o : objects)
+            if (o["name"] == first) {
+                if (first.size() == path.size()) return &o;
+                return o.contains("children") ? Find(o["children"], path.substr(first.size() + 1)) : nullptr;
+            }
+        return nullptr;
+    }
+    // A scene file as the loader builds it: the base flattened, the overrides applied, own
+    // objects added.
+    FlatJson Scene(const FlatJson& file) const {
+        FlatJson objects = FlatJson::array();
+        if (file.contains("base")) objects = Scene(ReadSceneAsset(file["base"].get<std::string>()))["objects"];
+        if (file.contains("overrides"))
+            for (auto o = file["overrides"].begin(); o != file["overrides"].end(); ++o) {
+                FlatJson* obj = Find(objects, o.key());
+                EXPECT_NE(obj, nullptr) << o.key();
+                if (!obj) continue;
+                for (auto c = o.value().begin(); c != o.value().end(); ++c)
+                    for (FlatJson& comp : (*obj)["components"])
+                        if (comp["class"] == c.key())
+                            for (auto f = c.value().begin(); f != c.value().end(); ++f) comp["fields"][f.key()] = f.value();
+            }
+        if (file.contains("objects"))
+            for (const FlatJson& o : file["objects"]) objects.push_back(Object(o, "", ""));
+        return {{"objects", objects}};
+    }
+
+private:
+    const dr::Scene& m_scene;
+};
+
+} // namespace dr::test

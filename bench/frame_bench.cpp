@@ -4,7 +4,9 @@
 //   BM_Level1Frame_Walking  the recorded power-door walk (tests/inputs/power-door.input) from the
 //                           level's opening to the script's end; the time is the mean frame of a
 //                           whole walk. endX/endZ are where the player ends: the same figures
-//                           after any change that should not alter the game.
+//                           after any change that should not alter the game. cpu_us is the same
+//                           mean frame in the thread's CPU time (on a loaded machine the wall
+//                           time also counts the waits for a core).
 //   BM_Level1Frame_Drawn    Level1 drawn into a hidden 1280 x 720 window (software OpenGL here), the
 //                           intro skipped, the player idle in the lobby with the flashlight on:
 //                           the frame as above plus the shadow map, the lit view, the post pass
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -31,6 +34,12 @@
 namespace {
 
 constexpr float kDt = 1.f / 60.f;
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 std::unique_ptr<dr::Engine> OpenLevel1(dr::InputScript script = {}) {
     dr::EngineConfig config; // headless, preferences in memory, 1280 x 720
@@ -61,6 +70,7 @@ void BM_Level1Frame_Walking(benchmark::State& state) {
         return;
     }
     dr::Vec3 end(0.f);
+    double cpuPerFrame = 0.0;
     for (auto _ : state) {
         auto engine = OpenLevel1(script);
         if (!engine) {
@@ -69,17 +79,20 @@ void BM_Level1Frame_Walking(benchmark::State& state) {
         }
         int frames = 0;
         auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuSeconds();
         while (!engine->QuitRequested() && frames < 10000) {
             engine->Frame(kDt);
             ++frames;
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuPerFrame += (ThreadCpuSeconds() - cpuStart) / frames;
         state.SetIterationTime(seconds / frames);
         if (auto* player = engine->ActiveScene()->FindFirst<dr::PlayerController>())
             end = player->GetObject().Position();
         state.counters["frames"] = frames;
         engine->Scenes().CloseAll();
     }
+    state.counters["cpu_us"] = cpuPerFrame * 1e6 / double(state.iterations());
     state.counters["endX"] = end.x;
     state.counters["endZ"] = end.z;
 }

@@ -107,28 +107,33 @@ void RegisterEngineClasses() {
         c.Field("uvScale", &MeshRenderer::uvScale);
     });
     reg((BoxCollider*)nullptr, "BoxCollider", [](ClassBuilder<BoxCollider>& c) {
-        c.Field("center", &BoxCollider::centre);
-        c.Field("size", &BoxCollider::size);
-        c.Field("isTrigger", &BoxCollider::isTrigger);
+        c.Field("center", &BoxCollider::m_centre);
+        c.Field("size", &BoxCollider::m_size);
+        c.Field("isTrigger", &BoxCollider::m_isTrigger);
+        c.OnFieldSet(&BoxCollider::MarkChanged);
     });
     reg((SphereCollider*)nullptr, "SphereCollider", [](ClassBuilder<SphereCollider>& c) {
-        c.Field("center", &SphereCollider::centre);
-        c.Field("radius", &SphereCollider::radius);
-        c.Field("isTrigger", &SphereCollider::isTrigger);
+        c.Field("center", &SphereCollider::m_centre);
+        c.Field("radius", &SphereCollider::m_radius);
+        c.Field("isTrigger", &SphereCollider::m_isTrigger);
+        c.OnFieldSet(&SphereCollider::MarkChanged);
     });
     reg((CapsuleCollider*)nullptr, "CapsuleCollider", [](ClassBuilder<CapsuleCollider>& c) {
-        c.Field("center", &CapsuleCollider::centre);
-        c.Field("radius", &CapsuleCollider::radius);
-        c.Field("height", &CapsuleCollider::height);
-        c.Field("isTrigger", &CapsuleCollider::isTrigger);
+        c.Field("center", &CapsuleCollider::m_centre);
+        c.Field("radius", &CapsuleCollider::m_radius);
+        c.Field("height", &CapsuleCollider::m_height);
+        c.Field("isTrigger", &CapsuleCollider::m_isTrigger);
+        c.OnFieldSet(&CapsuleCollider::MarkChanged);
     });
     reg((MeshCollider*)nullptr, "MeshCollider", [](ClassBuilder<MeshCollider>& c) {
-        c.Field("center", &MeshCollider::centre);
+        c.Field("center", &MeshCollider::m_centre);
+        c.OnFieldSet(&MeshCollider::MarkChanged);
     });
     reg((Rigidbody*)nullptr, "Rigidbody", [](ClassBuilder<Rigidbody>& c) {
-        c.Field("isKinematic", &Rigidbody::isKinematic);
-        c.Field("mass", &Rigidbody::mass);
-        c.Field("useGravity", &Rigidbody::useGravity);
+        c.Field("isKinematic", &Rigidbody::m_isKinematic);
+        c.Field("mass", &Rigidbody::m_mass);
+        c.Field("useGravity", &Rigidbody::m_useGravity);
+        c.OnFieldSet(&Rigidbody::TellColliders);
     });
     reg((CharacterController*)nullptr, "CharacterController", [](ClassBuilder<CharacterController>& c) {
         c.Field("height", &CharacterController::height);

@@ -131,6 +131,8 @@ private:
     const ClassInfo* m_class = nullptr;
     Lifetime m_life;
     uint64_t m_serial = 0;      // scene order: position in the scene file, then creation order
+    std::vector<Component*>* m_bucket = nullptr; // the scene's list of components of its class
+    size_t m_bucketSlot = 0;                      // its place in that list
     int m_order = 0;            // class execution order (lower runs first)
     bool m_hasFrame = false;    // the class overrides OnFrame
     bool m_enabled = true;

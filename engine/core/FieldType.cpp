@@ -220,6 +220,11 @@ bool SetField(Component& target, std::string_view field, const FieldValue& value
         if (error) *error = std::string(target.ClassName()) + "." + std::string(field) + ": " + *error;
         return false;
     }
+    for (const ClassInfo* k = cls; k; k = k->base)
+        if (k->fieldSet) {
+            k->fieldSet(target);
+            break;
+        }
     return true;
 }
 

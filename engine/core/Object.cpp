@@ -7,7 +7,22 @@
 
 namespace dr {
 
-Object::~Object() = default;
+Object::~Object() {
+    // The subtree goes without recursion (a chain of thousands of objects, such as a model's
+    // bones, would otherwise take a stack frame per level), in the order recursion would take:
+    // an object's components, then its children's, first child first.
+    m_components.clear();
+    std::vector<std::unique_ptr<Object>> stack;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) stack.push_back(std::move(*it));
+    m_children.clear();
+    while (!stack.empty()) {
+        std::unique_ptr<Object> o = std::move(stack.back());
+        stack.pop_back();
+        o->m_components.clear();
+        for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it) stack.push_back(std::move(*it));
+        o->m_children.clear();
+    }
+}
 
 void Object::SetTag(std::string tag) { m_tag = std::move(tag); }
 
@@ -25,6 +40,8 @@ void Object::SetParent(Object* parent, bool keepWorld) {
         }
     Vec3 worldPos = Position();
     Quat worldRot = Rotation();
+    const int listeners = int(m_listenersBelow);
+    if (listeners) CountListeners(-listeners); // leaves the old ancestors' counts
     auto& from = SiblingList();
     auto it = std::find_if(from.begin(), from.end(), [this](auto& p) { return p.get() == this; });
     assert(it != from.end());
@@ -32,10 +49,12 @@ void Object::SetParent(Object* parent, bool keepWorld) {
     from.erase(it);
     m_parent = parent;
     SiblingList().push_back(std::move(self));
+    if (listeners) CountListeners(listeners);
     if (keepWorld) {
         SetPosition(worldPos);
         SetRotation(worldRot);
     }
+    Moved();
     m_scene->RefreshActive(this, parent ? parent->m_activeInHierarchy : true);
 }
 
@@ -94,6 +113,7 @@ Vec3 Object::Position() const {
 
 void Object::SetPosition(const Vec3& world) {
     m_localPosition = m_parent ? m_parent->InverseTransformPoint(world) : world;
+    Moved();
 }
 
 Quat Object::Rotation() const {
@@ -102,6 +122,7 @@ Quat Object::Rotation() const {
 
 void Object::SetRotation(const Quat& world) {
     m_localRotation = m_parent ? glm::normalize(glm::inverse(m_parent->Rotation()) * world) : glm::normalize(world);
+    Moved();
 }
 
 Vec3 Object::TransformPoint(const Vec3& local) const {
@@ -119,10 +140,33 @@ Vec3 Object::InverseTransformPoint(const Vec3& world) const {
 
 void Object::RotateLocal(const Vec3& axis, float degrees) {
     m_localRotation = glm::normalize(m_localRotation * AngleAxis(degrees, axis));
+    Moved();
 }
 
 void Object::RotateWorld(const Vec3& axis, float degrees) {
     SetRotation(AngleAxis(degrees, axis) * Rotation());
+}
+
+void Object::AddListener(ObjectListener* listener) {
+    m_listeners.push_back(listener);
+    CountListeners(1);
+}
+
+void Object::RemoveListener(ObjectListener* listener) {
+    auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
+    if (it == m_listeners.end()) return;
+    m_listeners.erase(it);
+    CountListeners(-1);
+}
+
+void Object::CountListeners(int delta) {
+    for (Object* o = this; o; o = o->m_parent) o->m_listenersBelow = uint32_t(int(o->m_listenersBelow) + delta);
+}
+
+void Object::TellMoved() {
+    for (ObjectListener* l : m_listeners) l->OnObjectChanged();
+    for (auto& child : m_children)
+        if (child->m_listenersBelow) child->TellMoved();
 }
 
 void Object::SetActive(bool active) {

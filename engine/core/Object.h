@@ -24,6 +24,18 @@ namespace dr {
 class Scene;
 struct ClassInfo;
 
+// Told when an object's world transform changes (its own local values, SetParent, or any
+// ancestor's change) or its layer does: what a physics body that follows the object listens to
+// instead of comparing the transform every frame. Called at the change, so keep it cheap (mark
+// and queue); it must not change the hierarchy.
+class ObjectListener {
+public:
+    virtual void OnObjectChanged() = 0;
+
+protected:
+    ~ObjectListener() = default;
+};
+
 class Object {
 public:
     ~Object();
@@ -41,7 +53,11 @@ public:
     bool CompareTag(std::string_view tag) const { return m_tag == tag; }
     // Render layer 0..31; cameras draw the layers in their mask.
     int Layer() const { return m_layer; }
-    void SetLayer(int layer) { m_layer = layer; }
+    void SetLayer(int layer) {
+        if (m_layer == layer) return;
+        m_layer = layer;
+        for (ObjectListener* l : m_listeners) l->OnObjectChanged();
+    }
 
     // --- hierarchy ---
     Object* Parent() const { return m_parent; }
@@ -64,13 +80,25 @@ public:
 
     // --- transform ---
     const Vec3& LocalPosition() const { return m_localPosition; }
-    void SetLocalPosition(const Vec3& p) { m_localPosition = p; }
+    void SetLocalPosition(const Vec3& p) {
+        m_localPosition = p;
+        Moved();
+    }
     const Quat& LocalRotation() const { return m_localRotation; }
-    void SetLocalRotation(const Quat& q) { m_localRotation = glm::normalize(q); }
+    void SetLocalRotation(const Quat& q) {
+        m_localRotation = glm::normalize(q);
+        Moved();
+    }
     const Vec3& LocalScale() const { return m_localScale; }
-    void SetLocalScale(const Vec3& s) { m_localScale = s; }
+    void SetLocalScale(const Vec3& s) {
+        m_localScale = s;
+        Moved();
+    }
     Vec3 LocalEulerAngles() const { return ToEuler(m_localRotation); }
-    void SetLocalEulerAngles(const Vec3& degrees) { m_localRotation = FromEuler(degrees); }
+    void SetLocalEulerAngles(const Vec3& degrees) {
+        m_localRotation = FromEuler(degrees);
+        Moved();
+    }
 
     Vec3 Position() const;
     void SetPosition(const Vec3& world);
@@ -91,6 +119,12 @@ public:
     // Turns by `degrees` about an axis given in this object's own frame (local) or in the world.
     void RotateLocal(const Vec3& axis, float degrees);
     void RotateWorld(const Vec3& axis, float degrees);
+
+    // --- listeners (ObjectListener above) ---
+    // A listener is told of this object's changes until it is removed; remove it before it
+    // goes (a component: in OnDestroy, while the hierarchy still stands).
+    void AddListener(ObjectListener* listener);
+    void RemoveListener(ObjectListener* listener);
 
     // --- active flag ---
     bool ActiveSelf() const { return m_activeSelf; }
@@ -118,6 +152,13 @@ private:
     Object(Scene& scene, std::string name) : m_scene(&scene), m_name(std::move(name)) {}
     void AttachComponent(std::unique_ptr<Component> c, const ClassInfo* cls);
     std::vector<std::unique_ptr<Object>>& SiblingList();
+    // The world transform changed: listeners here and below hear of it (nothing to do, and no
+    // walk, where nobody listens).
+    void Moved() {
+        if (m_listenersBelow) TellMoved();
+    }
+    void TellMoved();
+    void CountListeners(int delta);
 
     Scene* m_scene;
     Lifetime m_life;
@@ -130,6 +171,8 @@ private:
     Vec3 m_localPosition{0.f};
     Quat m_localRotation{1.f, 0.f, 0.f, 0.f};
     Vec3 m_localScale{1.f};
+    std::vector<ObjectListener*> m_listeners;
+    uint32_t m_listenersBelow = 0; // listeners on this object and its descendants
     bool m_activeSelf = true;
     bool m_activeInHierarchy = false; // set by the scene once the object is placed in it
     bool m_destroyed = false;

@@ -68,6 +68,9 @@ struct ClassInfo {
     // file is built, before any callback: an empty text means sound, anything else is what is
     // missing or wrong, and the file is refused with it. Empty: nothing to check.
     std::function<std::string(const Component& target)> contentCheck;
+    // Runs after SetField has written one of the class's fields (an event list at run time), for
+    // a class that must hear of its own field changes (a collider's body). Empty: nothing.
+    std::function<void(Component& target)> fieldSet;
 
     const FieldInfo* FindField(std::string_view field) const;
     const OperationInfo* FindOperation(std::string_view op) const;
@@ -216,6 +219,12 @@ public:
     // around the component is sound, else one phrase naming what is missing.
     ClassBuilder& ContentCheck(std::string (*check)(const T& target)) {
         m_info.contentCheck = [check](const Component& c) { return check(static_cast<const T&>(c)); };
+        return *this;
+    }
+    // `fn` runs on the component after SetField wrote one of its fields (ClassInfo::fieldSet).
+    template <class C>
+    ClassBuilder& OnFieldSet(void (C::*fn)()) {
+        m_info.fieldSet = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
         return *this;
     }
     // Fields and operations of a registered base class apply to this class too.

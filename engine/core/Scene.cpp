@@ -96,11 +96,68 @@ Object* Scene::FindFirstWithTag(std::string_view tag) const {
 void Scene::OnComponentAdded(Component* c) {
     c->m_serial = m_nextSerial++;
     ++m_componentCount;
+    std::vector<Component*>& bucket = m_byClass[&typeid(*c)];
+    c->m_bucket = &bucket;
+    c->m_bucketSlot = bucket.size();
+    bucket.push_back(c);
     if (c->m_hasFrame) {
         m_frameList.push_back(c);
         m_frameListDirty = true;
     }
     if (!m_building && c->m_object->ActiveInHierarchy()) CreateComponents({c});
+}
+
+void Scene::Unlist(Component* c) {
+    std::vector<Component*>* bucket = c->m_bucket;
+    if (!bucket) return;
+    Component* last = bucket->back();
+    (*bucket)[c->m_bucketSlot] = last;
+    last->m_bucketSlot = c->m_bucketSlot;
+    bucket->pop_back();
+    c->m_bucket = nullptr;
+}
+
+bool Scene::Listed(const std::type_info& t, bool (*isA)(Component*), bool liveOnly, std::vector<Component*>& out) const {
+    auto& verdicts = m_isA[&t];
+    for (const auto& [type, bucket] : m_byClass) {
+        if (bucket.empty()) continue;
+        auto v = verdicts.find(type);
+        if (v == verdicts.end()) v = verdicts.emplace(type, isA(bucket.front())).first;
+        if (!v->second) continue;
+        for (Component* c : bucket) {
+            if (liveOnly && !(c->m_enabled && c->m_object->m_activeInHierarchy)) continue;
+            if (out.size() == kFewComponents) return false;
+            out.push_back(c);
+        }
+    }
+    return true;
+}
+
+void Scene::SortInSceneOrder(std::vector<Component*>& list) {
+    if (list.size() < 2) return;
+    // Each component's place: its object's sibling positions from a root down, each plus one,
+    // then 0 and its place on the object. Compared as words, an object's components come before
+    // anything below it (0 sorts ahead of any child's position plus one), as a depth-first walk
+    // finds them.
+    struct Keyed {
+        Component* c;
+        std::vector<size_t> place;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(list.size());
+    for (Component* c : list) {
+        Keyed k{c, {}};
+        for (const Object* o = c->m_object; o; o = o->Parent()) k.place.push_back(o->SiblingIndex() + 1);
+        std::reverse(k.place.begin(), k.place.end());
+        const auto& comps = c->m_object->m_components;
+        size_t slot = 0;
+        while (slot < comps.size() && comps[slot].get() != c) ++slot;
+        k.place.push_back(0);
+        k.place.push_back(slot);
+        keyed.push_back(std::move(k));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.place < b.place; });
+    for (size_t i = 0; i < list.size(); ++i) list[i] = keyed[i].c;
 }
 
 void Scene::CreateComponents(const std::vector<Component*>& input) {
@@ -130,12 +187,18 @@ void Scene::DeactivateComponent(Component* c) {
     c->OnDisable();
 }
 
-void Scene::CollectComponents(Object* o, std::vector<Component*>& out, bool activeOnly) const {
-    if (activeOnly && !o->m_activeInHierarchy) return;
-    for (auto& c : o->m_components)
-        if (!c->m_destroyed) out.push_back(c.get());
-    for (auto& child : o->m_children)
-        if (!child->m_destroyed) CollectComponents(child.get(), out, activeOnly);
+void Scene::CollectComponents(Object* root, std::vector<Component*>& out, bool activeOnly) const {
+    // Depth first in scene order, without recursion (object trees can be deep).
+    std::vector<Object*> stack{root};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (activeOnly && !o->m_activeInHierarchy) continue;
+        for (auto& c : o->m_components)
+            if (!c->m_destroyed) out.push_back(c.get());
+        for (auto it = o->m_children.rbegin(); it != o->m_children.rend(); ++it)
+            if (!(*it)->m_destroyed) stack.push_back(it->get());
+    }
 }
 
 void Scene::RefreshActive(Object* root, bool parentActive) {
@@ -246,6 +309,7 @@ void Scene::DestroyComponentNow(Component* c) {
     m_scheduler.StopAll(c);
     if (c->m_created) c->OnDestroy();
     c->m_destroyed = true;
+    Unlist(c);
     c->m_live = false;
     c->m_life.End();
     if (c->m_hasFrame) {
@@ -269,16 +333,17 @@ void Scene::DestroyObjectNow(Object* o, bool detach) {
     CollectComponents(o, comps, false);
     for (Component* c : comps)
         if (c->m_live) DeactivateComponent(c);
-    std::function<void(Object*)> mark = [&](Object* x) {
-        x->m_destroyed = true;
-        for (auto& child : x->m_children) mark(child.get());
-    };
-    mark(o);
+    // The subtree's objects, without recursion.
+    std::vector<Object*> subtree{o};
+    for (size_t i = 0; i < subtree.size(); ++i)
+        for (auto& child : subtree[i]->m_children) subtree.push_back(child.get());
+    for (Object* x : subtree) x->m_destroyed = true;
     std::vector<Component*> withFrames;
     for (Component* c : comps) {
         m_scheduler.StopAll(c);
         if (c->m_created && !c->m_destroyed) c->OnDestroy();
         c->m_destroyed = true;
+        Unlist(c);
         c->m_live = false;
         c->m_life.End();
         --m_componentCount;
@@ -291,12 +356,14 @@ void Scene::DestroyObjectNow(Object* o, bool detach) {
         }
     if (anyFrame) m_frameListDirty = true;
     std::erase_if(m_startQueue, [](Component* c) { return c->m_destroyed; });
-    std::function<void(Object*)> endLife = [&](Object* x) {
+    // Again: OnDestroy may have made objects under it.
+    subtree.assign(1, o);
+    for (size_t i = 0; i < subtree.size(); ++i)
+        for (auto& child : subtree[i]->m_children) subtree.push_back(child.get());
+    for (Object* x : subtree) {
         x->m_life.End();
         x->m_activeInHierarchy = false;
-        for (auto& child : x->m_children) endLife(child.get());
-    };
-    endLife(o);
+    }
     if (detach) {
         auto& list = o->SiblingList();
         auto it = std::find_if(list.begin(), list.end(), [o](auto& p) { return p.get() == o; });

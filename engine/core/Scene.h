@@ -11,11 +11,15 @@
 //   4. Close(): every live component gets OnDisable, every created one OnDestroy; weak handles
 //      to its objects report gone.
 //
-// Enumeration (FindAll, FindWithTag, FindFirst) is depth-first scene order and stable.
+// Enumeration (FindAll, FindWithTag, FindFirst) is depth-first scene order and stable. The scene
+// keeps its components listed by class, so finding a class that has few components in the scene
+// (the player, the patrol points' container) looks at those only, not at every object; a class
+// with many is found by walking the scene.
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -128,6 +132,15 @@ private:
     void DestroyComponentNow(Component* c);
     void CollectComponents(Object* o, std::vector<Component*>& out, bool activeOnly) const;
     template <class T> void Collect(std::vector<T*>& out, bool liveOnly, bool firstOnly) const;
+    template <class T> void Walk(std::vector<T*>& out, bool liveOnly, bool firstOnly) const;
+    // The listed components of every class that is a T (`isA` tells, on one of them), undestroyed
+    // and, with liveOnly, enabled on an object active in hierarchy; false (out unspecified) when
+    // there are more than kFewComponents candidates, which a walk finds faster.
+    bool Listed(const std::type_info& t, bool (*isA)(Component*), bool liveOnly, std::vector<Component*>& out) const;
+    // Sorts components into scene order (depth-first, then their place on their object).
+    static void SortInSceneOrder(std::vector<Component*>& list);
+    void Unlist(Component* c);
+    static constexpr size_t kFewComponents = 32;
 
     EngineServices& m_services;
     std::string m_name;
@@ -149,12 +162,34 @@ private:
     std::vector<std::unique_ptr<Component>> m_componentGraveyard;
 
     std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> m_systems;
+    // Every undestroyed component by its exact class (a component keeps its own slot). Keyed by
+    // the address of the class's type_info: cheap to hash, and should one class ever have two,
+    // its components are only listed in two places.
+    std::unordered_map<const std::type_info*, std::vector<Component*>> m_byClass;
+    // Whether a class (second) is a T (first), learnt once per pair.
+    mutable std::unordered_map<const std::type_info*, std::unordered_map<const std::type_info*, bool>> m_isA;
 };
 
 // ---- templates ----
 
 template <class T>
 void Scene::Collect(std::vector<T*>& out, bool liveOnly, bool firstOnly) const {
+    if constexpr (std::is_base_of_v<Component, T>) {
+        std::vector<Component*> listed;
+        if (Listed(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; }, liveOnly, listed)) {
+            SortInSceneOrder(listed);
+            for (Component* c : listed) {
+                out.push_back(static_cast<T*>(c));
+                if (firstOnly) break;
+            }
+            return;
+        }
+    }
+    Walk(out, liveOnly, firstOnly);
+}
+
+template <class T>
+void Scene::Walk(std::vector<T*>& out, bool liveOnly, bool firstOnly) const {
     Walk([&](Object& o) {
         if (!firstOnly || out.empty()) {
             if (liveOnly && !o.ActiveInHierarchy()) return false;

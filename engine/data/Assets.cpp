@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/core/TextFile.h"
 
@@ -55,9 +57,44 @@ std::string& RootStorage() {
     return root;
 }
 
+// Names already found inside their folder, for the rest of the run: resolving a name follows
+// every link along its path (several system calls a part), and a level names the same model,
+// sound or template many times. Only a name that passed is kept; a refused one is checked again.
+struct PathVerdicts {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::string> inside; // folder '\n' name -> resolved path
+    std::unordered_map<std::string, std::string> assets; // root '\n' kind '\n' name -> file
+};
+PathVerdicts& Verdicts() {
+    static PathVerdicts v;
+    return v;
+}
+
+std::string CheckPath(const std::string& folder, std::string_view name, const std::string& where, std::string& full);
+
 // Why `name` is no file inside `folder` (empty when it is one; it need not exist), with `full`
 // set to the resolved path. `where` names the folder in messages.
 std::string Refusal(const std::string& folder, std::string_view name, const std::string& where, std::string& full) {
+    std::string key = folder;
+    key += '\n';
+    key += name;
+    PathVerdicts& v = Verdicts();
+    {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        if (auto it = v.inside.find(key); it != v.inside.end()) {
+            full = it->second;
+            return {};
+        }
+    }
+    std::string why = CheckPath(folder, name, where, full);
+    if (why.empty()) {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        v.inside.emplace(std::move(key), full);
+    }
+    return why;
+}
+
+std::string CheckPath(const std::string& folder, std::string_view name, const std::string& where, std::string& full) {
     if (name.empty()) return "is empty";
     if (name.find('\0') != std::string_view::npos) return "holds a NUL byte";
     if (name.find('\\') != std::string_view::npos) return "holds a backslash; use '/'";
@@ -84,6 +121,12 @@ std::string Shown(std::string_view name) { return std::string(name.substr(0, std
 
 const std::string& Assets::Root() { return RootStorage(); }
 void Assets::SetRoot(std::string root) { RootStorage() = std::move(root); }
+
+void Assets::ForgetPathChecks() {
+    std::lock_guard<std::mutex> lock(Verdicts().mutex);
+    Verdicts().inside.clear();
+    Verdicts().assets.clear();
+}
 
 std::vector<std::string> Assets::Candidates() {
     std::vector<std::string> out;
@@ -151,6 +194,20 @@ bool Assets::ResolveAsset(AssetKind kind, std::string_view name, std::string& fu
         error = std::string("the ") + info.name + " '" + Shown(name) + "' " + why;
         return false;
     };
+    // The whole verdict of a name found before (its folder, its links, that it is a file).
+    std::string key = base;
+    key += '\n';
+    key += info.name;
+    key += '\n';
+    key += name;
+    PathVerdicts& v = Verdicts();
+    {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        if (auto it = v.assets.find(key); it != v.assets.end()) {
+            full = it->second;
+            return true;
+        }
+    }
     const std::string folder = info.folder;
     const std::string file = std::string(name) + info.suffix;
     const std::string relative = folder.empty() ? file : folder + "/" + file;
@@ -171,6 +228,10 @@ bool Assets::ResolveAsset(AssetKind kind, std::string_view name, std::string& fu
     if (!fs::exists(st)) return refuse("does not exist (looked for assets/" + relative + ")");
     if (fs::is_directory(st)) return refuse("is a folder, not a file (assets/" + relative + ")");
     if (!fs::is_regular_file(st)) return refuse("is not a regular file (assets/" + relative + ")");
+    {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        v.assets.emplace(std::move(key), resolved);
+    }
     full = std::move(resolved);
     return true;
 }

@@ -49,6 +49,10 @@ public:
     // Full path of a relative asset path; false (and `full` untouched) when it would leave the
     // assets folder or is malformed.
     static bool Resolve(const std::string& relative, std::string& full);
+    // A name found inside its folder (ResolveIn, ResolveAsset) is not checked again for the rest
+    // of the run: the verdict is kept per folder, kind and name (a refused name is checked each
+    // time, so a file that appears later is found). Forgets them all.
+    static void ForgetPathChecks();
     // The same against any folder, saying why a name is refused ("asset name 'x' climbs out
     // with '..'"): an empty or absolute name, a ".." part, a backslash or NUL, or a real path
     // (following links) that leaves the folder. The file need not exist.

@@ -1,5 +1,6 @@
 #include "engine/level/LevelGeometry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,14 @@ void LevelGeometry::OnCreate() {
     if (!LoadLevelPlan(path, loaded, error)) return;
     Build(loaded);
 }
+
+namespace {
+std::string FormatRadius(float r) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", r);
+    return buf;
+}
+} // namespace
 
 NavBuildConfig LevelGeometry::NavConfig() {
     NavBuildConfig config;
@@ -84,10 +93,11 @@ void LevelGeometry::AddPropObstacle(NavMeshInput& input, const LevelPlan& levelP
         mx = glm::max(mx, w);
     }
     // Standing on the floor whatever the model's own base: a monitor on a desk blocks nothing
-    // the desk does not, a shelf's open underside is no way through.
-    mn.y = levelPlan.floorY;
+    // the desk does not, a shelf's open underside is no way through. The floor under it is cut
+    // out of the mesh (a little below the floor, so the floor's surface lies inside the box).
+    mn.y = levelPlan.floorY - kPropObstacleBelow;
     mx.y = std::max(mx.y, levelPlan.floorY + kPropObstacleHeight);
-    input.AddBox(mn, mx);
+    input.obstacles.push_back({mn, mx});
 }
 
 void LevelGeometry::MakeProps(NavMeshInput& input) {
@@ -112,8 +122,8 @@ void LevelGeometry::MakeProps(NavMeshInput& input) {
         o->SetPosition(prop.PropPosition(made.boundsMin, made.boundsMax));
         o->SetRotation(AngleAxis(prop.yaw, kUp));
         auto* box = o->AddComponent<BoxCollider>();
-        box->centre = (made.boundsMin + made.boundsMax) * 0.5f;
-        box->size = glm::max(made.boundsMax - made.boundsMin, Vec3(0.01f));
+        box->SetCentre((made.boundsMin + made.boundsMax) * 0.5f);
+        box->SetSize(glm::max(made.boundsMax - made.boundsMin, Vec3(0.01f)));
         made.object = o;
         AddPropObstacle(input, m_plan, prop, made.boundsMin, made.boundsMax);
         m_props.push_back(std::move(made));
@@ -131,24 +141,51 @@ bool LevelGeometry::Build(const LevelPlan& levelPlan) {
     NavMeshInput input = NavInput(m_plan, names);
     MakeProps(input);
     NavSystem& nav = GetScene().System<NavSystem>();
-    nav.SetCachePath(NavCachePath());
+    nav.SetCachePath(NavCachePath(NavMesh::InputHash(input, NavConfig())));
     if (!nav.Build(input, names, NavConfig())) {
         Log::Error("Level: " + m_plan.source + ": no navigation mesh; agents cannot walk");
         return false;
     }
+    // The plan's doors come first in the mesh, in plan order. A door whose opening the mesh
+    // finds no way through is too narrow for an enemy, or shut off by furniture.
+    for (size_t i = 0; i < m_plan.doors.size(); ++i)
+        if (nav.Mesh().DoorPolygonCount(int(i)) == 0)
+            Log::Warning("Level: " + m_plan.source + ": door '" + m_plan.doors[i].name + "' (" +
+                         std::string(1, m_plan.doors[i].key) + ") leaves no way through for an enemy of radius " +
+                         FormatRadius(NavConfig().agentRadius) + "; it is too narrow or blocked, and never shuts one out");
     return true;
 }
 
-std::string LevelGeometry::NavCachePath() const {
+std::string LevelGeometry::NavCachePath(uint64_t inputHash) const {
     const CacheFolder* folder = GetScene().Services().Find<CacheFolder>();
     if (!folder || folder->path.empty()) return {};
-    // One file per plan file (its name and a hash of its path); the file holds the hash of the
-    // input it was built from, so an edited plan is rebuilt (and the file replaced), never trusted.
-    std::string name = std::filesystem::path(m_plan.source).stem().string();
+    namespace fs = std::filesystem;
+    // One file per plan content: its name and the hash of the navigation input made from it, so
+    // two source trees with different plans of one name each keep their own (the file also
+    // holds the hash, and is checked against it before use). The few newest of a name are kept.
+    std::string name = fs::path(m_plan.source).stem().string();
     if (name.empty()) name = "level";
     char tag[17];
-    std::snprintf(tag, sizeof tag, "%016zx", std::hash<std::string>{}(m_plan.source));
-    return (std::filesystem::path(folder->path) / "nav" / (name + "-" + tag + ".navcache")).string();
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(inputHash));
+    const fs::path dir = fs::path(folder->path) / "nav";
+    const std::string prefix = name + "-";
+    std::vector<std::pair<fs::file_time_type, fs::path>> same;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        // Only files of this form: "<name>-<16 hex digits>.navcache".
+        if (file.size() != prefix.size() + 16 + 9 || file.rfind(prefix, 0) != 0 || file.substr(prefix.size() + 16) != ".navcache")
+            continue;
+        std::error_code tec;
+        const fs::file_time_type when = it->symlink_status(tec).type() == fs::file_type::regular ? it->last_write_time(tec) : fs::file_time_type::min();
+        same.emplace_back(when, it->path());
+    }
+    if (same.size() > kNavCacheFilesPerPlan) {
+        std::sort(same.begin(), same.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (size_t i = kNavCacheFilesPerPlan; i < same.size(); ++i)
+            if (same[i].second.filename() != prefix + tag + ".navcache") fs::remove(same[i].second, ec);
+    }
+    return (dir / (prefix + tag + ".navcache")).string();
 }
 
 bool LevelGeometry::MarkerPosition(std::string_view name, Vec3& out) const {

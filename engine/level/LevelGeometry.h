@@ -88,18 +88,23 @@ public:
     // The navigation input of a plan: its geometry and a door area per door opening (the door
     // cell, floor height +-0.5), doorNames receiving the plan's door names in order.
     static NavMeshInput NavInput(const LevelPlan& levelPlan, std::vector<std::string>& doorNames);
-    // Adds a prop's obstacle to a navigation input: a solid box over the footprint of its
-    // turned bounds, from the floor to its top (at least kPropObstacleHeight, so agents never
-    // step onto a low crate).
+    // Adds a prop's obstacle to a navigation input: a box over the footprint of its turned
+    // bounds (NavObstacleBox: the floor there is cut out of the mesh, agents keep their radius
+    // from it), from just below the floor to its top (at least kPropObstacleHeight).
     static constexpr float kPropObstacleHeight = 1.f;
+    static constexpr float kPropObstacleBelow = 0.25f;
     static void AddPropObstacle(NavMeshInput& input, const LevelPlan& levelPlan, const LevelProp& prop,
                                 const Vec3& boundsMin, const Vec3& boundsMax);
     // The model-space bounds of a model's primitives (zero for none).
     static void ModelBounds(const Model& model, Vec3& min, Vec3& max);
+    // Navigation cache files kept per plan name (one per content: other checkouts, edits).
+    static constexpr size_t kNavCacheFilesPerPlan = 4;
 
 private:
-    // The navigation cache file of this plan in the engine's CacheFolder; empty when it has none.
-    std::string NavCachePath() const;
+    // The navigation cache file of this plan's navigation input (of that hash) in the engine's
+    // CacheFolder; empty when it has none. Older files of the plan's name beyond the newest
+    // kNavCacheFilesPerPlan are removed.
+    std::string NavCachePath(uint64_t inputHash) const;
     void MakeProps(NavMeshInput& input);
     LevelPlan m_plan;
     std::vector<LevelPropObject> m_props;

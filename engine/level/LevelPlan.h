@@ -73,7 +73,9 @@
 //
 // A plan without a marker named player_start is refused. A grid has at most kMaxPlanCells
 // columns and rows (a real level is a few dozen; building a 1024 x 1024 grid takes half a
-// minute and a gigabyte).
+// minute and a gigabyte). A plan holds at most kMaxPlanProps props, at most kMaxPropsPerCell in
+// one cell (Level1 has 101, up to 4 in a cell: a desk, its chair, a monitor and a lamp); its
+// navigation mesh then builds in well under a second however they stand.
 //
 // Errors: loading stops at the first fault and gives one message
 // "<file>:<line>:<column>: <what>" (column left out where no single place is at fault, line
@@ -90,6 +92,8 @@
 namespace dr {
 
 inline constexpr int kMaxPlanCells = 256;
+inline constexpr int kMaxPlanProps = 512;
+inline constexpr int kMaxPropsPerCell = 8;
 
 enum class CellKind : uint8_t { Outside, Wall, Floor, Crawl, Door };
 

@@ -3,8 +3,12 @@
 // as every asset name is (Assets::ResolveAsset) and the plan read when the scene file is read,
 // so a bad plan refuses its scene with one message naming the scene, the field, the plan and
 // the place in it (a prop's model that cannot be read too). Include in the .cpp that registers it.
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "engine/core/FieldType.h"
 #include "engine/data/Assets.h"
@@ -30,6 +34,25 @@ struct FieldTypeOf<LevelPlanAsset> {
             out.path = *path;
             std::string full;
             if (!Assets::ResolveAsset(AssetKind::Plan, out.path, full, error)) return false;
+            // A plan read before (by a loading scene reading ahead, or another scene) is shared
+            // while its file is unchanged.
+            static std::mutex cacheMutex;
+            static std::map<std::string, std::pair<std::string, std::shared_ptr<const LevelPlan>>> cache;
+            std::string stamp;
+            {
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(full, ec);
+                const auto time = std::filesystem::last_write_time(full, ec);
+                if (!ec) stamp = std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+            }
+            if (!stamp.empty()) {
+                std::lock_guard<std::mutex> lock(cacheMutex);
+                auto it = cache.find(full);
+                if (it != cache.end() && it->second.first == stamp) {
+                    out.plan = it->second.second;
+                    return true;
+                }
+            }
             auto plan = std::make_shared<LevelPlan>();
             if (!ReadLevelPlan(full, out.path, *plan, error)) return false;
             // The props' models are read now too, so a missing one refuses the scene with the
@@ -41,6 +64,10 @@ struct FieldTypeOf<LevelPlanAsset> {
                             prop.name + "': " + why;
                     return false;
                 }
+            }
+            if (!stamp.empty()) {
+                std::lock_guard<std::mutex> lock(cacheMutex);
+                cache[full] = {stamp, plan};
             }
             out.plan = std::move(plan);
             return true;

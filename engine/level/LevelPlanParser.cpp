@@ -404,6 +404,9 @@ private:
     }
 
     void ReadProp(const Token& key, const std::vector<Token>& values, int line, int valuesColumn) {
+        if (m_propDefs.size() >= size_t(kMaxPlanProps))
+            Fail(line, key.column, "prop " + Quote(key.text) + " is one too many: a plan holds at most " +
+                                       std::to_string(kMaxPlanProps) + " props");
         PropDef def;
         def.name = std::string(key.text);
         def.line = line;
@@ -623,6 +626,7 @@ private:
 
     void PlaceProps() {
         const float cs = m_plan.cellSize;
+        std::map<std::pair<int, int>, std::vector<int>> perCell; // (column, row): the lines of its props
         for (const PropDef& d : m_propDefs) {
             if (d.c < 0 || d.r < 0 || d.c >= m_plan.columns || d.r >= m_plan.rows)
                 Fail(d.line, d.cellColumn, "prop " + Quote(d.name) + ": cell " + std::to_string(d.c) + " " + std::to_string(d.r) +
@@ -634,6 +638,13 @@ private:
                                                std::to_string(LineOfRow(d.r)) + " column " + std::to_string(d.c + 1) + ") is " +
                                                (kind == CellKind::Door ? "a door opening" : kind == CellKind::Wall ? "a wall" : "outside the building") +
                                                "; a prop stands on a floor cell");
+            std::vector<int>& inCell = perCell[{d.c, d.r}];
+            if (inCell.size() >= size_t(kMaxPropsPerCell))
+                Fail(d.line, d.cellColumn, "prop " + Quote(d.name) + ": cell " + std::to_string(d.c) + " " + std::to_string(d.r) +
+                                               " already holds " + std::to_string(inCell.size()) + " props (lines " +
+                                               std::to_string(inCell.front()) + " to " + std::to_string(inCell.back()) +
+                                               "); at most " + std::to_string(kMaxPropsPerCell) + " stand in one cell");
+            inCell.push_back(d.line);
             const float ceiling = kind == CellKind::Crawl ? m_plan.crawlCeilingHeight : m_plan.ceilingHeight;
             if (d.height >= ceiling)
                 Fail(d.line, d.heightColumn, "prop height " + FormatNumber(d.height) + " is not below the crawl ceiling (" + FormatNumber(ceiling) + ")");

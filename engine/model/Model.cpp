@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtc/matrix_transform.hpp>
@@ -201,6 +202,11 @@ Vec3 ToVec3(const std::vector<double>& v, const Vec3& fallback) {
 
 bool ReadNodes(const tg::Model& g, Model& out, std::vector<int>& newIndex, std::string& error) {
     const size_t n = g.nodes.size();
+    if (n > size_t(Model::kMaxNodes)) {
+        error = "the file has " + std::to_string(n) + " nodes; at most " + std::to_string(Model::kMaxNodes) +
+                " are supported";
+        return false;
+    }
     std::vector<int> parent(n, -1);
     for (size_t i = 0; i < n; ++i)
         for (int c : g.nodes[i].children) {
@@ -226,6 +232,21 @@ bool ReadNodes(const tg::Model& g, Model& out, std::vector<int>& newIndex, std::
         return false;
     }
     for (size_t k = 0; k < order.size(); ++k) newIndex[size_t(order[k])] = int(k);
+    // Depth, parents first: a chain deeper than the limit is refused before anything is built.
+    std::vector<int> depth(n, 1);
+    for (size_t k = 0; k < n; ++k) {
+        const int p = parent[size_t(order[k])];
+        if (p >= 0) depth[k] = depth[size_t(newIndex[size_t(p)])] + 1;
+        if (depth[k] > Model::kMaxNodeDepth) {
+            error = "node " + std::to_string(order[k]) + " lies " + std::to_string(depth[k]) +
+                    " levels deep in the node tree; at most " + std::to_string(Model::kMaxNodeDepth) + " are supported";
+            return false;
+        }
+    }
+    // Sibling names already taken, as "<parent index>/<name>" (names hold no '/').
+    std::unordered_set<std::string> taken;
+    taken.reserve(n);
+    size_t pathBytes = 0;
     out.nodes.resize(n);
     for (size_t k = 0; k < n; ++k) {
         const tg::Node& src = g.nodes[size_t(order[k])];
@@ -257,10 +278,21 @@ bool ReadNodes(const tg::Model& g, Model& out, std::vector<int>& newIndex, std::
         // Names are object names: no '/', unique among siblings.
         std::string name = src.name.empty() ? "Node" + std::to_string(order[k]) : src.name;
         std::replace(name.begin(), name.end(), '/', '_');
-        for (size_t o = 0; o < k; ++o)
-            if (out.nodes[o].parent == node.parent && out.nodes[o].name == name) name += "_" + std::to_string(order[k]);
+        const std::string siblings = std::to_string(node.parent) + "/";
+        while (!taken.insert(siblings + name).second) name += "_" + std::to_string(order[k]);
         node.name = name;
-        node.path = node.parent >= 0 ? out.nodes[size_t(node.parent)].path + "/" + name : name;
+        // Each path is its parent's plus one name; the depth limit and this budget keep the
+        // total bounded however long the names are.
+        const size_t length = (node.parent >= 0 ? out.nodes[size_t(node.parent)].path.size() + 1 : 0) + name.size();
+        pathBytes += length;
+        if (pathBytes > Model::kMaxNodePathBytes) {
+            error = "the node names add up to paths longer than " + std::to_string(Model::kMaxNodePathBytes >> 20) +
+                    " MiB";
+            return false;
+        }
+        node.path.reserve(length);
+        if (node.parent >= 0) node.path.append(out.nodes[size_t(node.parent)].path).append(1, '/');
+        node.path.append(name);
     }
     return true;
 }

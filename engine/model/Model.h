@@ -14,7 +14,9 @@
 //   - one skin of at most kMaxJoints joints, each a node of the file; every joint index of every
 //     vertex names one of them; every vertex has some weight;
 //   - no external files (buffers or images outside the file are refused: a model stays one file);
-//   - every accessor inside its buffer; finite numbers.
+//   - every accessor inside its buffer; finite numbers;
+//   - at most kMaxNodes nodes, none deeper than kMaxNodeDepth, their paths together at most
+//     kMaxNodePathBytes long.
 // Textures are not read; materials give a base colour and an emission colour.
 //
 // Meshes of nodes without a skin are baked into the model's space at load (their node's rest
@@ -67,6 +69,11 @@ struct ModelSkin {
 class Model {
 public:
     static constexpr int kMaxJoints = 64; // the skinned vertex shader's matrix array
+    // Node tree limits (a rigged character has a few dozen nodes, seven deep): every bone is an
+    // object, and a tree past these is refused before anything is made of it.
+    static constexpr int kMaxNodes = 4096;
+    static constexpr int kMaxNodeDepth = 64; // a root is at depth 1
+    static constexpr size_t kMaxNodePathBytes = size_t(4) << 20; // all nodes' paths together
 
     std::string path; // asset path, for messages
     std::vector<ModelNode> nodes;

@@ -1,11 +1,11 @@
 #include "engine/nav/NavMesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <unordered_map>
@@ -17,6 +17,7 @@
 #include "DetourNavMeshQuery.h"
 #include "Recast.h"
 #include "engine/core/Log.h"
+#include "engine/core/TextFile.h"
 
 namespace dr {
 
@@ -29,6 +30,8 @@ constexpr int kDoorAreaCount = RC_WALKABLE_AREA - kFirstDoorArea;
 constexpr int kVertsPerPoly = 6;
 constexpr int kMaxGridSide = 4096; // cells; keeps one tile's memory bounded
 constexpr int kQueryNodes = 4096;
+// Contours with more corners than this are cut into monotone regions instead (BuildTileData).
+constexpr int kMaxContourCorners = 256;
 constexpr int kMaxPathPolys = 1024;
 constexpr int kMaxStraightPath = 256;
 constexpr char kCacheMagic[4] = {'D', 'R', 'N', 'M'};
@@ -105,6 +108,11 @@ std::optional<std::string> CheckInput(const NavMeshInput& in) {
         if (in.indices[i] >= in.vertices.size())
             return "index " + std::to_string(i) + " (" + std::to_string(in.indices[i]) + ") is out of range (" +
                    std::to_string(in.vertices.size()) + " vertices)";
+    for (size_t i = 0; i < in.obstacles.size(); ++i) {
+        const NavObstacleBox& b = in.obstacles[i];
+        if (!Finite(b.min) || !Finite(b.max) || b.min.x > b.max.x || b.min.y > b.max.y || b.min.z > b.max.z)
+            return "obstacle " + std::to_string(i) + " needs finite corners with min <= max";
+    }
     std::unordered_set<int> ids;
     for (const NavDoorArea& d : in.doors) {
         const std::string name = "door " + std::to_string(d.id);
@@ -138,27 +146,136 @@ float DistanceToFootprint(const std::vector<Vec3>& poly, float x, float z) {
     return inside ? 0.f : best;
 }
 
-// The tile layout dtCreateNavMeshData writes; Detour trusts the header counts, so data read
-// back from a file is checked against them before Detour sees it.
-bool TileDataSizeMatches(const std::vector<unsigned char>& data) {
-    if (data.size() < sizeof(dtMeshHeader)) return false;
-    dtMeshHeader h;
-    std::memcpy(&h, data.data(), sizeof h);
-    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return false;
+template <class T> T At(const std::vector<unsigned char>& data, size_t offset) {
+    T v;
+    std::memcpy(&v, data.data() + offset, sizeof v);
+    return v;
+}
+
+} // namespace
+
+std::optional<std::string> NavMesh::CheckTileData(const std::vector<unsigned char>& data, const Vec3& boundsMin,
+                                                  const Vec3& boundsMax) {
+    // The tile layout dtCreateNavMeshData writes. Detour trusts everything in it (counts,
+    // indices, coordinates), so data read back from a file is checked here before Detour sees it.
+    if (data.size() < sizeof(dtMeshHeader)) return "is shorter than a mesh header";
+    const dtMeshHeader h = At<dtMeshHeader>(data, 0);
+    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return "holds no Detour mesh of this version";
+    if (h.x != 0 || h.y != 0 || h.layer != 0) return "holds a tile other than the level's one";
     const int counts[] = {h.vertCount, h.polyCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount,
                           h.detailTriCount, h.bvNodeCount, h.offMeshConCount};
     for (int n : counts)
-        if (n < 0 || n > (1 << 24)) return false;
-    if (h.polyCount == 0) return false;
+        if (n < 0 || n > (1 << 24)) return "has a count out of range";
+    if (h.polyCount == 0 || h.vertCount < 3) return "has no polygons";
+    // We build no off-mesh connections; their polygons come after the ground ones.
+    if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return "has off-mesh connections";
+    // Detour rebuilds the links itself, but needs room for at least one.
+    if (h.maxLinkCount < 1 || h.maxLinkCount > h.polyCount * DT_VERTS_PER_POLYGON)
+        return "has a link count that does not fit its polygons";
+    if (h.detailMeshCount != h.polyCount) return "has a detail mesh count other than its polygon count";
+    if (h.bvNodeCount != 0 && h.bvNodeCount != 2 * h.polyCount) return "has a bounding-volume tree of the wrong size";
+
     auto align4 = [](uint64_t x) { return (x + 3) & ~uint64_t(3); };
-    const uint64_t size = align4(sizeof(dtMeshHeader)) + align4(sizeof(float) * 3 * uint64_t(h.vertCount)) +
-                          align4(sizeof(dtPoly) * uint64_t(h.polyCount)) + align4(sizeof(dtLink) * uint64_t(h.maxLinkCount)) +
-                          align4(sizeof(dtPolyDetail) * uint64_t(h.detailMeshCount)) +
-                          align4(sizeof(float) * 3 * uint64_t(h.detailVertCount)) + align4(4 * uint64_t(h.detailTriCount)) +
-                          align4(sizeof(dtBVNode) * uint64_t(h.bvNodeCount)) +
-                          align4(sizeof(dtOffMeshConnection) * uint64_t(h.offMeshConCount));
-    return size == data.size();
+    const uint64_t vertsAt = align4(sizeof(dtMeshHeader));
+    const uint64_t polysAt = vertsAt + align4(sizeof(float) * 3 * uint64_t(h.vertCount));
+    const uint64_t linksAt = polysAt + align4(sizeof(dtPoly) * uint64_t(h.polyCount));
+    const uint64_t detailMeshesAt = linksAt + align4(sizeof(dtLink) * uint64_t(h.maxLinkCount));
+    const uint64_t detailVertsAt = detailMeshesAt + align4(sizeof(dtPolyDetail) * uint64_t(h.detailMeshCount));
+    const uint64_t detailTrisAt = detailVertsAt + align4(sizeof(float) * 3 * uint64_t(h.detailVertCount));
+    const uint64_t bvAt = detailTrisAt + align4(4 * uint64_t(h.detailTriCount));
+    const uint64_t offMeshAt = bvAt + align4(sizeof(dtBVNode) * uint64_t(h.bvNodeCount));
+    const uint64_t size = offMeshAt + align4(sizeof(dtOffMeshConnection) * uint64_t(h.offMeshConCount));
+    if (size != data.size()) return "has a size that does not match its header";
+
+    // Coordinates: finite and inside the level's box (its vertices sit on the cell grid, so up to
+    // about a cell outside the input's bounds).
+    auto inside = [&](const float* p) {
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(p[k]) || p[k] < boundsMin[k] || p[k] > boundsMax[k]) return false;
+        return true;
+    };
+    if (!inside(h.bmin) || !inside(h.bmax) || h.bmin[0] > h.bmax[0] || h.bmin[1] > h.bmax[1] || h.bmin[2] > h.bmax[2])
+        return "has bounds outside the level";
+    // Detour finds tiles by dividing by the tile's width: a sliver of a tile over a whole level
+    // makes every query walk millions of empty tile slots.
+    if (h.bmax[0] - h.bmin[0] < 0.5f * (boundsMax.x - boundsMin.x) || h.bmax[2] - h.bmin[2] < 0.5f * (boundsMax.z - boundsMin.z))
+        return "has bounds narrower than the level";
+    const float agent[] = {h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bvQuantFactor};
+    for (float v : agent)
+        if (!std::isfinite(v) || v < 0.f || v > 1e6f) return "has agent sizes that are not finite";
+    for (int i = 0; i < h.vertCount; ++i) {
+        const auto v = At<std::array<float, 3>>(data, size_t(vertsAt) + size_t(i) * 12);
+        if (!inside(v.data())) return "has vertex " + std::to_string(i) + " outside the level or not finite";
+    }
+    for (int i = 0; i < h.detailVertCount; ++i) {
+        const auto v = At<std::array<float, 3>>(data, size_t(detailVertsAt) + size_t(i) * 12);
+        if (!inside(v.data())) return "has detail vertex " + std::to_string(i) + " outside the level or not finite";
+    }
+    auto polyAt = [&](int i) { return At<dtPoly>(data, size_t(polysAt) + size_t(i) * sizeof(dtPoly)); };
+    auto vertAt = [&](int i) { return At<std::array<float, 3>>(data, size_t(vertsAt) + size_t(i) * 12); };
+    for (int i = 0; i < h.polyCount; ++i) {
+        const std::string name = "polygon " + std::to_string(i);
+        const dtPoly p = polyAt(i);
+        if (p.getType() != DT_POLYTYPE_GROUND) return name + " is not a ground polygon";
+        if (p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON) return name + " has a bad corner count";
+        for (int k = 0; k < p.vertCount; ++k) {
+            if (p.verts[k] >= h.vertCount) return name + " names a vertex past the tile's";
+            const unsigned short n = p.neis[k];
+            if (!(n & DT_EXT_LINK) && n > h.polyCount) return name + " names a neighbour past the tile's polygons";
+        }
+        // Convex, seen from above (every query assumes it): no turn against the others.
+        int turns = 0;
+        for (int k = 0; k < p.vertCount; ++k) {
+            const auto a = vertAt(p.verts[k]), b = vertAt(p.verts[(k + 1) % p.vertCount]),
+                       c = vertAt(p.verts[(k + 2) % p.vertCount]);
+            const float cross = (b[0] - a[0]) * (c[2] - b[2]) - (b[2] - a[2]) * (c[0] - b[0]);
+            const int turn = cross > 1e-4f ? 1 : cross < -1e-4f ? -1 : 0;
+            if (turn != 0 && turns != 0 && turn != turns) return name + " is not convex";
+            if (turn != 0) turns = turn;
+        }
+        if (turns == 0) return name + " has no area";
+        // A neighbour shares the edge, corner for corner, and names this polygon back: walks
+        // from polygon to polygon (rays, paths) then always move on across the mesh.
+        for (int k = 0; k < p.vertCount; ++k) {
+            const unsigned short n = p.neis[k];
+            if (n == 0 || (n & DT_EXT_LINK)) continue;
+            const dtPoly q = polyAt(n - 1);
+            if (q.vertCount < 3 || q.vertCount > DT_VERTS_PER_POLYGON)
+                return name + " and its neighbour " + std::to_string(n - 1) + " do not share their edge";
+            const unsigned short a = p.verts[k], b = p.verts[(k + 1) % p.vertCount];
+            bool back = false;
+            for (int m = 0; m < q.vertCount && m < DT_VERTS_PER_POLYGON && !back; ++m)
+                back = q.verts[m] == b && q.verts[(m + 1) % q.vertCount] == a && q.neis[m] == i + 1;
+            if (!back) return name + " and its neighbour " + std::to_string(n - 1) + " do not share their edge";
+        }
+        const auto d = At<dtPolyDetail>(data, size_t(detailMeshesAt) + size_t(i) * sizeof(dtPolyDetail));
+        // Detour's nearest-point query needs at least one triangle per polygon.
+        if (d.triCount == 0) return name + " has no detail triangles";
+        if (uint64_t(d.vertBase) + d.vertCount > uint64_t(h.detailVertCount) ||
+            uint64_t(d.triBase) + d.triCount > uint64_t(h.detailTriCount))
+            return name + " has a detail mesh outside the tile's";
+        bool outline = false;
+        for (unsigned t = 0; t < d.triCount; ++t) {
+            const size_t at = size_t(detailTrisAt) + (size_t(d.triBase) + t) * 4;
+            for (int k = 0; k < 3; ++k)
+                if (data[at + size_t(k)] >= p.vertCount + d.vertCount)
+                    return name + " has a detail triangle corner past its vertices";
+            // Edge flags, two bits an edge: DT_DETAIL_EDGE_BOUNDARY marks the polygon's outline.
+            for (int e = 0; e < 3; ++e) outline = outline || ((data[at + 3] >> (2 * e)) & DT_DETAIL_EDGE_BOUNDARY) != 0;
+        }
+        // The nearest point off a polygon is looked for along its outline's detail edges.
+        if (!outline) return name + " has no outline among its detail triangles";
+    }
+    // The tree is walked from the first node; leaves name polygons, other nodes skip forward.
+    for (int i = 0; i < h.bvNodeCount; ++i) {
+        const auto n = At<dtBVNode>(data, size_t(bvAt) + size_t(i) * sizeof(dtBVNode));
+        if (n.i >= 0 ? n.i >= h.polyCount : int64_t(i) - n.i > h.bvNodeCount)
+            return "has a bounding-volume node that leads outside the tree";
+    }
+    return std::nullopt;
 }
+
+namespace {
 
 template <class T, void (*Free)(T*)> struct RcPtr {
     T* p = nullptr;
@@ -204,6 +321,9 @@ struct NavMesh::Impl {
     // Wraps tile data (copied) in a new dtNavMesh + query and maps door polygons. On success
     // replaces the current mesh.
     bool Adopt(const std::vector<unsigned char>& data, const NavMeshInput& in);
+    // Per door of the last BuildTileData: whether its footprint held walkable floor before the
+    // mesh was kept an agent's radius from the walls.
+    std::vector<bool> doorFloor;
 };
 
 std::vector<unsigned char> NavMesh::Impl::BuildTileData(const NavMeshInput& in, const NavBuildConfig& c) {
@@ -268,6 +388,35 @@ std::vector<unsigned char> NavMesh::Impl::BuildTileData(const NavMeshInput& in, 
         Log::Error("NavMesh: could not build the compact heightfield");
         return {};
     }
+    // Obstacles before the erosion, so agents keep their radius from them as from walls.
+    for (const NavObstacleBox& b : in.obstacles)
+        rcMarkBoxArea(&ctx, &b.min.x, &b.max.x, RC_NULL_AREA, *chf);
+    // Which doors stand on floor at all. One that does but gets no polygons is narrower than the
+    // agent (a wider agent's map closes a narrow door): a fact of this mesh, not a fault of the
+    // door. One over no floor is misplaced, and Adopt() says so.
+    doorFloor.assign(in.doors.size(), false);
+    for (size_t d = 0; d < in.doors.size(); ++d) {
+        const NavDoorArea& door = in.doors[d];
+        float x0 = std::numeric_limits<float>::max(), z0 = x0, x1 = -x0, z1 = -x0;
+        for (const Vec3& p : door.footprint) {
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+            z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
+        }
+        const int cx0 = std::max(0, int(std::floor((x0 - chf->bmin[0]) / chf->cs)));
+        const int cx1 = std::min(chf->width - 1, int(std::floor((x1 - chf->bmin[0]) / chf->cs)));
+        const int cz0 = std::max(0, int(std::floor((z0 - chf->bmin[2]) / chf->cs)));
+        const int cz1 = std::min(chf->height - 1, int(std::floor((z1 - chf->bmin[2]) / chf->cs)));
+        for (int z = cz0; z <= cz1 && !doorFloor[d]; ++z)
+            for (int x = cx0; x <= cx1 && !doorFloor[d]; ++x) {
+                const float px = chf->bmin[0] + (float(x) + 0.5f) * chf->cs, pz = chf->bmin[2] + (float(z) + 0.5f) * chf->cs;
+                if (DistanceToFootprint(door.footprint, px, pz) > 0.f) continue;
+                const rcCompactCell& cell = chf->cells[x + z * chf->width];
+                for (unsigned i = cell.index; i < cell.index + unsigned(cell.count); ++i) {
+                    const float y = chf->bmin[1] + float(chf->spans[i].y) * chf->ch;
+                    if (chf->areas[i] != RC_NULL_AREA && y >= door.minY && y <= door.maxY) doorFloor[d] = true;
+                }
+            }
+    }
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
         Log::Error("NavMesh: could not erode the walkable area");
         return {};
@@ -287,6 +436,21 @@ std::vector<unsigned char> NavMesh::Impl::BuildTileData(const NavMeshInput& in, 
     if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
         Log::Error("NavMesh: could not build contours");
         return {};
+    }
+    // Watershed regions make the best polygons, but a region may enclose holes (a hall full of
+    // props), and Recast joins each hole into its region's outline: one contour of thousands of
+    // corners, which rcBuildPolyMesh takes time cubic in to cut up (a minute for 500 crates).
+    // Then the regions are made again as monotone strips, which never hold a hole.
+    int mostCorners = 0;
+    for (int i = 0; i < cset->nconts; ++i) mostCorners = std::max(mostCorners, cset->conts[i].nverts);
+    if (mostCorners > kMaxContourCorners) {
+        RcPtr<rcContourSet, rcFreeContourSet> strips(rcAllocContourSet());
+        if (!strips || !rcBuildRegionsMonotone(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) ||
+            !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *strips)) {
+            Log::Error("NavMesh: could not build contours");
+            return {};
+        }
+        std::swap(cset.p, strips.p);
     }
     RcPtr<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
     if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
@@ -342,10 +506,6 @@ std::vector<unsigned char> NavMesh::Impl::BuildTileData(const NavMeshInput& in, 
 }
 
 bool NavMesh::Impl::Adopt(const std::vector<unsigned char>& data, const NavMeshInput& in) {
-    if (!TileDataSizeMatches(data)) {
-        Log::Error("NavMesh: the mesh data is malformed (its size does not match its header)");
-        return false;
-    }
     // Detour writes links into the tile data it is given, so it gets its own copy.
     auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(data.size()), DT_ALLOC_PERM));
     if (!copy) {
@@ -394,10 +554,12 @@ bool NavMesh::Impl::Adopt(const std::vector<unsigned char>& data, const NavMeshI
         }
         if (bestId >= 0) newDoors[bestId].polys.push_back(base | static_cast<dtPolyRef>(i));
     }
-    for (const NavDoorArea& d : in.doors)
-        if (newDoors[d.id].polys.empty())
-            Log::Warning("NavMesh: door " + std::to_string(d.id) +
+    // Told when the mesh is built (a cache file holds only what came of it).
+    for (size_t d = 0; d < in.doors.size() && doorFloor.size() == in.doors.size(); ++d)
+        if (newDoors[in.doors[d].id].polys.empty() && !doorFloor[d])
+            Log::Warning("NavMesh: door " + std::to_string(in.doors[d].id) +
                          " covers no walkable floor (check its footprint and heights); it never blocks");
+    doorFloor.clear();
 
     mesh = std::move(newMesh);
     query = std::move(newQuery);
@@ -465,6 +627,11 @@ uint64_t NavMesh::InputHash(const NavMeshInput& input, const NavBuildConfig& c) 
         f.Pod(d.minY);
         f.Pod(d.maxY);
     }
+    f.Pod(static_cast<uint64_t>(input.obstacles.size()));
+    for (const NavObstacleBox& b : input.obstacles) {
+        f.Pod(b.min);
+        f.Pod(b.max);
+    }
     return f.h;
 }
 
@@ -476,18 +643,45 @@ uint64_t DataHash(const std::vector<unsigned char>& data) {
     return f.h;
 }
 
-std::optional<std::vector<unsigned char>> ReadCache(const std::string& path, uint64_t hash) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    char magic[4];
+} // namespace
+
+std::string NavMesh::CacheFileBytes(uint64_t inputHash, const std::vector<unsigned char>& tileData) {
+    const auto size = static_cast<uint32_t>(tileData.size());
+    const uint64_t dataHash = DataHash(tileData);
+    std::string out(kCacheMagic, 4);
+    out.append(reinterpret_cast<const char*>(&kCacheVersion), sizeof kCacheVersion);
+    out.append(reinterpret_cast<const char*>(&inputHash), sizeof inputHash);
+    out.append(reinterpret_cast<const char*>(&dataHash), sizeof dataHash);
+    out.append(reinterpret_cast<const char*>(&size), sizeof size);
+    out.append(reinterpret_cast<const char*>(tileData.data()), tileData.size());
+    return out;
+}
+
+namespace {
+
+// Cache files are small (Level1's is about 25 KB); this bounds what a stray file can make us read.
+constexpr size_t kMaxCacheBytes = size_t(256) << 20;
+
+// The cache file's tile data when it is a cache of this version for this input, whole, and its
+// data passes CheckTileData; otherwise nothing, with at most one line in the log (none when
+// there is no file yet).
+std::optional<std::vector<unsigned char>> ReadCache(const std::string& path, uint64_t hash, const Vec3& boundsMin,
+                                                    const Vec3& boundsMax) {
+    std::string bytes, why;
+    // Not through a link, never blocking on a FIFO, only a regular file.
+    if (!ReadRegularFile(path, kMaxCacheBytes, bytes, why, FileLinks::Refuse)) {
+        if (why != "does not exist") Log::Warning("NavMesh: cache " + path + " " + why + "; rebuilding");
+        return std::nullopt;
+    }
     uint32_t version = 0, size = 0;
     uint64_t storedHash = 0, dataHash = 0;
-    file.read(magic, 4);
-    file.read(reinterpret_cast<char*>(&version), sizeof version);
-    file.read(reinterpret_cast<char*>(&storedHash), sizeof storedHash);
-    file.read(reinterpret_cast<char*>(&dataHash), sizeof dataHash);
-    file.read(reinterpret_cast<char*>(&size), sizeof size);
-    if (!file || std::memcmp(magic, kCacheMagic, 4) != 0 || version != kCacheVersion) {
+    if (bytes.size() >= kCacheHeaderSize) {
+        std::memcpy(&version, bytes.data() + 4, sizeof version);
+        std::memcpy(&storedHash, bytes.data() + 8, sizeof storedHash);
+        std::memcpy(&dataHash, bytes.data() + 16, sizeof dataHash);
+        std::memcpy(&size, bytes.data() + 24, sizeof size);
+    }
+    if (bytes.size() < kCacheHeaderSize || std::memcmp(bytes.data(), kCacheMagic, 4) != 0 || version != kCacheVersion) {
         Log::Warning("NavMesh: cache " + path + " is not a navigation cache of this version; rebuilding");
         return std::nullopt;
     }
@@ -495,25 +689,18 @@ std::optional<std::vector<unsigned char>> ReadCache(const std::string& path, uin
         Log::Info("NavMesh: cache " + path + " was built from other input; rebuilding");
         return std::nullopt;
     }
-    if (size == 0 || size > (1u << 30)) {
-        Log::Warning("NavMesh: cache " + path + " has a bad size; rebuilding");
-        return std::nullopt;
-    }
-    // The stored size must be what the file holds, before anything is allocated for it.
-    std::error_code ec;
-    const uintmax_t fileSize = std::filesystem::file_size(path, ec);
-    if (ec || fileSize != kCacheHeaderSize + uintmax_t(size)) {
+    if (size == 0 || bytes.size() != kCacheHeaderSize + uintmax_t(size)) {
         Log::Warning("NavMesh: cache " + path + " is truncated or has trailing bytes; rebuilding");
         return std::nullopt;
     }
-    std::vector<unsigned char> data(size);
-    file.read(reinterpret_cast<char*>(data.data()), size);
-    if (file.gcount() != static_cast<std::streamsize>(size) || file.peek() != std::ifstream::traits_type::eof()) {
-        Log::Warning("NavMesh: cache " + path + " is truncated or has trailing bytes; rebuilding");
-        return std::nullopt;
-    }
+    std::vector<unsigned char> data(bytes.begin() + kCacheHeaderSize, bytes.end());
     if (DataHash(data) != dataHash) {
         Log::Warning("NavMesh: cache " + path + " is damaged (checksum mismatch); rebuilding");
+        return std::nullopt;
+    }
+    // A checksum proves the file is as written, not that what was written makes sense.
+    if (auto bad = NavMesh::CheckTileData(data, boundsMin, boundsMax)) {
+        Log::Warning("NavMesh: cache " + path + " " + *bad + "; rebuilding");
         return std::nullopt;
     }
     return data;
@@ -524,34 +711,31 @@ void WriteCache(const std::string& path, uint64_t hash, const std::vector<unsign
     std::error_code ec;
     const fs::path target(path);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        const auto size = static_cast<uint32_t>(data.size());
-        file.write(kCacheMagic, 4);
-        file.write(reinterpret_cast<const char*>(&kCacheVersion), sizeof kCacheVersion);
-        const uint64_t dataHash = DataHash(data);
-        file.write(reinterpret_cast<const char*>(&hash), sizeof hash);
-        file.write(reinterpret_cast<const char*>(&dataHash), sizeof dataHash);
-        file.write(reinterpret_cast<const char*>(&size), sizeof size);
-        file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        file.flush();
-        if (!file) {
-            Log::Warning("NavMesh: could not write the cache " + temp);
-            fs::remove(temp, ec);
-            return;
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        Log::Warning("NavMesh: could not write the cache " + path + ": " + ec.message());
-        fs::remove(temp, ec);
-    }
+    std::string why;
+    if (!WriteFileAtomically(path, NavMesh::CacheFileBytes(hash, data), why))
+        Log::Warning("NavMesh: could not write the cache " + path + ": " + why);
 }
 
 } // namespace
 
+void NavMesh::CacheBounds(const NavMeshInput& in, const NavBuildConfig& c, Vec3& mn, Vec3& mx) {
+    mn = Vec3(std::numeric_limits<float>::max());
+    mx = -mn;
+    for (const Vec3& v : in.vertices) {
+        mn = glm::min(mn, v);
+        mx = glm::max(mx, v);
+    }
+    const float margin = 2.f * std::max(c.cellSize, c.cellHeight) + 0.01f;
+    mn -= Vec3(margin);
+    mx += Vec3(margin, margin + 2.f * (c.agentHeight + c.cellHeight), margin);
+}
+
+namespace {
+
+} // namespace
+
 bool NavMesh::Build(const NavMeshInput& input, const NavBuildConfig& config, const std::string& cachePath) {
+    m_impl->doorFloor.clear();
     if (auto err = CheckConfig(config)) {
         Log::Error("NavMesh: " + *err);
         return false;
@@ -562,7 +746,9 @@ bool NavMesh::Build(const NavMeshInput& input, const NavBuildConfig& config, con
     }
     const uint64_t hash = cachePath.empty() ? 0 : InputHash(input, config);
     if (!cachePath.empty()) {
-        if (auto cached = ReadCache(cachePath, hash)) {
+        Vec3 boundsMin, boundsMax;
+        NavMesh::CacheBounds(input, config, boundsMin, boundsMax);
+        if (auto cached = ReadCache(cachePath, hash, boundsMin, boundsMax)) {
             if (m_impl->Adopt(*cached, input)) {
                 m_impl->fromCache = true;
                 return true;

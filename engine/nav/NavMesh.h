@@ -61,11 +61,20 @@ struct NavDoorArea {
     static NavDoorArea Box(int id, const Vec3& centre, float width, float depth, float yawDegrees = 0.f);
 };
 
+// A box of floor cut out of the mesh: no polygon covers a floor whose surface lies inside it,
+// and agents keep their radius from its edge, as from a wall. Cheaper than adding the box as
+// geometry (nothing is rasterized, no walkable top is made), so a level may hold hundreds.
+struct NavObstacleBox {
+    Vec3 min{0.f};
+    Vec3 max{0.f}; ///< [Limit: >= min on every axis, finite]
+};
+
 // What a mesh is built from.
 struct NavMeshInput {
     std::vector<Vec3> vertices;
     std::vector<uint32_t> indices; ///< Three per triangle, each < vertices.size().
     std::vector<NavDoorArea> doors;
+    std::vector<NavObstacleBox> obstacles;
 
     // A horizontal, upward-facing rectangle at height y (min < max on both axes).
     void AddFloor(float minX, float minZ, float maxX, float maxZ, float y);
@@ -105,7 +114,10 @@ public:
     // previous mesh is then kept.
     //
     // With a cachePath, a file there whose hash matches the input is loaded instead of building;
-    // otherwise the mesh is built and written there (a write failure is only a warning).
+    // otherwise the mesh is built and written there (a write failure is only a warning). A cache
+    // file is only read when it is a regular file (not a link, FIFO or device) and its data
+    // passes CheckTileData; anything else is rebuilt, with one line in the log. It is written
+    // through a temporary file of its own, then renamed (WriteFileAtomically).
     bool Build(const NavMeshInput& input, const NavBuildConfig& config = {}, const std::string& cachePath = {});
 
     bool IsValid() const;
@@ -118,13 +130,28 @@ public:
     Vec3 BoundsMax() const;
     // Hash of an input (geometry, doors and config): the key a cache file is stored under.
     static uint64_t InputHash(const NavMeshInput& input, const NavBuildConfig& config);
+    // What a cache file holds for Detour tile data built from an input of that hash: a header
+    // (magic, version, the input hash, a checksum and the size of the data), then the data.
+    static std::string CacheFileBytes(uint64_t inputHash, const std::vector<unsigned char>& tileData);
+    // Checks tile data read back from a cache before Detour sees it (Detour trusts all of it):
+    // the layout against the header's counts, every vertex and detail vertex finite and inside
+    // [boundsMin, boundsMax], every index inside its tile (polygon corners and neighbours,
+    // detail meshes and triangles, the bounding-volume tree), no off-mesh connections. The
+    // reason it is refused, or nothing when it can be used.
+    // The box CheckTileData is given for a cache of this input: the input's bounds, a cell or
+    // two wider, and above them the clearance Recast adds over the highest floor.
+    static void CacheBounds(const NavMeshInput& input, const NavBuildConfig& config, Vec3& min, Vec3& max);
+    static std::optional<std::string> CheckTileData(const std::vector<unsigned char>& data, const Vec3& boundsMin,
+                                                    const Vec3& boundsMax);
 
     // Opens or shuts every polygon of one door. Unknown ids are logged and ignored; false then.
     bool SetDoorOpen(int doorId, bool open);
     bool IsDoorOpen(int doorId) const;
     bool HasDoor(int doorId) const;
-    // Number of polygons the door got (0 when the door's footprint covered no walkable floor,
-    // which Build() reports as a warning).
+    // Number of polygons the door got: 0 when the door's footprint covered no walkable floor
+    // (Build() reports that as a warning), or when the opening is narrower than the agent, so
+    // that no way leads through it (no warning: a map for a wider agent may close a narrow door;
+    // the caller says whether that matters).
     int DoorPolygonCount(int doorId) const;
 
     // The nearest point on passable mesh within the half extents around `point`, if any.

@@ -52,10 +52,18 @@ void PhysicsSystem::Track(BodyId body, Component& owner, std::function<void()> b
     if (!body.Valid()) return;
     Entry& e = m_entries[body.Key()];
     e.owner.Reset(&owner);
+    if (beforeStep) m_beforeKeys.push_back(body.Key());
+    if (afterStep) m_afterKeys.push_back(body.Key());
     e.beforeStep = std::move(beforeStep);
     e.afterStep = std::move(afterStep);
     e.released = false;
     m_order.push_back(body.Key());
+}
+
+void PhysicsSystem::QueueSync(ColliderComponent& collider) {
+    if (collider.m_queued) return;
+    collider.m_queued = true;
+    m_toSync.emplace_back(&collider);
 }
 
 void PhysicsSystem::Release(BodyId body) {
@@ -83,6 +91,12 @@ void PhysicsSystem::SetLayerCollision(int a, int b, bool collide) {
                      std::to_string(a) + ", " + std::to_string(b) + ")");
         return;
     }
+    // Every collider takes its layer's new mask at the next step.
+    for (uint64_t key : m_order) {
+        auto it = m_entries.find(key);
+        if (it == m_entries.end() || it->second.released) continue;
+        if (auto* c = dynamic_cast<ColliderComponent*>(it->second.owner.Get())) QueueSync(*c);
+    }
     if (collide) {
         m_layerMasks[a] |= 1u << b;
         m_layerMasks[b] |= 1u << a;
@@ -105,35 +119,42 @@ void PhysicsSystem::SyncLayer(BodyId body, int layer) {
     if (m_world.Mask(body) != m_layerMasks[l]) m_world.SetMask(body, m_layerMasks[l]);
 }
 
-void PhysicsSystem::OnPhysics() {
-    float dt = m_scene.Services().GetTime().deltaTime;
+void PhysicsSystem::RunHooks(const std::vector<uint64_t>& list, bool before) {
     // Hooks may track or release bodies: walk a copy of the keys.
-    std::vector<uint64_t> keys = m_order;
+    std::vector<uint64_t> keys = list;
     for (uint64_t key : keys) {
         auto it = m_entries.find(key);
-        if (it == m_entries.end() || it->second.released || !it->second.beforeStep) continue;
+        if (it == m_entries.end() || it->second.released) continue;
+        auto& fn = before ? it->second.beforeStep : it->second.afterStep;
+        if (!fn) continue;
         Component* owner = it->second.owner.Get();
         if (owner && owner->IsLive()) {
-            auto hook = it->second.beforeStep; // the hook may rebuild (and so erase) its entry
+            auto hook = fn; // the hook may rebuild (and so erase) its entry
             hook();
         }
     }
+}
+
+void PhysicsSystem::OnPhysics() {
+    float dt = m_scene.Services().GetTime().deltaTime;
+    // Colliders told of a change; a sync may queue again (a rebuild), which waits for the next step.
+    if (!m_toSync.empty()) {
+        std::vector<Ref<Component>> due;
+        due.swap(m_toSync);
+        for (auto& ref : due)
+            if (auto* c = static_cast<ColliderComponent*>(ref.Get())) {
+                c->m_queued = false;
+                c->Sync();
+            }
+    }
+    if (!m_beforeKeys.empty()) RunHooks(m_beforeKeys, true);
     if (!(dt > 0)) return;
 
     std::vector<uint64_t> releasedBefore;
     releasedBefore.swap(m_released);
     m_world.Step(dt);
 
-    keys = m_order;
-    for (uint64_t key : keys) {
-        auto it = m_entries.find(key);
-        if (it == m_entries.end() || it->second.released || !it->second.afterStep) continue;
-        Component* owner = it->second.owner.Get();
-        if (owner && owner->IsLive()) {
-            auto hook = it->second.afterStep;
-            hook();
-        }
-    }
+    if (!m_afterKeys.empty()) RunHooks(m_afterKeys, false);
 
     std::vector<ContactEvent> events = m_world.Events();
     for (const ContactEvent& e : events) Dispatch(e);
@@ -143,10 +164,12 @@ void PhysicsSystem::OnPhysics() {
         auto it = m_entries.find(key);
         if (it != m_entries.end() && it->second.released) m_entries.erase(it);
     }
-    if (!releasedBefore.empty())
-        m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
-                                     [this](uint64_t k) { return !m_entries.count(k); }),
-                      m_order.end());
+    if (!releasedBefore.empty()) {
+        auto gone = [this](uint64_t k) { return !m_entries.count(k); };
+        std::erase_if(m_order, gone);
+        std::erase_if(m_beforeKeys, gone);
+        std::erase_if(m_afterKeys, gone);
+    }
 }
 
 void PhysicsSystem::Dispatch(const ContactEvent& e) {
@@ -188,6 +211,7 @@ void PhysicsSystem::Dispatch(const ContactEvent& e) {
 void PhysicsSystem::OnClose() {
     // Components release their bodies in OnDestroy, which follows; nothing may fire after this.
     m_released.clear();
+    m_toSync.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,8 +220,23 @@ void PhysicsSystem::OnClose() {
 BodyKind ColliderComponent::Kind() const {
     const Rigidbody* rb = GetComponent<Rigidbody>();
     if (!rb) return BodyKind::Static;
-    if (rb->isKinematic || Describe(false).shape == ColliderShape::Mesh) return BodyKind::Kinematic;
+    if (rb->IsKinematic() || Describe(false).shape == ColliderShape::Mesh) return BodyKind::Kinematic;
     return BodyKind::Dynamic;
+}
+
+void ColliderComponent::SetCentre(const Vec3& centre) {
+    m_centre = centre;
+    MarkChanged();
+}
+
+void ColliderComponent::SetTrigger(bool trigger) {
+    m_isTrigger = trigger;
+    MarkChanged();
+}
+
+void ColliderComponent::MarkChanged() {
+    if (m_queued || m_movingBody || !m_body.Valid()) return;
+    if (auto* sys = GetScene().FindSystem<PhysicsSystem>()) sys->QueueSync(*this);
 }
 
 void ColliderComponent::Create() {
@@ -209,17 +248,17 @@ void ColliderComponent::Create() {
     desc.position = o.Position();
     desc.rotation = o.Rotation();
     const Rigidbody* rb = GetComponent<Rigidbody>();
-    if (rb) desc.mass = rb->mass;
+    if (rb) desc.mass = rb->Mass();
     desc.layer = ClampLayer(o.Layer());
     desc.mask = sys.LayerMask(o.Layer());
-    desc.trigger = isTrigger;
+    desc.trigger = m_isTrigger;
     desc.user = this;
 
     m_built = Describe(false);
     m_builtKind = desc.kind;
-    m_builtTrigger = isTrigger;
+    m_builtTrigger = m_isTrigger;
     m_builtMass = desc.mass;
-    m_builtGravity = rb ? rb->useGravity : true;
+    m_builtGravity = rb ? rb->UseGravity() : true;
     m_lastPosition = desc.position;
     m_lastRotation = desc.rotation;
     if (desc.collider.shape == ColliderShape::Mesh && desc.collider.indices.empty()) return;
@@ -231,7 +270,14 @@ void ColliderComponent::Create() {
         return;
     }
     if (desc.kind == BodyKind::Dynamic && !m_builtGravity) sys.World().SetUseGravity(m_body, false);
-    sys.Track(m_body, *this, [this] { BeforeStep(); }, [this] { AfterStep(); });
+    // Only a dynamic body has work after each step (its object follows it); every other change
+    // reaches the body through MarkChanged.
+    if (desc.kind == BodyKind::Dynamic) sys.Track(m_body, *this, {}, [this] { AfterStep(); });
+    else sys.Track(m_body, *this, {});
+    if (!m_following) {
+        o.AddListener(this);
+        m_following = true;
+    }
 }
 
 void ColliderComponent::Rebuild() {
@@ -251,6 +297,8 @@ void ColliderComponent::OnEnable() {
     m_lastRotation = GetObject().Rotation();
     w.SetTransform(m_body, m_lastPosition, m_lastRotation);
     w.SetEnabled(m_body, true);
+    // Fields or the Rigidbody may have changed while it was off.
+    MarkChanged();
 }
 
 void ColliderComponent::OnDisable() {
@@ -259,24 +307,30 @@ void ColliderComponent::OnDisable() {
 }
 
 void ColliderComponent::OnDestroy() {
+    if (m_following) {
+        GetObject().RemoveListener(this);
+        m_following = false;
+    }
     if (!m_body.Valid()) return;
     if (auto* sys = GetScene().FindSystem<PhysicsSystem>()) sys->Release(m_body);
     m_body = {};
 }
 
-void ColliderComponent::BeforeStep() {
+void ColliderComponent::Sync() {
+    // Not live: OnEnable brings it up to date when it is live again.
+    if (!IsLive() || !m_body.Valid()) return;
     PhysicsSystem& sys = GetScene().System<PhysicsSystem>();
     PhysicsWorld& w = sys.World();
     const Rigidbody* rb = GetComponent<Rigidbody>();
     BodyKind kind = Kind();
-    if (kind != m_builtKind || isTrigger != m_builtTrigger ||
-        (kind == BodyKind::Dynamic && rb->mass != m_builtMass)) {
+    if (kind != m_builtKind || m_isTrigger != m_builtTrigger ||
+        (kind == BodyKind::Dynamic && rb->Mass() != m_builtMass)) {
         Rebuild();
         return;
     }
-    if (kind == BodyKind::Dynamic && rb->useGravity != m_builtGravity) {
-        w.SetUseGravity(m_body, rb->useGravity);
-        m_builtGravity = rb->useGravity;
+    if (kind == BodyKind::Dynamic && rb->UseGravity() != m_builtGravity) {
+        w.SetUseGravity(m_body, rb->UseGravity());
+        m_builtGravity = rb->UseGravity();
     }
     Collider now = Describe(false);
     if (!SameShape(now, m_built)) {
@@ -297,19 +351,43 @@ void ColliderComponent::BeforeStep() {
 void ColliderComponent::AfterStep() {
     if (m_builtKind != BodyKind::Dynamic) return;
     PhysicsWorld& w = GetScene().System<PhysicsSystem>().World();
+    // The object follows the body: that is no change for the body to hear of (colliders on
+    // children still hear that their parent moved).
+    m_movingBody = true;
     GetObject().SetPositionAndRotation(w.Position(m_body), w.Rotation(m_body));
+    m_movingBody = false;
     m_lastPosition = GetObject().Position();
     m_lastRotation = GetObject().Rotation();
 }
 
-Collider BoxCollider::Describe(bool) const { return Collider::Box(size * 0.5f, centre); }
-Collider SphereCollider::Describe(bool) const { return Collider::Sphere(radius, centre); }
-Collider CapsuleCollider::Describe(bool) const { return Collider::Capsule(radius, height, centre); }
+void BoxCollider::SetSize(const Vec3& size) {
+    m_size = size;
+    MarkChanged();
+}
+
+void SphereCollider::SetRadius(float radius) {
+    m_radius = radius;
+    MarkChanged();
+}
+
+void CapsuleCollider::SetRadius(float radius) {
+    m_radius = radius;
+    MarkChanged();
+}
+
+void CapsuleCollider::SetHeight(float height) {
+    m_height = height;
+    MarkChanged();
+}
+
+Collider BoxCollider::Describe(bool) const { return Collider::Box(m_size * 0.5f, Centre()); }
+Collider SphereCollider::Describe(bool) const { return Collider::Sphere(m_radius, Centre()); }
+Collider CapsuleCollider::Describe(bool) const { return Collider::Capsule(m_radius, m_height, Centre()); }
 
 Collider MeshCollider::Describe(bool withMesh) const {
     Collider c;
     c.shape = ColliderShape::Mesh;
-    c.centre = centre;
+    c.centre = Centre();
     if (withMesh) {
         c.vertices = m_vertices;
         c.indices = m_indices;
@@ -326,6 +404,26 @@ void MeshCollider::SetMesh(std::vector<Vec3> vertices, std::vector<uint32_t> ind
 
 // ---------------------------------------------------------------------------------------------
 // Rigidbody
+
+void Rigidbody::TellColliders() {
+    for (auto& c : GetObject().Components())
+        if (auto* collider = dynamic_cast<ColliderComponent*>(c.get())) collider->MarkChanged();
+}
+
+void Rigidbody::SetKinematic(bool kinematic) {
+    m_isKinematic = kinematic;
+    TellColliders();
+}
+
+void Rigidbody::SetMass(float mass) {
+    m_mass = mass;
+    TellColliders();
+}
+
+void Rigidbody::SetUseGravity(bool use) {
+    m_useGravity = use;
+    TellColliders();
+}
 
 BodyId Rigidbody::FirstBody() const {
     const ColliderComponent* c = GetComponent<ColliderComponent>();

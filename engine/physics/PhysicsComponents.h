@@ -17,8 +17,13 @@
 //   is PhysicsSystem's layer matrix (all by default).
 // - A Rigidbody applies to colliders on its own object only (no compound bodies); give a dynamic
 //   object a single collider.
-// - Changing a collider's fields at run time (size, radius, centre, isTrigger) or adding or
-//   removing the Rigidbody takes effect at the next physics step.
+// - Changing a collider's fields at run time (through its setters or an event list's field
+//   write: size, radius, centre, isTrigger) or adding or removing the Rigidbody takes effect at
+//   the next physics step.
+// - Nothing is polled: a collider is brought up to date before a step only when something told
+//   it of a change since the last one (its object or an ancestor moved, its object's layer, its
+//   own or its Rigidbody's fields, the layer matrix, it was enabled again). A collider that
+//   nothing moves costs nothing per frame.
 //
 // Events, in step 2 of the frame after the world has stepped (Engine.h): for a trigger pair,
 // every live component of the trigger's object gets OnTriggerEnter/Stay/Leave with the other
@@ -44,6 +49,8 @@
 namespace dr {
 
 class CharacterMotor;
+class ColliderComponent;
+void RegisterEngineClasses();
 
 // The scene's physics world. Made on first use (Scene::System<PhysicsSystem>()).
 class PhysicsSystem : public SceneSystem {
@@ -73,6 +80,10 @@ public:
     // The owner of a body, nullptr when none or destroyed.
     Component* OwnerOf(BodyId body) const;
 
+    // Brings a collider up to date before the next step (its own, its object's or its
+    // Rigidbody's change); once per step however often it is asked.
+    void QueueSync(ColliderComponent& collider);
+
     // Layer matrix: whether bodies on layers a and b (0..31) collide and see each other in
     // triggers. Every pair collides by default; changes apply at the next step.
     void SetLayerCollision(int a, int b, bool collide);
@@ -90,21 +101,27 @@ private:
         bool released = false;
     };
     void Dispatch(const ContactEvent& event);
+    void RunHooks(const std::vector<uint64_t>& keys, bool before);
 
     Scene& m_scene;
     PhysicsWorld m_world;
     std::unordered_map<uint64_t, Entry> m_entries;
     std::vector<uint64_t> m_order;     // tracked keys in registration order (stable stepping)
+    std::vector<uint64_t> m_beforeKeys; // the tracked keys with a before-step hook, in that order
+    std::vector<uint64_t> m_afterKeys;  // ... with an after-step hook
     std::vector<uint64_t> m_released;  // erased after the next step's events
+    std::vector<Ref<Component>> m_toSync; // colliders told of a change since the last step
     uint32_t m_layerMasks[32];
-    bool m_matrixChanged = false;
 };
 
 // What the collider components share. Not added by itself.
-class ColliderComponent : public Component {
+class ColliderComponent : public Component, public ObjectListener {
 public:
-    Vec3 centre{0.f};      // offset from the object's position, in its local frame (scene units)
-    bool isTrigger = false;
+    // Offset from the object's position, in its local frame (scene units).
+    const Vec3& Centre() const { return m_centre; }
+    void SetCentre(const Vec3& centre);
+    bool IsTrigger() const { return m_isTrigger; }
+    void SetTrigger(bool trigger);
 
     void OnEnable() override;
     void OnDisable() override;
@@ -119,14 +136,27 @@ protected:
     // The shape as the fields describe it now; for a mesh, withMesh false leaves the triangles
     // out (used to notice field changes cheaply).
     virtual Collider Describe(bool withMesh) const = 0;
-    // Makes the body again from the fields (after a change the per-step check cannot see).
+    // Makes the body again from the fields (a mesh's new triangles).
     void Rebuild();
 
+public:
+    // Something the body is made from changed (a setter, a field written by name, the
+    // Rigidbody): the body is brought up to date before the next step.
+    void MarkChanged();
+    void OnObjectChanged() override { MarkChanged(); }
+
 private:
+    friend class PhysicsSystem;
+    friend void RegisterEngineClasses();
     void Create();
-    void BeforeStep();
+    void Sync();
     void AfterStep();
 
+    Vec3 m_centre{0.f};
+    bool m_isTrigger = false;
+    bool m_queued = false;    // in the physics system's list for the next step
+    bool m_following = false; // listening to its object
+    bool m_movingBody = false; // AfterStep is moving the object to the body
     BodyId m_body;
     Collider m_built;        // what the body was made from (no mesh triangles)
     BodyKind m_builtKind = BodyKind::Static;
@@ -139,28 +169,47 @@ private:
 
 class BoxCollider : public ColliderComponent {
 public:
-    Vec3 size{1.f}; // full size along the object's local axes, each > 0
+    // Full size along the object's local axes, each > 0.
+    const Vec3& Size() const { return m_size; }
+    void SetSize(const Vec3& size);
 
 protected:
     Collider Describe(bool withMesh) const override;
+
+private:
+    friend void RegisterEngineClasses();
+    Vec3 m_size{1.f};
 };
 
 class SphereCollider : public ColliderComponent {
 public:
-    float radius = 0.5f; // > 0
+    float Radius() const { return m_radius; } // > 0
+    void SetRadius(float radius);
 
 protected:
     Collider Describe(bool withMesh) const override;
+
+private:
+    friend void RegisterEngineClasses();
+    float m_radius = 0.5f;
 };
 
 // Upright along the object's local Y axis.
 class CapsuleCollider : public ColliderComponent {
 public:
-    float radius = 0.5f; // > 0
-    float height = 2.f;  // total, caps included; below 2 * radius it is a sphere
+    float Radius() const { return m_radius; } // > 0
+    void SetRadius(float radius);
+    // Total, caps included; below 2 * radius it is a sphere.
+    float Height() const { return m_height; }
+    void SetHeight(float height);
 
 protected:
     Collider Describe(bool withMesh) const override;
+
+private:
+    friend void RegisterEngineClasses();
+    float m_radius = 0.5f;
+    float m_height = 2.f;
 };
 
 // A static triangle soup set from code (level geometry). Never dynamic; without triangles it
@@ -181,12 +230,21 @@ private:
 };
 
 // Makes the colliders on its object dynamic (or kinematic). Fields are read when the body is
-// made and checked before each step.
+// made; a change (a setter, a field written by name, the Rigidbody added or destroyed) reaches
+// the bodies at the next step.
 class Rigidbody : public Component {
 public:
-    bool isKinematic = false;
-    float mass = 1.f;       // kilograms, > 0
-    bool useGravity = true;
+    bool IsKinematic() const { return m_isKinematic; }
+    void SetKinematic(bool kinematic);
+    float Mass() const { return m_mass; } // kilograms, > 0
+    void SetMass(float mass);
+    bool UseGravity() const { return m_useGravity; }
+    void SetUseGravity(bool use);
+
+    void OnCreate() override { TellColliders(); }
+    void OnDestroy() override { TellColliders(); }
+    // The colliders on its object are brought up to date at the next step.
+    void TellColliders();
 
     // The first collider's body velocity, units per second (zero without a body).
     Vec3 Velocity() const;
@@ -195,7 +253,11 @@ public:
     void AddImpulse(const Vec3& impulse);
 
 private:
+    friend void RegisterEngineClasses();
     BodyId FirstBody() const;
+    bool m_isKinematic = false;
+    float m_mass = 1.f;
+    bool m_useGravity = true;
 };
 
 // A walking capsule for the player (and anything else that walks by code). The object's

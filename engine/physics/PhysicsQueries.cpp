@@ -151,6 +151,57 @@ std::optional<Hit> PhysicsWorld::CapsuleCast(const Vec3& origin, float radius, f
 
 namespace {
 
+// Whether a sphere reaches into a triangle of a mesh (centre and triangles in the mesh's own
+// frame): the nearest point of some triangle within the radius. Bullet's own sphere-triangle test
+// answers the same (and skips degenerate triangles as this does), but it makes a contact point
+// for every triangle it touches where one yes is enough.
+struct SphereReachesTriangle final : btTriangleCallback {
+    btVector3 centre;
+    btScalar radius2 = 0;
+    bool reached = false;
+
+    void processTriangle(btVector3* t, int, int) override {
+        if (reached) return;
+        const btVector3 ab = t[1] - t[0], ac = t[2] - t[0];
+        if (ab.cross(ac).length2() < SIMD_EPSILON * SIMD_EPSILON) return;
+        reached = (Closest(t[0], t[1], t[2], ab, ac) - centre).length2() <= radius2;
+    }
+    // The point of triangle abc nearest the centre (by its regions: vertices, edges, face).
+    btVector3 Closest(const btVector3& a, const btVector3& b, const btVector3& c, const btVector3& ab,
+                      const btVector3& ac) const {
+        const btVector3 ap = centre - a;
+        const btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
+        if (d1 <= 0 && d2 <= 0) return a;
+        const btVector3 bp = centre - b;
+        const btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
+        if (d3 >= 0 && d4 <= d3) return b;
+        const btScalar vc = d1 * d4 - d3 * d2;
+        if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+        const btVector3 cp = centre - c;
+        const btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
+        if (d6 >= 0 && d5 <= d6) return c;
+        const btScalar vb = d5 * d2 - d1 * d6;
+        if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+        const btScalar va = d3 * d6 - d5 * d4;
+        if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+        const btScalar denom = 1 / (va + vb + vc);
+        return a + ab * (vb * denom) + ac * (vc * denom);
+    }
+};
+
+// The candidates of an overlap query: what the broadphase finds in the probe's bounds and the
+// filter accepts.
+struct OverlapCandidates final : btBroadphaseAabbCallback {
+    const btCollisionObject* self = nullptr;
+    const OverlapCallback* filter = nullptr;
+    std::vector<btCollisionObject*> found;
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (object != self && filter->needsCollision(const_cast<btBroadphaseProxy*>(proxy))) found.push_back(object);
+        return true;
+    }
+};
+
 size_t RunOverlap(const PhysicsWorld::Impl& im, btCollisionObject& probe, uint32_t mask,
                   const QueryOptions& options, std::vector<BodyId>& out, bool touchingOnly) {
     std::vector<const PhysicsWorld::Impl::Body*>& found = im.queryScratch;
@@ -162,7 +213,35 @@ size_t RunOverlap(const PhysicsWorld::Impl& im, btCollisionObject& probe, uint32
     callback.m_hitTriggers = options.hitTriggers;
     callback.m_ignore = IgnoredObject(im, options.ignore);
     callback.m_touchingOnly = touchingOnly;
-    const_cast<btDiscreteDynamicsWorld&>(im.world).contactTest(&probe, callback);
+    auto& world = const_cast<btDiscreteDynamicsWorld&>(im.world);
+    const btCollisionShape* shape = probe.getCollisionShape();
+    if (touchingOnly && shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+        // Whether a sphere reaches into a body, asked of each body its bounds meet: a level's
+        // mesh is answered by the first triangle reached, every other shape as contactTest would.
+        const btScalar radius = static_cast<const btSphereShape*>(shape)->getRadius();
+        btVector3 lo, hi;
+        shape->getAabb(probe.getWorldTransform(), lo, hi);
+        OverlapCandidates candidates;
+        candidates.self = &probe;
+        candidates.filter = &callback;
+        world.getBroadphase()->aabbTest(lo, hi, candidates);
+        for (btCollisionObject* object : candidates.found) {
+            const btCollisionShape* other = object->getCollisionShape();
+            if (other->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE && other->getLocalScaling() == btVector3(1, 1, 1)) {
+                SphereReachesTriangle test;
+                test.centre = object->getWorldTransform().invXform(probe.getWorldTransform().getOrigin());
+                test.radius2 = radius * radius;
+                const btVector3 r(radius, radius, radius);
+                static_cast<const btConcaveShape*>(other)->processAllTriangles(&test, test.centre - r, test.centre + r);
+                if (test.reached)
+                    if (const auto* body = PhysicsWorld::Impl::FromObject(object)) found.push_back(body);
+            } else {
+                world.contactPairTest(&probe, object, callback);
+            }
+        }
+    } else {
+        world.contactTest(&probe, callback);
+    }
     SortUnique(found);
     for (const auto* body : found) out.push_back(body->id);
     return out.size();

@@ -74,6 +74,10 @@ Collider Collider::Mesh(std::vector<Vec3> vertices, std::vector<uint32_t> indice
 
 PhysicsWorld::Impl::Impl() {
     world.setGravity(btVector3(0, -9.81f, 0));
+    // Only bodies that can move by themselves get their bounds refreshed each step; a static
+    // body's bounds change only where it is placed or reshaped (SetTransform, SetCollider), and
+    // those refresh them there. Most of a level is static.
+    world.setForceUpdateAllAabbs(false);
     world.getPairCache()->setOverlapFilterCallback(&pairFilter);
     world.setInternalTickCallback(&PreTickThunk, this, true);
     world.setInternalTickCallback(&PostTickThunk, this, false);
@@ -122,6 +126,9 @@ void PhysicsWorld::Impl::AddToWorld(Body& body) {
         if (body.kind == BodyKind::Dynamic) body.rigid->activate(true);
     } else {
         world.addCollisionObject(body.object.get(), group, mask);
+        // What Bullet does for a static rigid body: asleep, so the step leaves its bounds alone
+        // (a dynamic body touching it still collides; only two sleepers skip each other).
+        body.object->setActivationState(ISLAND_SLEEPING);
     }
     body.inWorld = true;
 }

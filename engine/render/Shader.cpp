@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/TextFile.h"
 #include "engine/render/detail/Gl.h"
 
 namespace dr {
@@ -236,14 +237,11 @@ GLuint Build(const std::string& name, const std::string& vertexSource, const std
     return 0;
 }
 
-bool ReadFile(const std::string& path, std::string& out)
+// Every stage through the same checked read: a FIFO, device or folder where a shader should be
+// is refused at once instead of blocking the renderer's start.
+bool ReadFile(const std::string& path, std::string& out, std::string& why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+    return ReadRegularFile(path, kMaxDataFileBytes, out, why);
 }
 
 bool IsBuiltIn(const std::string& name) { return name == "_Time" || name == "_ScreenSize"; }
@@ -327,15 +325,15 @@ std::shared_ptr<Shader> Shader::FromSource(const std::string& name, const std::s
 std::shared_ptr<Shader> Shader::FromFiles(const std::string& name, const std::string& vertexPath,
                                           const std::string& fragmentPath, ShaderKind kind)
 {
-    std::string vs, fs;
-    if (!ReadFile(vertexPath, vs)) {
-        Log::Error("Shader '" + name + "': cannot read '" + vertexPath + "' (using the " + KindName(kind) +
-                   " fallback)");
+    std::string vs, fs, why;
+    if (!ReadFile(vertexPath, vs, why)) {
+        Log::Error("Shader '" + name + "': cannot read '" + vertexPath + "': it " + why + " (using the " +
+                   KindName(kind) + " fallback)");
         return Fallback(kind);
     }
-    if (!ReadFile(fragmentPath, fs)) {
-        Log::Error("Shader '" + name + "': cannot read '" + fragmentPath + "' (using the " + KindName(kind) +
-                   " fallback)");
+    if (!ReadFile(fragmentPath, fs, why)) {
+        Log::Error("Shader '" + name + "': cannot read '" + fragmentPath + "': it " + why + " (using the " +
+                   KindName(kind) + " fallback)");
         return Fallback(kind);
     }
     return FromSource(name, vs, fs, kind);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/EngineServices.h"
 #include "engine/core/Object.h"
@@ -9,22 +10,63 @@
 
 namespace dr {
 
+namespace {
+
+// The scene's cameras, in the order they were created.
+class CameraList : public SceneSystem {
+public:
+    explicit CameraList(Scene&) {}
+    std::vector<Camera*> cameras;
+};
+
+// The chain from a root down to `o`.
+void Chain(const Object* o, std::vector<const Object*>& out) {
+    out.clear();
+    for (; o; o = o->Parent()) out.push_back(o);
+    std::reverse(out.begin(), out.end());
+}
+
+// Whether camera a comes before camera b in depth-first scene order (an object before its
+// children, siblings by their index, cameras on one object by their place on it).
+bool BeforeInScene(const Camera* a, const Camera* b) {
+    const Object* oa = &a->GetObject();
+    const Object* ob = &b->GetObject();
+    if (oa == ob) {
+        for (const auto& c : oa->Components()) {
+            if (c.get() == a) return true;
+            if (c.get() == b) return false;
+        }
+        return false;
+    }
+    std::vector<const Object*> ca, cb;
+    Chain(oa, ca);
+    Chain(ob, cb);
+    size_t i = 0;
+    while (i < ca.size() && i < cb.size() && ca[i] == cb[i]) ++i;
+    if (i == ca.size()) return true;  // a's object is an ancestor of b's
+    if (i == cb.size()) return false; // ... or the other way round
+    return ca[i]->SiblingIndex() < cb[i]->SiblingIndex();
+}
+
+} // namespace
+
+void Camera::OnCreate() { GetScene().System<CameraList>().cameras.push_back(this); }
+
+void Camera::OnDestroy() {
+    if (auto* list = GetScene().FindSystem<CameraList>()) std::erase(list->cameras, this);
+}
+
 Camera* Camera::Main(const Scene& scene) {
+    const CameraList* list = scene.FindSystem<CameraList>();
+    if (!list) return nullptr;
     Camera* first = nullptr;
     Camera* tagged = nullptr;
-    scene.Walk([&](Object& o) {
-        if (tagged) return false;
-        if (!o.ActiveInHierarchy()) return false;
-        for (Camera* c : o.GetComponents<Camera>()) {
-            if (!c->IsLive()) continue;
-            if (!first) first = c;
-            if (o.CompareTag("MainCamera")) {
-                tagged = c;
-                return false;
-            }
-        }
-        return true;
-    });
+    for (Camera* c : list->cameras) {
+        // Live means enabled on an object active in hierarchy, so no inactive ancestor hides it.
+        if (!c->IsLive()) continue;
+        if (!first || BeforeInScene(c, first)) first = c;
+        if (c->GetObject().CompareTag("MainCamera") && (!tagged || BeforeInScene(c, tagged))) tagged = c;
+    }
     return tagged ? tagged : first;
 }
 

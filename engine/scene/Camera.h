@@ -5,7 +5,9 @@
 // on its object get OnAfterRender(source, destination) (post effects, see RenderImage.h).
 //
 // The main camera (Camera::Main): the first live camera tagged "MainCamera" in scene order, else
-// the first live camera. The interaction ray and screen-space markers go through it.
+// the first live camera. The interaction ray and screen-space markers go through it. The scene
+// keeps a list of its cameras (each joins at its creation and leaves at its destruction), so
+// finding the main one looks at the cameras only, never the whole scene.
 //
 // Everything here is plain maths and works headless; only drawing needs a renderer
 // (RenderSystem.h).
@@ -40,6 +42,9 @@ public:
 
     // The camera the player sees through (see the top of this file); nullptr when none is live.
     static Camera* Main(const Scene& scene);
+
+    void OnCreate() override;
+    void OnDestroy() override;
 
     // The ray from the camera through a screen point (pixels, origin bottom-left, +Y up), on the
     // engine's current screen size. The origin lies on the near plane.

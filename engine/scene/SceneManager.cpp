@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
+#include "engine/data/ScenePrefetch.h"
 
 namespace dr {
 
@@ -119,11 +120,17 @@ void SceneManager::EndOfFrame() {
     if (!m_async) return;
     Pending& p = *m_async;
     switch (p.stage) {
-    case 0: // the file is read and built in the next step; report that reading has begun
+    case 0: // reading has begun: the scene file's assets, the first share of them by size
+        if (!m_builders.count(p.op->sceneName)) {
+            p.prefetch = std::make_unique<ScenePrefetch>(ScenePath(p.op->sceneName));
+            p.prefetch->ReadBytes(p.prefetch->TotalBytes() / 2);
+        }
         p.op->progress = 0.45f;
         p.stage = 1;
         break;
     case 1: {
+        if (p.prefetch) p.prefetch->ReadAll();
+        p.prefetch.reset();
         std::string error;
         p.scene = Build(p.op->sceneName, error);
         if (!p.scene) {

@@ -6,10 +6,13 @@
 // "at once" for the gameplay: the next frame runs in the new scene. A scene that cannot be
 // built is refused with one log message and the open scene stays.
 //
-// LoadSceneAsync(name) works in steps at the end of frames: read and check the file (progress
-// 0.45), build the objects (0.9), then replace the open scene (done). Progress stays within
-// 0..0.9 while loading, as a loading bar that divides by 0.9 expects. An unknown name or a bad
-// file sets `failed` with the message instead, and the open scene stays.
+// LoadSceneAsync(name) works in steps at the end of frames: list the asset files the scene file
+// names and read about half of them (by size) into their loaders' caches (progress 0.45), read
+// the rest and build the objects (0.9), then replace the open scene (done), so no single
+// frame carries the whole load while the loading scene shows its bar. The steps are the same
+// three frames on every machine (a run stays reproducible, recorded input stays in step).
+// Progress stays within 0..0.9 while loading, as a loading bar that divides by 0.9 expects. An
+// unknown name or a bad file sets `failed` with the message instead, and the open scene stays.
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +22,7 @@ namespace dr {
 
 class EngineServices;
 class Scene;
+class ScenePrefetch;
 
 struct AsyncLoad {
     std::string sceneName;
@@ -68,6 +72,7 @@ private:
         std::shared_ptr<AsyncLoad> op;
         int stage = 0;
         std::unique_ptr<Scene> scene;
+        std::unique_ptr<ScenePrefetch> prefetch; // a scene file's assets, read ahead
     };
     std::unique_ptr<Pending> m_async;
 };

@@ -113,14 +113,14 @@ void EnemyInteractPoint::OnDebugDraw(DebugDraw& dd) {
     for (const ColliderComponent* c : o.GetComponents<ColliderComponent>()) {
         if (!c->IsLive()) continue;
         if (const auto* box = dynamic_cast<const BoxCollider*>(c)) {
-            const Vec3 half = box->size * 0.5f;
+            const Vec3 half = box->Size() * 0.5f;
             Vec3 corner[8];
-            for (int i = 0; i < 8; ++i) corner[i] = at + turn * BoxCorner(box->centre - half, box->centre + half, i);
+            for (int i = 0; i < 8; ++i) corner[i] = at + turn * BoxCorner(box->Centre() - half, box->Centre() + half, i);
             for (int i = 0; i < 8; ++i)
                 for (int bit : {1, 2, 4})
                     if (!(i & bit)) dd.Line(corner[i], corner[i | bit], colour);
         } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(c)) {
-            dd.Circle(at + turn * sphere->centre, sphere->radius, colour);
+            dd.Circle(at + turn * sphere->Centre(), sphere->Radius(), colour);
         }
     }
     if (const Object* start = m_enemyStartActionPoint) {

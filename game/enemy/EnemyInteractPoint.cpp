@@ -45,7 +45,7 @@ std::string EnemyInteractPoint::CheckContent(const EnemyInteractPoint& point) {
     // The enemies' sweep finds a point only by what it hits: this object, tagged and solid.
     need(o.CompareTag("Interact"), "the tag \"Interact\" on its object");
     bool solid = false;
-    for (const ColliderComponent* c : o.GetComponents<ColliderComponent>()) solid |= !c->isTrigger;
+    for (const ColliderComponent* c : o.GetComponents<ColliderComponent>()) solid |= !c->IsTrigger();
     need(solid, "a collider that is not a trigger on its object");
     if (!missing.empty()) return "needs " + missing;
 

@@ -34,7 +34,7 @@ std::string EnemyReactionTrigger::CheckContent(const EnemyReactionTrigger& trigg
         missing += what;
     };
     bool volume = false;
-    for (const ColliderComponent* c : o.GetComponents<ColliderComponent>()) volume |= c->isTrigger;
+    for (const ColliderComponent* c : o.GetComponents<ColliderComponent>()) volume |= c->IsTrigger();
     need(volume, "a trigger collider on its object");
     need(trigger.m_AS != nullptr, "m_AS");
     for (size_t i = 0; i < trigger.m_reactor.size(); ++i) {

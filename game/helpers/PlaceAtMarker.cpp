@@ -40,7 +40,7 @@ void PlaceAtMarker::OnCreate() {
         for (const TriggerBox& t : plan.triggers)
             if (t.name == trigger) {
                 position = t.centre;
-                if (auto* box = GetComponent<BoxCollider>()) box->size = t.halfExtents * 2.f;
+                if (auto* box = GetComponent<BoxCollider>()) box->SetSize(t.halfExtents * 2.f);
                 found = true;
             }
     }

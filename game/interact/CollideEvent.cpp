@@ -31,7 +31,7 @@ std::string CollideEvent::CheckContent(const CollideEvent& noise) {
     need(o.GetComponent<EnemyCall>() != nullptr, "an EnemyCall on its object");
     need(o.GetComponent<Rigidbody>() != nullptr, "a Rigidbody on its object");
     bool solid = false;
-    for (const ColliderComponent* c : o.GetComponents<ColliderComponent>()) solid |= !c->isTrigger;
+    for (const ColliderComponent* c : o.GetComponents<ColliderComponent>()) solid |= !c->IsTrigger();
     need(solid, "a collider that is not a trigger on its object");
     return missing.empty() ? std::string() : "needs " + missing;
 }

@@ -77,5 +77,33 @@ TEST_F(AssetPathTest, ShippedLevelResolvesAndLoads) {
     EXPECT_TRUE(LoadLevelPlan(resolved, plan, error)) << error;
 }
 
+TEST_F(AssetPathTest, OnlyANameThatPassedIsNotCheckedAgain) {
+    // The verdict on a name is kept for the run once it passed; a refused name is checked
+    // afresh each time, so it is refused again with its reason, and a file that was missing is
+    // found once it is there.
+    std::string full, error;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(Assets::ResolveAsset(AssetKind::Plan, "escape/x.plan", full, error, m_root));
+        EXPECT_NE(error.find("leads outside"), std::string::npos) << error;
+        EXPECT_FALSE(Assets::ResolveAsset(AssetKind::Plan, "../secret/x.plan", full, error, m_root));
+        EXPECT_NE(error.find("climbs out"), std::string::npos) << error;
+        EXPECT_FALSE(Assets::ResolveIn(m_root, "escape/x", full, error));
+        EXPECT_NE(error.find("leads outside"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(Assets::ResolveAsset(AssetKind::Plan, "levels/late.plan", full, error, m_root));
+    EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+    m_folder.Write("assets/levels/late.plan", "x");
+    full.clear();
+    ASSERT_TRUE(Assets::ResolveAsset(AssetKind::Plan, "levels/late.plan", full, error, m_root)) << error;
+    EXPECT_EQ(full, (fs::path(m_root) / "levels/late.plan").string());
+    std::string again;
+    ASSERT_TRUE(Assets::ResolveAsset(AssetKind::Plan, "levels/late.plan", again, error, m_root));
+    EXPECT_EQ(again, full);
+    // The same name in another folder is another name.
+    std::string other;
+    EXPECT_FALSE(Assets::ResolveAsset(AssetKind::Plan, "levels/late.plan", other, error, (m_dir / "secret").string()));
+}
+
 } // namespace
 } // namespace dr

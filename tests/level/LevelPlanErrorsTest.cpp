@@ -160,6 +160,54 @@ TEST_F(LevelPlanErrorsTest, SpecialFilesAndHugeGridsAreRefused) {
     }
 }
 
+// Props have a limit in all and per cell (hundreds in one hall used to stall the navigation
+// build for minutes); the one past either is refused where it stands, the rest load.
+TEST_F(LevelPlanErrorsTest, PropsPastTheirLimitsAreRefusedWhereTheyStand) {
+    // A 32 x 32 building: lines 2-33 are the grid, 34 the legend header, 35 the start marker.
+    auto plan = [](int props, int perCell) {
+        std::string text = "grid:\n";
+        for (int r = 0; r < 32; ++r) {
+            for (int c = 0; c < 32; ++c) text += r == 0 || c == 0 || r == 31 || c == 31 ? '#' : (r == 1 && c == 1 ? 's' : '.');
+            text += '\n';
+        }
+        text += "legend:\nmark s: player_start\n";
+        for (int p = 0; p < props; ++p) {
+            const int cell = p / perCell;
+            text += "prop crate" + std::to_string(p) + ": Box " + std::to_string(1 + cell % 30) + " " +
+                    std::to_string(1 + cell / 30) + "\n";
+        }
+        return text;
+    };
+    const struct {
+        const char* name;
+        int props, perCell;
+        std::string where; // "" when the plan loads
+        const char* what;
+    } rows[] = {
+        {"AtTheLimitInAll", kMaxPlanProps, 1, "", ""},
+        {"AtTheLimitInACell", kMaxPropsPerCell * 3, kMaxPropsPerCell, "", ""},
+        {"OnePastTheLimitInAll", kMaxPlanProps + 1, 1, ":" + std::to_string(36 + kMaxPlanProps) + ":6: ",
+         "is one too many: a plan holds at most 512 props"},
+        {"OnePastTheLimitInACell", kMaxPropsPerCell + 1, kMaxPropsPerCell + 1, ":" + std::to_string(36 + kMaxPropsPerCell) + ":18: ",
+         "cell 1 1 already holds 8 props (lines 36 to 43); at most 8 stand in one cell"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = Write(std::string(r.name) + ".plan", plan(r.props, r.perCell));
+        LevelPlan out;
+        std::string error;
+        const bool ok = LoadLevelPlan(path, out, error);
+        if (r.where.empty()) {
+            EXPECT_TRUE(ok) << error;
+            EXPECT_EQ(out.props.size(), size_t(r.props));
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error.rfind(path + r.where, 0), 0u) << error;
+        EXPECT_NE(error.find(r.what), std::string::npos) << error;
+    }
+}
+
 TEST_F(LevelPlanErrorsTest, CommentsBlankLinesAndWindowsLineEndsAreAccepted) {
     std::string path = Write("ok.plan",
                              "; a comment\r\n\r\nname: Test ; trailing comment\r\ngrid:\r\n; inside the grid\r\n"

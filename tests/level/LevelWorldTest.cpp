@@ -180,8 +180,8 @@ TEST_F(LevelWorld, DroppedBoxFallsOntoTheFloorAndBothSidesHearTheHit) {
     OpenLevel();
     Object* box = scene().CreateObject("Crate");
     box->SetPosition({7.f, 2.f, 12.f});
-    box->AddComponent<Rigidbody>()->mass = 5.f;
-    box->AddComponent<BoxCollider>()->size = Vec3(0.5f);
+    box->AddComponent<Rigidbody>()->SetMass(5.f);
+    box->AddComponent<BoxCollider>()->SetSize(Vec3(0.5f));
     auto* boxLog = box->AddComponent<ContactLog>();
     auto* levelLog = scene().FindPath("Level")->AddComponent<ContactLog>();
     Frames(120);
@@ -195,7 +195,7 @@ TEST_F(LevelWorld, PausedGameDoesNotStepTheWorld) {
     Object* box = scene().CreateObject("Crate");
     box->SetPosition({7.f, 2.f, 12.f});
     box->AddComponent<Rigidbody>();
-    box->AddComponent<BoxCollider>()->size = Vec3(0.5f);
+    box->AddComponent<BoxCollider>()->SetSize(Vec3(0.5f));
     engine.GetTime().timeScale = 0.f;
     Frames(30);
     EXPECT_EQ(box->Position().y, 2.f);
@@ -370,7 +370,7 @@ TEST_F(LevelWorld, EveryPropOfThePlanStandsWithItsColliderInItsCell) {
         auto* box = o.GetComponent<BoxCollider>();
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->Body().Valid());
-        EXPECT_EQ(box->size, p.boundsMax - p.boundsMin);
+        EXPECT_EQ(box->Size(), p.boundsMax - p.boundsMin);
         EXPECT_GT(p.boundsMax.y - p.boundsMin.y, 0.1f) << "a model with some height";
         int c = -1, r = -1;
         ASSERT_TRUE(plan.CellOf(o.Position(), c, r));

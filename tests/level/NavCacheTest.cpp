@@ -31,12 +31,15 @@ protected:
 
     // Opens the shipped level in a fresh engine caching in `cacheDir`; true when its mesh was
     // read from the cache. The mesh must be there either way.
-    bool OpenLevel(const std::string& cacheDir, const char* plan = "levels/level1.plan") {
+    bool OpenLevel(const std::string& cacheDir, const char* plan = "levels/level1.plan",
+                   std::shared_ptr<LevelPlan> given = nullptr) {
         EngineConfig config;
         config.cacheDir = cacheDir;
         Engine engine(config);
-        engine.Scenes().RegisterBuilder("Level", [plan](Scene& s, std::string&) {
-            s.CreateObject("Level")->AddComponent<LevelGeometry>()->plan = plan;
+        engine.Scenes().RegisterBuilder("Level", [plan, given](Scene& s, std::string&) {
+            auto* g = s.CreateObject("Level")->AddComponent<LevelGeometry>();
+            if (given) g->plan.plan = given;
+            else g->plan = plan;
             return true;
         });
         EXPECT_TRUE(engine.Scenes().OpenNow("Level"));
@@ -57,6 +60,30 @@ TEST_F(NavCache, SecondLoadOfAnUnchangedLevelReadsTheCache) {
     ASSERT_EQ(CacheFiles().size(), 1u);
     EXPECT_TRUE(OpenLevel(dir.string()));
     EXPECT_EQ(CacheFiles().size(), 1u);
+}
+
+// Two source trees with different plans under one name (an edited copy, another checkout) each
+// keep their own cache file instead of rebuilding over each other; only the newest few of a name
+// are kept.
+TEST_F(NavCache, PlansOfOneNameAndOtherContentEachKeepTheirOwnFile) {
+    auto room = [](int width) {
+        std::string text = "grid:\n" + std::string(size_t(width) + 2, '#') + "\n#s" + std::string(size_t(width) - 1, '.') +
+                           "#\n#" + std::string(size_t(width), '.') + "#\n" + std::string(size_t(width) + 2, '#') +
+                           "\nlegend:\nmark s: player_start\n";
+        auto plan = std::make_shared<LevelPlan>();
+        std::string error;
+        EXPECT_TRUE(ParseLevelPlan(text, "levels/room.plan", *plan, error)) << error;
+        return plan;
+    };
+    const auto a = room(4), b = room(6);
+    EXPECT_FALSE(OpenLevel(dir.string(), "", a));
+    EXPECT_FALSE(OpenLevel(dir.string(), "", b));
+    EXPECT_TRUE(OpenLevel(dir.string(), "", a)) << "the first tree's file is still there";
+    EXPECT_TRUE(OpenLevel(dir.string(), "", b));
+    EXPECT_EQ(CacheFiles().size(), 2u);
+    for (int width = 7; width < 12; ++width) OpenLevel(dir.string(), "", room(width));
+    EXPECT_LE(CacheFiles().size(), LevelGeometry::kNavCacheFilesPerPlan + 1);
+    EXPECT_TRUE(OpenLevel(dir.string(), "", room(11))) << "the newest is kept";
 }
 
 TEST_F(NavCache, WithoutACacheFolderNothingIsWritten) {

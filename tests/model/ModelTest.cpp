@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "engine/data/Assets.h"
 #include "engine/model/Model.h"
@@ -45,6 +46,9 @@ struct GltfSpec {
     uint16_t vertexJoint = 1; // the joint every vertex is weighted to
     float weight = 1.f;
     bool externalBuffer = false;
+    int chainAbove = 0;  // plain nodes in a chain above the first joint (the first a root)
+    int flat = 0;        // plain root nodes besides, all named `flatName`
+    std::string flatName = "Same";
 };
 
 std::string MakeGltf(const GltfSpec& s) {
@@ -74,8 +78,21 @@ std::string MakeGltf(const GltfSpec& s) {
                  (j + 1 < s.joints ? ", \"children\": [" + std::to_string(j + 2) + "]" : "") + "}";
         jointList += (j ? ", " : "") + std::to_string(j + 1);
     }
+    // Node indices: 0 the mesh, 1..joints the joint chain, then the chain above it, then the flat.
+    std::string roots = "0, 1";
+    if (s.chainAbove > 0) {
+        const int first = s.joints + 1;
+        roots = "0, " + std::to_string(first);
+        for (int c = 0; c < s.chainAbove; ++c)
+            nodes += ", {\"name\": \"C" + std::to_string(c) + "\", \"children\": [" +
+                     std::to_string(c + 1 < s.chainAbove ? first + c + 1 : 1) + "]}";
+    }
+    for (int f = 0; f < s.flat; ++f) {
+        nodes += ", {\"name\": \"" + s.flatName + "\"}";
+        roots += ", " + std::to_string(s.joints + 1 + s.chainAbove + f);
+    }
     const std::string uri = s.externalBuffer ? "skin.bin" : "data:application/octet-stream;base64," + Base64(buf);
-    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0, 1]}],
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [)" + roots + R"(]}],
       "nodes": [)" + nodes + R"(],
       "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "JOINTS_0": 1, "WEIGHTS_0": 2}}]}],
       "skins": [{"joints": [)" + jointList + R"(], "inverseBindMatrices": 3}],
@@ -135,6 +152,14 @@ TEST_P(ModelLoad, ReadsGoodFilesAndRefusesBadOnesWithAMessage) {
     EXPECT_NE(error.find(c.file), std::string::npos) << "names the file: " << error;
 }
 
+// The skinned file with `above` plain nodes chained above its joints and `flat` roots of one name.
+std::string Nodes(int above, int flat) {
+    GltfSpec s;
+    s.chainAbove = above;
+    s.flat = flat;
+    return MakeGltf(s);
+}
+
 std::string TooManyJoints() {
     GltfSpec s;
     s.joints = Model::kMaxJoints + 1;
@@ -152,8 +177,44 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"joint index out of range", "models/Far.gltf", MakeGltf({2, 5, 1.f, false}), "names joint 5 of a skin with 2 joints"},
         LoadCase{"no weight", "models/Weightless.gltf", MakeGltf({2, 1, 0.f, false}), "has no weight"},
         LoadCase{"external buffer", "models/External.gltf", MakeGltf({2, 1, 1.f, true}), "not a readable glTF file"},
-        LoadCase{"leaves the assets folder", "../outside.glb", "", "climbs out"}),
+        LoadCase{"leaves the assets folder", "../outside.glb", "", "climbs out"},
+        // The node tree's limits: a chain above a joint as deep as allowed loads, one deeper does
+        // not; a chain of 20,000 (650 MB of paths, and a stack overflow when its bones were
+        // destroyed) is refused at once, as are more nodes than allowed (200,000 took 44 s).
+        LoadCase{"chain as deep as allowed", "models/Deep.gltf", Nodes(Model::kMaxNodeDepth - 2, 0), nullptr},
+        LoadCase{"chain one too deep", "models/Deeper.gltf", Nodes(Model::kMaxNodeDepth - 1, 0),
+                 "lies 65 levels deep in the node tree; at most 64 are supported"},
+        LoadCase{"chain of 20000", "models/Chain20k.gltf", Nodes(20000, 0), "the file has 20003 nodes"},
+        LoadCase{"as many nodes as allowed", "models/Wide.gltf", Nodes(0, Model::kMaxNodes - 3), nullptr},
+        LoadCase{"one node too many", "models/Wider.gltf", Nodes(0, Model::kMaxNodes - 2),
+                 "the file has 4097 nodes; at most 4096 are supported"},
+        LoadCase{"200000 nodes of one name", "models/Flat.gltf", Nodes(0, 200000), "the file has 200003 nodes"}),
     RowName());
+
+// Sibling names are made unique, however many share one: each name once, the first kept.
+TEST(ModelNodes, SiblingsOfOneNameGetNamesOfTheirOwn) {
+    GltfSpec s;
+    s.flat = Model::kMaxNodes - 3;
+    Model m;
+    std::string error;
+    ASSERT_TRUE(Model::Parse(MakeGltf(s), "models/Same.gltf", m, error)) << error;
+    std::set<std::string> names;
+    for (const ModelNode& n : m.nodes)
+        if (n.parent < 0) {
+            EXPECT_TRUE(names.insert(n.name).second) << n.name << " twice among the roots";
+        }
+    EXPECT_EQ(names.size(), size_t(s.flat) + 2);
+    EXPECT_TRUE(names.count("Same"));
+    // Long names: the paths of a deep chain of them stay within their budget, or it is refused.
+    GltfSpec deep;
+    deep.chainAbove = Model::kMaxNodeDepth - 2;
+    deep.flat = 0;
+    std::string gltf = MakeGltf(deep);
+    for (size_t at = gltf.find("\"C"); at != std::string::npos; at = gltf.find("\"C", at + 2))
+        gltf.insert(at + 1, std::string(200000, 'x'));
+    EXPECT_FALSE(Model::Parse(gltf, "models/Long.gltf", m, error));
+    EXPECT_NE(error.find("paths longer than 4 MiB"), std::string::npos) << error.substr(0, 200);
+}
 
 TEST(ModelFrame, AJointChainComesInMirroredWithItsClip) {
     TempAssets assets("darkroom-model");

@@ -272,10 +272,83 @@ const BadInputCase kBadInputs[] = {
     {"DoorIdTwice", [](NavMeshInput& in, NavBuildConfig&) { in.doors[1].id = in.doors[0].id; }, "door 1: id used twice"},
     {"DoorHeightsSwapped", [](NavMeshInput& in, NavBuildConfig&) { std::swap(in.doors[0].minY, in.doors[0].maxY); }, "minY <= maxY"},
     {"NegativeDoorId", [](NavMeshInput& in, NavBuildConfig&) { in.doors[0].id = -3; }, "door -3: id must be >= 0"},
+    {"NonFiniteObstacle", [](NavMeshInput& in, NavBuildConfig&) { in.obstacles.push_back({Vec3(1.f), Vec3(std::nanf(""))}); },
+     "obstacle 0 needs finite corners"},
+    {"InsideOutObstacle", [](NavMeshInput& in, NavBuildConfig&) { in.obstacles.push_back({Vec3(2.f), Vec3(1.f)}); },
+     "obstacle 0 needs finite corners with min <= max"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, NavMeshBadInputTest, ::testing::ValuesIn(kBadInputs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- doors the agent does not fit ----
+
+// A door over no floor is misplaced and says so; one over floor that a wider agent's map closes
+// (the autoplayer's map of a narrow door) is a fact of that map: no polygons, no warning.
+TEST(NavMeshDoorFloor, OnlyADoorOverNoFloorWarns) {
+    const struct {
+        const char* name;
+        float agentRadius;
+        Vec3 westDoorCentre;
+        bool warns;
+    } rows[] = {
+        {"Fits", 0.35f, {2.25f, 0.f, 10.f}, false},
+        {"NarrowerThanTheAgent", 0.8f, {2.25f, 0.f, 10.f}, false},
+        {"OverNoFloor", 0.35f, {30.f, 0.f, 10.f}, true},
+        {"BelowTheFloor", 0.35f, {2.25f, -3.f, 10.f}, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Log::ClearHistory();
+        NavMeshInput in = TwoRooms();
+        in.doors[0] = NavDoorArea::Box(kWestDoor, r.westDoorCentre, 1.5f, 1.f);
+        NavBuildConfig config;
+        config.agentRadius = r.agentRadius;
+        NavMesh mesh;
+        ASSERT_TRUE(mesh.Build(in, config));
+        EXPECT_EQ(mesh.DoorPolygonCount(kWestDoor) > 0, std::string(r.name) == "Fits");
+        EXPECT_EQ(Log::Contains("door 1 covers no walkable floor"), r.warns) << testing::PrintToString(Log::History());
+    }
+}
+
+// ---- obstacles ----
+
+// A hall with a crate every 2 units, 20 x 20 of them: a watershed region enclosing all 400 as
+// holes would make one contour of thousands of corners (minutes in Recast); the mesh comes out
+// as holeless strips instead, and every way across it goes round the crates.
+TEST(NavMeshObstacles, AHallFullOfCratesIsCutOutAndWalkedRound) {
+    NavMeshInput in;
+    in.AddFloor(0.f, 0.f, 42.f, 42.f, 0.f);
+    std::vector<NavObstacleBox> crates;
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j) {
+            const Vec3 c(2.f + 2.f * float(i), 0.f, 2.f + 2.f * float(j));
+            in.obstacles.push_back({c - Vec3(0.3f, 0.25f, 0.2f), c + Vec3(0.3f, 0.4f, 0.2f)});
+        }
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.Build(in));
+    auto insideACrate = [&](const Vec3& p) {
+        for (const NavObstacleBox& b : in.obstacles)
+            if (p.x > b.min.x && p.x < b.max.x && p.z > b.min.z && p.z < b.max.z) return true;
+        return false;
+    };
+    // A point on a crate finds the floor beside it, at least an agent's radius from its edge.
+    const std::optional<Vec3> beside = mesh.FindNearest({2.f, 0.f, 2.f});
+    ASSERT_TRUE(beside);
+    EXPECT_FALSE(insideACrate(*beside));
+    EXPECT_GE(std::max(std::abs(beside->x - 2.f) - 0.3f, std::abs(beside->z - 2.f) - 0.2f), 0.3f);
+    // Diagonally across the hall: the straight line runs through crates, the path does not.
+    const std::vector<Vec3> path = mesh.FindPath({1.f, 0.f, 1.f}, {41.f, 0.f, 41.f});
+    ASSERT_GE(path.size(), 2u);
+    EXPECT_LT(glm::distance(path.back(), Vec3(41.f, 0.f, 41.f)), 0.5f) << "the far corner is reached";
+    for (size_t i = 1; i < path.size(); ++i)
+        for (int k = 0; k <= 50; ++k) {
+            const Vec3 p = glm::mix(path[i - 1], path[i], float(k) / 50.f);
+            ASSERT_FALSE(insideACrate(p)) << "leg " << i << " crosses a crate at (" << p.x << ", " << p.z << ")";
+        }
+    EXPECT_NE(NavMesh::InputHash(in, {}), NavMesh::InputHash(NavMeshInput{in.vertices, in.indices, {}, {}}, {}))
+        << "obstacles are part of the cache key";
+}
 
 // ---- cache ----
 

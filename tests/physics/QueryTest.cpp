@@ -173,6 +173,38 @@ TEST_F(QueryWorld, ASweepCanLeaveOutWhatItStartsIn) {
     EXPECT_NEAR(thin->distance, 1.4f, 2e-3f);
 }
 
+// The same against a triangle mesh (a level's walls): whether the sphere starts in the mesh
+// counts its face, its edges and its corners alike. The mesh wall stands in the plane z = 6 for
+// x -10..10 and y 0..4; each sweep runs 3 along +Z and sees the mesh only.
+TEST_F(QueryWorld, ASweepLeavesOutAMeshItStartsInByFaceEdgeOrCorner) {
+    struct Case {
+        const char* name;
+        Vec3 origin;
+        float radius;
+        float expected; // distance to the wall, -1 when it is left out
+    };
+    const Case cases[] = {
+        {"clear of the face", Vec3(0, 2, 5), 0.9f, 0.1f},
+        {"into the face", Vec3(0, 2, 5), 1.1f, -1.f},
+        {"into the end edge only", Vec3(10.5f, 2, 5.5f), 0.8f, -1.f},
+        {"clear of the end edge, then grazing it", Vec3(10.7f, 2, 5.5f), 0.8f, 0.5f - std::sqrt(0.8f * 0.8f - 0.7f * 0.7f)},
+        {"into the corner only", Vec3(10.4f, 4.4f, 5.6f), 0.7f, -1.f},
+    };
+    QueryOptions options;
+    options.ignoreStartOverlaps = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto hit = m_world.SphereCast(c.origin, c.radius, {0, 0, 1}, 3, 1u << 3, options);
+        if (c.expected < 0) {
+            EXPECT_FALSE(hit);
+        } else {
+            ASSERT_TRUE(hit);
+            EXPECT_EQ(hit->body, m_mesh);
+            EXPECT_NEAR(hit->distance, c.expected, 2e-3f);
+        }
+    }
+}
+
 TEST_F(QueryWorld, CapsuleCastStopsAtItsSurface) {
     // Upright capsule, radius 0.3, total height 1.6: its bottom is 0.8 below the centre.
     auto down = m_world.CapsuleCast(Vec3(0, 2, 0), 0.3f, 1.6f, {0, -1, 0}, 5);

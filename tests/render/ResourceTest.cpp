@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <utility>
 
 #include "tests/support/GlFixture.h"
@@ -63,6 +64,38 @@ TEST_F(RenderTest, MissingShaderFileFallsBack)
     auto post = R().LoadShader("no_such_post", ShaderKind::Post);
     EXPECT_TRUE(post->IsFallback());
     EXPECT_EQ(post->Kind(), ShaderKind::Post) << "a post pass falls back to a copy, not magenta";
+}
+
+// Every stage is read the same checked way: a FIFO, device or folder where a stage should be
+// falls back at once (a FIFO vertex stage used to block the renderer's start for ever).
+TEST_F(RenderTest, SpecialFilesAsShaderStagesFallBackWithoutBlocking)
+{
+    TempFolder dir{"darkroom-shader-files"};
+    const std::string vert = dir.Write("good.vert", kGoodSurfaceVs).string();
+    const std::string frag = dir.Write("good.frag", kGoodSurfaceFs).string();
+    ASSERT_EQ(::mkfifo((dir / "pipe.vert").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe.frag").c_str(), 0600), 0);
+    dir.MakeFolder("folder.vert");
+    const struct {
+        const char* label;
+        std::string vertex, fragment;
+        const char* reason;
+    } rows[] = {
+        {"FifoVertex", (dir / "pipe.vert").string(), frag, "is not a regular file"},
+        {"FifoFragment", vert, (dir / "pipe.frag").string(), "is not a regular file"},
+        {"DeviceVertex", "/dev/zero", frag, "is not a regular file"},
+        {"FolderVertex", (dir / "folder.vert").string(), frag, "is a folder"},
+        {"MissingVertex", (dir / "none.vert").string(), frag, "does not exist"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        Log::ClearHistory();
+        auto shader = Shader::FromFiles(r.label, r.vertex, r.fragment, ShaderKind::Surface);
+        ASSERT_TRUE(shader);
+        EXPECT_TRUE(shader->IsFallback());
+        EXPECT_TRUE(Log::Contains(r.reason)) << testing::PrintToString(Log::History());
+    }
+    EXPECT_FALSE(Shader::FromFiles("good", vert, frag, ShaderKind::Surface)->IsFallback());
 }
 
 // A material name from a scene never reads a file outside the shader folder.

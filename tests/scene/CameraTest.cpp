@@ -48,10 +48,46 @@ INSTANTIATE_TEST_SUITE_P(
             { "name": "A", "tag": "MainCamera", "active": false, "components": [ { "class": "Camera" } ] },
             { "name": "B", "components": [ { "class": "Camera" } ] } ] })",
                  "B"},
+        MainCase{"ParentBeforeItsChild", R"({ "objects": [
+            { "name": "A", "children": [ { "name": "Eye", "components": [ { "class": "Camera" } ] } ],
+              "components": [ { "class": "Camera" } ] } ] })",
+                 "A"},
+        MainCase{"FirstOfTwoTaggedInSceneOrder", R"({ "objects": [
+            { "name": "A", "children": [ { "name": "X" }, { "name": "Eye", "tag": "MainCamera", "components": [ { "class": "Camera" } ] } ] },
+            { "name": "B", "tag": "MainCamera", "components": [ { "class": "Camera" } ] } ] })",
+                 "A/Eye"},
+        MainCase{"InactiveParentHidesATaggedChild", R"({ "objects": [
+            { "name": "A", "active": false, "children": [ { "name": "Eye", "tag": "MainCamera", "components": [ { "class": "Camera" } ] } ] },
+            { "name": "B", "components": [ { "class": "Camera" } ] } ] })",
+                 "B"},
         MainCase{"NoCamera", R"({ "objects": [ { "name": "A" } ] })", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class CameraTest : public EngineFixture {};
+
+TEST_F(CameraTest, MainCameraFollowsTheSceneAsItChanges) {
+    // Cameras made, reordered, untagged and destroyed at run time: the scene order of now counts,
+    // not the order the cameras were made in.
+    Scene& s = OpenJson(R"({ "objects": [ { "name": "B", "components": [ { "class": "Camera" } ] } ] })");
+    auto mainPath = [&] {
+        const Camera* c = Camera::Main(s);
+        return c ? c->GetObject().Path() : std::string("none");
+    };
+    EXPECT_EQ(mainPath(), "B");
+    Object* late = s.CreateObject("Late");
+    late->AddComponent<Camera>();
+    EXPECT_EQ(mainPath(), "B") << "made later, and later in the scene";
+    late->SetAsFirstSibling();
+    EXPECT_EQ(mainPath(), "Late") << "moved first";
+    s.FindPath("B")->SetTag("MainCamera");
+    EXPECT_EQ(mainPath(), "B") << "the tag wins";
+    s.FindPath("B")->SetActive(false);
+    EXPECT_EQ(mainPath(), "Late");
+    s.DestroyNow(late);
+    EXPECT_EQ(mainPath(), "none");
+    s.FindPath("B")->SetActive(true);
+    EXPECT_EQ(mainPath(), "B");
+}
 
 TEST_F(CameraTest, CameraFieldsLoadFromTheSceneFile) {
     Scene& s = OpenJson(R"({ "objects": [ { "name": "Cam", "components": [ { "class": "Camera", "fields": {

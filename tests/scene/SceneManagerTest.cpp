@@ -1,7 +1,9 @@
 // Named scenes: replacing at once, loading over frames with progress, and bad names.
 #include <gtest/gtest.h>
 
+#include "engine/data/ScenePrefetch.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 namespace {
@@ -51,6 +53,57 @@ TEST_F(SceneManagerTest, AsyncLoadReportsProgressWithin0To09ThenDone) {
     EXPECT_FALSE(op->failed);
     EXPECT_EQ(progress, (std::vector<float>{0.f, 0.45f, 0.9f}));
     EXPECT_EQ(engine.Scenes().ActiveName(), "Level");
+}
+
+TEST_F(SceneManagerTest, AsyncLoadOfASceneFileKeepsTheSameThreeSteps) {
+    // Reading the file's assets ahead shares out the work, not the frames: the same steps as a
+    // scene made by code, so a run and its recorded input stay in step.
+    auto op = engine.Scenes().LoadSceneAsync("Level1");
+    std::vector<float> progress;
+    int frames = 0;
+    while (!op->isDone && !op->failed && frames < 10) {
+        progress.push_back(op->progress);
+        engine.Frame(1.f / 60);
+        ++frames;
+    }
+    ASSERT_TRUE(op->isDone) << op->error;
+    EXPECT_EQ(progress, (std::vector<float>{0.f, 0.45f, 0.9f}));
+    EXPECT_EQ(engine.Scenes().ActiveName(), "Level1");
+}
+
+TEST_F(SceneManagerTest, ReadingAheadListsEachAssetOfTheFileItsBaseAndTemplatesOnce) {
+    TempAssets assets;
+    assets.Write("scenes/Base.json", R"({ "objects": [ { "name": "B", "components": [
+        { "class": "ModelRenderer", "fields": { "model": "models/a.glb" } } ] } ] })");
+    assets.Write("templates/T.json", R"({ "object": { "name": "T", "components": [
+        { "class": "AudioSource", "fields": { "clip": "sounds/x.wav" } },
+        { "class": "ModelRenderer", "fields": { "model": "models/a.glb" } } ] } })");
+    assets.Write("scenes/S.json", R"({ "base": "scenes/Base.json",
+        "overrides": { "B": { "ModelRenderer": { "model": "models/b.glb" } } },
+        "objects": [ { "name": "I", "template": "templates/T.json" },
+                     { "name": "C", "components": [
+                         { "class": "Camera", "fields": { "fieldOfView": 60 } },
+                         { "class": "NoSuchClass", "fields": { "model": "models/c.glb" } },
+                         { "class": "ClipPlayer", "fields": { "clips": ["clips/k.json", "clips/k.json"] } } ] } ] })");
+    assets.Write("models/a.glb", std::string(1000, 'a'));
+    assets.Write("models/b.glb", std::string(10, 'b'));
+    assets.Write("sounds/x.wav", std::string(100, 'x'));
+    assets.Write("clips/k.json", "{");
+
+    ScenePrefetch ahead("scenes/S.json");
+    // The base first (it is built first), then the overrides, then the objects in file order.
+    EXPECT_EQ(ahead.Names(), (std::vector<std::string>{"models/a.glb", "models/b.glb", "sounds/x.wav", "clips/k.json"}));
+    EXPECT_EQ(ahead.TotalBytes(), 1111u);
+    // Half of the bytes: the first file alone is more than that, so one file is read.
+    EXPECT_FALSE(ahead.ReadBytes(ahead.TotalBytes() / 2));
+    EXPECT_EQ(ahead.Done(), 1u);
+    // The split nearest the share: the sound (100) would overshoot 15 by more than half itself.
+    EXPECT_FALSE(ahead.ReadBytes(15));
+    EXPECT_EQ(ahead.Done(), 2u);
+    // Files that are no model, sound or clip are left to the build to refuse, quietly here.
+    EXPECT_TRUE(ahead.ReadAll());
+    EXPECT_EQ(ahead.Done(), 4u);
+    EXPECT_EQ(ScenePrefetch("scenes/Missing.json").Count(), 0u);
 }
 
 TEST_F(SceneManagerTest, UnknownSceneFailsWithAMessageAndTheOpenSceneStays) {

@@ -88,8 +88,8 @@ protected:
         Object* o = scene().CreateObject(name);
         o->SetPosition(centre);
         auto* box = o->AddComponent<BoxCollider>();
-        box->size = size;
-        box->isTrigger = true;
+        box->SetSize(size);
+        box->SetTrigger(true);
         return o;
     }
     // Runs frames until `done` holds (true) or `limit` frames have passed (false).

@@ -343,7 +343,7 @@ TEST_F(Level1Interact, ASecurityComputerSwitchesTheCamerasOn) {
     Calm();
     Object* computer = scene().CreateObject("Computer");
     computer->SetTag("Interact");
-    computer->AddComponent<BoxCollider>()->size = Vec3(0.5f);
+    computer->AddComponent<BoxCollider>()->SetSize(Vec3(0.5f));
     computer->AddComponent<SecurityComputer>();
     if (gc->m_videcams.empty()) { // a level without cameras of its own gets one here
         Object* cam = scene().CreateObject("Videcam");

@@ -263,6 +263,19 @@ TEST_P(BaseChains, BuildWithinTheLimitsAndAreRefusedWholePastThem) {
     EXPECT_EQ(engine.Scenes().ActiveName(), "Keep") << "the previous scene stays";
 }
 
+TEST_F(SceneBaseTest, ALongChainLoadedOverFramesIsRefusedWithTheChain) {
+    // Loading over frames reads the scene's assets ahead, through its bases, before the build.
+    for (size_t i = 0; i <= 5000; ++i)
+        Write("scenes/L" + std::to_string(i) + ".json",
+              i < 5000 ? R"({"base": "scenes/L)" + std::to_string(i + 1) + R"(.json"})" : std::string(R"({})"));
+    auto op = engine.Scenes().LoadSceneAsync("L0");
+    for (int i = 0; i < 5 && !op->failed && !op->isDone; ++i) engine.Frame(1.f / 60.f);
+    EXPECT_TRUE(op->failed);
+    EXPECT_NE(op->error.find("scenes/L0.json at /base: the base scenes go more than 16 deep: scenes/L0.json -> "),
+              std::string::npos)
+        << op->error.substr(0, 500);
+}
+
 const std::string kSixteenDeep =
     "scenes/C0.json at /base: the base scenes go more than 16 deep: " + ChainNames(0, 17);
 

@@ -92,8 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream out(Folder() / name, std::ios::binary | std::ios::trunc);
         out.write(text.data(), std::streamsize(text.size()));
     }
-    // The files changed under the same names: templates are read again.
+    // The files changed under the same names: templates are read again, and names checked again
+    // (the kept verdicts would otherwise grow with every name an input makes up).
     dr::Template::ClearCache();
+    dr::Assets::ForgetPathChecks();
     engine.Scenes().OpenNow("Fuzz");
     engine.Scenes().CloseAll();
     dr::Log::ClearHistory();

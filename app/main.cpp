@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "app/Platform.h"
 #include "app/PreviewShot.h"
 #include "app/bot/AutoPlayer.h"
 #include "engine/Engine.h"
@@ -36,6 +37,14 @@
 #include "game/observe/RunView.h"
 
 using namespace dr;
+
+// What the frame loop uses outlives main's own frame on the web, where the browser runs the loop
+// after main has handed it over (see app/Platform.h); a desktop keeps them as plain locals.
+#ifdef __EMSCRIPTEN__
+#define DR_LOOP_KEPT static
+#else
+#define DR_LOOP_KEPT
+#endif
 
 namespace {
 
@@ -115,8 +124,8 @@ struct RunRecord {
     double TimeTaken(const Engine& engine) const { return (endTime >= 0 ? endTime : engine.GetTime().time) - startTime; }
 };
 
-void PrintSummary(Engine& engine, const RunView& view, const RunRecord& record, const std::vector<double>& frameMs,
-                  const std::vector<DrawnFrame>& drawn) {
+nlohmann::json Summary(Engine& engine, const RunView& view, const RunRecord& record, const std::vector<double>& frameMs,
+                       const std::vector<DrawnFrame>& drawn) {
     nlohmann::json j;
     j["scene"] = engine.Scenes().ActiveName();
     j["frames"] = engine.GetTime().frameCount;
@@ -159,7 +168,12 @@ void PrintSummary(Engine& engine, const RunView& view, const RunRecord& record, 
     j["stateHash"] = hash;
     j["frameMs"] = FrameMsSummary(frameMs);
     j["draw"] = DrawSummary(drawn);
-    std::cout << j.dump() << std::endl;
+    return j;
+}
+
+void PrintSummary(Engine& engine, const RunView& view, const RunRecord& record, const std::vector<double>& frameMs,
+                  const std::vector<DrawnFrame>& drawn) {
+    std::cout << Summary(engine, view, record, frameMs, drawn).dump() << std::endl;
 }
 
 // Mouse look: captured while the right button is held, or held on by Tab (see the top).
@@ -202,11 +216,32 @@ int DumpPrefs(const Options& opt) {
     return 0;
 }
 
+
+// The end of a run: the summary, the recorded input, the scenes closed; the exit status.
+int Finish(Engine& engine, const RunView& view, const Options& opt, const RunRecord& record,
+           const std::vector<double>& frameMs, const std::vector<DrawnFrame>& drawn, AutoPlayer* bot,
+           bool screenshotMissed, bool screenshotFailed) {
+    std::string error;
+    if (opt.summary) PrintSummary(engine, view, record, frameMs, drawn);
+    if (bot && !opt.recordInputPath.empty() && !bot->WriteScript(opt.recordInputPath, error)) {
+        std::cerr << "darkroom: " << error << "\n";
+        engine.Scenes().CloseAll();
+        return 1;
+    }
+    engine.Scenes().CloseAll();
+    if (screenshotMissed) return 1;
+    if (screenshotFailed) {
+        std::cerr << "darkroom: cannot write the screenshot '" << opt.screenshotPath << "'\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    Options opt;
-    std::string error;
+    DR_LOOP_KEPT Options opt;
+    DR_LOOP_KEPT std::string error;
     if (!ParseOptions(argc, argv, opt, error)) {
         std::cerr << "darkroom: " << error << "\n" << "Try 'darkroom --help'.\n";
         return 2;
@@ -220,6 +255,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.dumpPrefs) return DumpPrefs(opt);
+    // The platform's own settings (the browser's store, its screen) before anything uses them.
+    Platform::Prepare(opt);
     // Where progress is kept, and no output of the run on top of it or of an input.
     std::string storeNote;
     const std::string storePath = opt.prefsPath.empty() ? Prefs::DefaultPath(&storeNote) : opt.prefsPath;
@@ -240,7 +277,7 @@ int main(int argc, char** argv) {
     else Log::SetSink([](LogLevel, const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); });
 
     // A still for the menu: the shot names the scene and how many frames lead up to it.
-    std::unique_ptr<PreviewStage> preview;
+    DR_LOOP_KEPT std::unique_ptr<PreviewStage> preview;
     if (!opt.previewPath.empty()) {
         PreviewShot shot;
         if (!PreviewShot::Load(opt.previewPath, shot, error)) {
@@ -252,13 +289,13 @@ int main(int argc, char** argv) {
         preview = std::make_unique<PreviewStage>(std::move(shot));
     }
 
-    InputScript script;
+    DR_LOOP_KEPT InputScript script;
     if (!opt.inputPath.empty() && !InputScript::Load(opt.inputPath, script, error)) {
         std::cerr << "darkroom: " << error << "\n";
         return 2;
     }
 
-    EngineConfig config;
+    DR_LOOP_KEPT EngineConfig config;
     config.headless = opt.headless;
     config.seed = opt.seed;
     if (!storeNote.empty()) Log::Warning("Prefs: " + storeNote);
@@ -266,12 +303,12 @@ int main(int argc, char** argv) {
     config.screenWidth = opt.width;
     config.screenHeight = opt.height;
     config.cacheDir = CacheFolder::DefaultPath();
-    Engine engine(config);
+    DR_LOOP_KEPT Engine engine(config);
     if (storePath.empty()) engine.GetPrefs().NoteNotSaving("no home folder is known");
     engine.SetSafeInsets(Vec4(opt.safeInsets[0], opt.safeInsets[1], opt.safeInsets[2], opt.safeInsets[3]));
     engine.Router().SetScript(std::move(script));
     engine.GetDebugDraw().SetEnabled(opt.debugDraw);
-    std::unique_ptr<AutoPlayer> bot;
+    DR_LOOP_KEPT std::unique_ptr<AutoPlayer> bot;
     if (opt.autoplay) {
         // The autoplayer's numbers, checked before anything runs.
         BotTuning tuning;
@@ -281,13 +318,13 @@ int main(int argc, char** argv) {
         }
         bot = std::make_unique<AutoPlayer>(engine, tuning);
     }
-    RunRecord record;
-    const std::unique_ptr<RunView> view = ViewOfRun(engine);
+    DR_LOOP_KEPT RunRecord record;
+    DR_LOOP_KEPT const std::unique_ptr<RunView> view = ViewOfRun(engine);
 
     // A window for a normal run; a hidden offscreen one when a headless run wants a screenshot.
     // The renderer goes before the context and after the scenes (closed below).
-    std::unique_ptr<RenderContext> context;
-    std::unique_ptr<Renderer> renderer;
+    DR_LOOP_KEPT std::unique_ptr<RenderContext> context;
+    DR_LOOP_KEPT std::unique_ptr<Renderer> renderer;
     const bool wantScreenshot = !opt.screenshotPath.empty();
     if (!opt.headless || wantScreenshot) {
         RenderOptions ro;
@@ -316,7 +353,7 @@ int main(int argc, char** argv) {
     }
     // Platform events come from a real window only; a headless run stays deterministic.
     RenderContext* window = opt.headless ? nullptr : context.get();
-    std::unique_ptr<MouseLook> mouseLook;
+    DR_LOOP_KEPT std::unique_ptr<MouseLook> mouseLook;
     if (window) mouseLook = std::make_unique<MouseLook>(engine, *window);
     if (wantScreenshot && opt.frames == 0) Log::Warning("Darkroom: --frames 0 draws no frame; no screenshot is written");
 
@@ -336,10 +373,14 @@ int main(int argc, char** argv) {
     bool screenshotFailed = false;
     bool screenshotMissed = false;
     bool drawing = opt.drawLast < 0;
-    std::vector<PlatformEvent> events;
-    std::vector<double> frameMs; // wall-clock cost of each loop turn, for --summary
-    std::vector<DrawnFrame> drawn; // what each drawn frame asked of the GPU, for --summary
-    while (!engine.QuitRequested() && (opt.frames < 0 || frames < opt.frames)) {
+    DR_LOOP_KEPT std::vector<PlatformEvent> events;
+    DR_LOOP_KEPT std::vector<double> frameMs; // wall-clock cost of each loop turn, for --summary
+    DR_LOOP_KEPT std::vector<DrawnFrame> drawn; // what each drawn frame asked of the GPU, for --summary
+    // One turn of the frame loop; false once the run is over. The platform runs it: a plain loop
+    // on a desktop, the browser's animation frames on the web (where `fixedStep` asks for the
+    // headless step instead of real time, for a fast run that skips drawing).
+    auto turn = [&](bool fixedStep) {
+        if (engine.QuitRequested() || (opt.frames >= 0 && frames >= opt.frames)) return false;
         const auto frameStart = Clock::now();
         float step = opt.dt;
         if (window) {
@@ -352,7 +393,7 @@ int main(int argc, char** argv) {
             }
             auto now = Clock::now();
             // Real time, clamped so a stall (a breakpoint, a dragged window) is not one huge step.
-            step = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+            if (!fixedStep) step = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
             last = now;
         }
         // --draw-last: drawing starts with the first of the last frames (what came before only
@@ -385,22 +426,17 @@ int main(int argc, char** argv) {
         if (context) context->Present();
         // The player's frame cap (against heat and battery): a window waits out the rest of the
         // frame's share of a second. Headless runs go as fast as they can.
-        if (window && engine.display.frameRateCap > 0)
+        if (window && engine.display.frameRateCap > 0 && Platform::kBlockingLoop)
             std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / engine.display.frameRateCap));
         if (opt.summary) frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
-    }
-
-    if (opt.summary) PrintSummary(engine, *view, record, frameMs, drawn);
-    if (bot && !opt.recordInputPath.empty() && !bot->WriteScript(opt.recordInputPath, error)) {
-        std::cerr << "darkroom: " << error << "\n";
-        engine.Scenes().CloseAll();
-        return 1;
-    }
-    engine.Scenes().CloseAll();
-    if (screenshotMissed) return 1;
-    if (screenshotFailed) {
-        std::cerr << "darkroom: cannot write the screenshot '" << opt.screenshotPath << "'\n";
-        return 1;
-    }
-    return 0;
+        return true;
+    };
+    PlatformLoop loop;
+    loop.engine = &engine;
+    loop.turn = turn;
+    loop.summary = [&] { return Summary(engine, *view, record, frameMs, drawn).dump(); };
+    loop.finish = [&] { return Finish(engine, *view, opt, record, frameMs, drawn, bot.get(), screenshotMissed, screenshotFailed); };
+    return Platform::Run(loop);
 }
+
+

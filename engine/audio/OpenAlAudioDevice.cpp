@@ -1,6 +1,13 @@
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// An OpenAL without the extension header (the browser's, over Web Audio): no HRTF either, which
+// SetHeadphones finds out by asking for the extension; these only let it compile.
+#define ALC_HRTF_SOFT 0x1992
+typedef ALCboolean (*LPALCRESETDEVICESOFT)(ALCdevice*, const ALCint*);
+#endif
 #include <algorithm>
 #include <unordered_map>
 

@@ -43,7 +43,8 @@ struct FieldTypeOf<LevelPlanAsset> {
                 std::error_code ec;
                 const auto size = std::filesystem::file_size(full, ec);
                 const auto time = std::filesystem::last_write_time(full, ec);
-                if (!ec) stamp = std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+                if (!ec) stamp = std::to_string(static_cast<unsigned long long>(size)) + "@" +
+                                        std::to_string(static_cast<long long>(time.time_since_epoch().count()));
             }
             if (!stamp.empty()) {
                 std::lock_guard<std::mutex> lock(cacheMutex);

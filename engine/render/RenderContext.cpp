@@ -33,6 +33,9 @@ namespace {
 
 bool NoDisplayReachable()
 {
+#ifdef __EMSCRIPTEN__
+    return false; // the page's canvas is the display
+#endif
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (!x11 || !*x11) && (!wayland || !*wayland);

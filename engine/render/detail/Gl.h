@@ -1,6 +1,14 @@
 #pragma once
 // OpenGL for the renderer's own .cpp files only; public headers never include this.
+#ifdef __EMSCRIPTEN__
+// The browser: WebGL 2, which is OpenGL ES 3.0; the two questions the renderer asks epoxy have
+// one answer there.
+#include <GLES3/gl3.h>
+inline bool epoxy_is_desktop_gl() { return false; }
+inline int epoxy_gl_version() { return 30; }
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <cstdint>
 #include <string>

@@ -56,6 +56,9 @@ bool AssetName::Read(const Json& v, std::vector<std::string>& out, LoadContext& 
 }
 
 bool ReadRegisteredField(const Json& v, const FieldInfo& field, Component& target, LoadContext& ctx) {
+    // Before anything is written: a second write would free storage the first one's deferred
+    // references point into.
+    if (!ctx.ClaimField(target, field)) return false;
     void* at = field.at(target);
     if (field.assetKind < 0) return ReadFieldValue(v, *field.type, at, ctx);
     const AssetName rule{AssetKind(field.assetKind), field.assetEmptyAllowed};

@@ -57,7 +57,9 @@ bool ReadObjectPath(const Json& v, std::string& path, LoadContext& ctx);
 // `field` must stay where it is until then.
 bool ReadFieldValue(const Json& v, const FieldType& type, void* field, LoadContext& ctx);
 
-// Reads a value of a registered field of `target`, honouring the field's asset kind.
+// Reads a value of a registered field of `target`, honouring the field's asset kind. Each field
+// is read at most once per file (LoadContext::ClaimField), so the storage that deferred
+// references point into stays where it is until they run.
 bool ReadRegisteredField(const Json& v, const FieldInfo& field, Component& target, LoadContext& ctx);
 
 // Reads a field that names an asset: refused (file, place and reason) unless the name stays in

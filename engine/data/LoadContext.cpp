@@ -1,5 +1,7 @@
 #include "engine/data/LoadContext.h"
 
+#include "engine/core/Component.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 
 namespace dr {
@@ -42,18 +44,45 @@ bool LoadContext::RunDeferred() {
     return true;
 }
 
-Object* LoadContext::FindObject(std::string_view path) const {
+std::string CanonicalObjectPath(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    size_t i = 0;
+    while (i < path.size()) {
+        if (path[i] == '/') {
+            ++i;
+            continue;
+        }
+        size_t end = path.find('/', i);
+        if (end == std::string_view::npos) end = path.size();
+        if (!out.empty()) out += '/';
+        out.append(path.substr(i, end - i));
+        i = end;
+    }
+    return out;
+}
+
+Object* LoadContext::FindObject(std::string_view written) const {
+    const std::string path = CanonicalObjectPath(written);
     if (m_root) {
         if (path.empty() || path == ".") return m_root;
         if (Object* o = m_root->Find(path)) return o;
     }
-    return m_scene.FindPath(path);
+    return path.empty() ? nullptr : m_scene.FindPath(path);
+}
+
+bool LoadContext::ClaimField(const Component& target, const FieldInfo& field) {
+    auto [it, fresh] = m_written.emplace(std::make_pair(&target, &field), Pointer());
+    if (fresh) return true;
+    return Fail(target.Class()->name + "." + field.name + " of '" + target.GetObject().Path() +
+                "' is set twice in this file: at " + it->second + " and here (two overrides of one field?)");
 }
 
 bool LoadContext::CountObject() {
     if (++m_budget->objects <= kMaxObjectsPerLoad) return true;
     return Fail("the load would make more than " + std::to_string(kMaxObjectsPerLoad) +
-                " objects (templates that include each other over and over?)");
+                " objects, counting the scene's bases and every template included (templates that include "
+                "each other over and over?)");
 }
 
 bool LoadContext::CountComponent() {

@@ -5,8 +5,10 @@
 // paths resolve.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dr {
@@ -45,15 +47,33 @@ protected:
     std::string m_error;
 };
 
-// What one load (a scene file, or one instantiation of a template, with every template they
-// include) may create. Far above any real level (Level1 has about 150 objects); templates that
-// include each other ten times over nine levels would otherwise make 10^9 objects.
+// What one load (a scene file with every base scene under it, or one instantiation of a template,
+// with every template they include) may create. Far above any real level (Level1 has about 150
+// objects); templates that include each other ten times over nine levels would otherwise make
+// 10^9 objects, and a long chain of small bases, each adding a big template, millions.
 inline constexpr size_t kMaxObjectsPerLoad = 10000;
 inline constexpr size_t kMaxComponentsPerLoad = 50000;
 
+class Component;
+struct FieldInfo;
+
+// An object path as the loader uses it: the names joined by single '/', with no '/' at either
+// end ("Room//Lamp/" is "Room/Lamp"). Object names never hold '/' and are never empty, so every
+// spelling of one object's path has this one form.
+std::string CanonicalObjectPath(std::string_view path);
+
 class LoadContext : public DataReader {
 public:
+    struct Budget {
+        size_t objects = 0;
+        size_t components = 0;
+    };
+
     LoadContext(Scene& scene, std::string file) : DataReader(std::move(file)), m_scene(scene) {}
+    // A file read as part of a bigger load (the files of a chain of base scenes): the load's
+    // one budget counts what every file makes.
+    LoadContext(Scene& scene, std::string file, Budget& shared)
+        : DataReader(std::move(file)), m_scene(scene), m_budget(&shared) {}
     // A template's own file read inside `outer`'s load: same scene, same budget.
     LoadContext(LoadContext& outer, std::string file)
         : DataReader(std::move(file)), m_scene(outer.m_scene), m_budget(outer.m_budget) {}
@@ -76,11 +96,13 @@ public:
     bool CountObject();
     bool CountComponent();
 
+    // Called before a registered field of a component is written. One file writes each field at
+    // most once: deferred references point into the field's storage (a list's elements), and a
+    // second write would replace that storage under them. A second write is refused (Fail),
+    // naming the place of the first.
+    bool ClaimField(const Component& target, const FieldInfo& field);
+
 private:
-    struct Budget {
-        size_t objects = 0;
-        size_t components = 0;
-    };
     Scene& m_scene;
     Budget m_ownBudget;
     Budget* m_budget = &m_ownBudget;
@@ -90,6 +112,8 @@ private:
     };
     std::vector<Deferred> m_deferred;
     Object* m_root = nullptr;
+    // Fields written by this file, and the pointer where each was.
+    std::map<std::pair<const Component*, const FieldInfo*>, std::string> m_written;
 };
 
 } // namespace dr

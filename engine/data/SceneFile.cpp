@@ -62,7 +62,7 @@ bool ReadComponents(const Json& list, Object& obj, LoadContext& ctx) {
 }
 
 bool ReadObject(const Json& j, Object* parent, LoadContext& ctx, Object*& made, int depth) {
-    if (depth > 64) return ctx.Fail("objects are nested too deeply (or a template includes itself)");
+    if (depth > kMaxObjectDepth) return ctx.Fail("objects are nested too deeply (or a template includes itself)");
     if (!ExpectKind(j, j.is_object(), "an object", ctx)) return false;
     static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation",
                                   "scale", "template", "components", "children"};
@@ -167,41 +167,16 @@ std::map<std::string, std::shared_ptr<const Json>>& TemplateCache() {
     return cache;
 }
 
-// The files whose base is being read, outermost first: the file itself and how it is named.
-struct BaseLink {
-    std::string full, name;
-};
-
-bool LoadScene(Scene& scene, const std::string& text, const std::string& fileName, std::vector<BaseLink>& chain,
-               std::string& error);
-
-// Builds the named base scene into `scene` first; the file's overrides and own objects follow.
-bool ReadBase(Scene& scene, const Json& value, std::vector<BaseLink>& chain, LoadContext& ctx) {
-    LoadContext::Scope k(ctx, "base");
-    std::string path;
-    if (!FieldCodec<std::string>::Read(value, path, ctx)) return false;
-    std::string full;
-    if (!Assets::Resolve(path, full)) full = path; // ReadText below says what is wrong
-    for (size_t i = 0; i < chain.size(); ++i)
-        if (chain[i].full == full) {
-            std::string cycle;
-            for (size_t n = i; n < chain.size(); ++n) cycle += chain[n].name + " -> ";
-            return ctx.Fail("the bases make a cycle: " + cycle + path);
-        }
-    std::string text, error;
-    if (!Assets::ReadText(path, text, error)) return ctx.Fail(error);
-    if (!LoadScene(scene, text, path, chain, error)) return ctx.Fail("the base scene is bad: " + error);
-    return true;
-}
-
 // "overrides": { "<object path>": { "<component class>": { "<field>": value, ... } } }, applied to
-// the objects the base made.
+// the objects the base made. Paths are made canonical first ("Room/" is "Room"), and each field is
+// set once: two spellings of one path cannot set one field twice (LoadContext::ClaimField).
 bool ReadOverrides(Scene& scene, const Json& overrides, LoadContext& ctx) {
     LoadContext::Scope k(ctx, "overrides");
     if (!ExpectKind(overrides, overrides.is_object(), "an object of object paths", ctx)) return false;
     for (auto o = overrides.begin(); o != overrides.end(); ++o) {
         LoadContext::Scope p(ctx, o.key());
-        Object* obj = scene.FindPath(o.key());
+        const std::string path = CanonicalObjectPath(o.key());
+        Object* obj = path.empty() ? nullptr : scene.FindPath(path);
         if (!obj) return ctx.Fail("the base scene has no object at the path '" + o.key() + "'");
         if (!ExpectKind(o.value(), o.value().is_object(), "an object of component classes", ctx)) return false;
         for (auto c = o.value().begin(); c != o.value().end(); ++c) {
@@ -215,9 +190,9 @@ bool ReadOverrides(Scene& scene, const Json& overrides, LoadContext& ctx) {
                     comp = have.get();
                     ++count;
                 }
-            if (count == 0) return ctx.Fail("the object '" + o.key() + "' has no " + c.key());
+            if (count == 0) return ctx.Fail("the object '" + path + "' has no " + c.key());
             if (count > 1)
-                return ctx.Fail("the object '" + o.key() + "' has " + std::to_string(count) + " " + c.key() +
+                return ctx.Fail("the object '" + path + "' has " + std::to_string(count) + " " + c.key() +
                                 " components; an override cannot tell which one");
             if (!ExpectKind(c.value(), c.value().is_object(), "an object of field values", ctx)) return false;
             for (auto f = c.value().begin(); f != c.value().end(); ++f) {
@@ -231,49 +206,121 @@ bool ReadOverrides(Scene& scene, const Json& overrides, LoadContext& ctx) {
     return true;
 }
 
-bool LoadScene(Scene& scene, const std::string& text, const std::string& fileName, std::vector<BaseLink>& chain,
+// One file of a chain of base scenes: how it is named, the file itself, and its text (a base's;
+// the opened file's text is the caller's). Only the text is kept between the walk down the chain
+// and the build: one file's parsed values at a time, however long the chain.
+struct ChainLink {
+    std::string name, full;
+    std::string text;
+};
+
+// An error of the file at `level` of the chain as the files above it report it.
+std::string AsReportedAbove(const std::vector<ChainLink>& chain, size_t level, std::string what) {
+    for (size_t i = level; i-- > 0;) what = chain[i].name + " at /base: the base scene is bad: " + what;
+    return what;
+}
+
+// Reads the chain of bases under the file, outermost first, without recursion: each file is
+// parsed and its shape checked before its base is read. False with the message in `error`.
+bool ReadChain(Scene& scene, const std::string& text, const std::string& fileName, std::vector<ChainLink>& chain,
                std::string& error) {
-    Json root;
-    if (!ParseJsonText(text, fileName, root, error)) return false;
-    LoadContext ctx(scene, fileName);
-    auto fail = [&] {
-        error = ctx.Error();
+    auto fail = [&](size_t level, const std::string& what) {
+        error = AsReportedAbove(chain, level, what);
         return false;
     };
-    if (!root.is_object()) {
-        ctx.Fail(std::string("a scene file is an object {\"objects\": [...]}, got ") + JsonKindName(root));
-        return fail();
-    }
-    for (auto it = root.begin(); it != root.end(); ++it)
-        if (it.key() != "objects" && it.key() != "base" && it.key() != "overrides") {
-            LoadContext::Scope k(ctx, it.key());
-            ctx.Fail("unknown key '" + it.key() + "' in a scene file (base, overrides, objects)");
-            return fail();
+    std::string name = fileName, current;
+    for (;;) {
+        const size_t level = chain.size();
+        Json root;
+        std::string parseError;
+        if (!ParseJsonText(level == 0 ? text : current, name, root, parseError)) return fail(level, parseError);
+        LoadContext ctx(scene, name);
+        if (!root.is_object()) {
+            ctx.Fail(std::string("a scene file is an object {\"objects\": [...]}, got ") + JsonKindName(root));
+            return fail(level, ctx.Error());
         }
-    std::string full;
-    if (!Assets::Resolve(fileName, full)) full = fileName;
-    chain.push_back({full, fileName});
-    if (root.contains("base") && !ReadBase(scene, root["base"], chain, ctx)) return fail();
-    chain.pop_back();
-    if (root.contains("overrides")) {
-        if (!root.contains("base")) {
+        for (auto it = root.begin(); it != root.end(); ++it)
+            if (it.key() != "objects" && it.key() != "base" && it.key() != "overrides") {
+                LoadContext::Scope k(ctx, it.key());
+                ctx.Fail("unknown key '" + it.key() + "' in a scene file (base, overrides, objects)");
+                return fail(level, ctx.Error());
+            }
+        if (root.contains("overrides") && !root.contains("base")) {
             LoadContext::Scope k(ctx, "overrides");
             ctx.Fail("overrides change a base scene, and this file names no \"base\"");
-            return fail();
+            return fail(level, ctx.Error());
         }
-        if (!ReadOverrides(scene, root["overrides"], ctx)) return fail();
+        std::string full;
+        if (!Assets::Resolve(name, full)) full = name;
+        const bool hasBase = root.contains("base");
+        std::string basePath;
+        if (hasBase) {
+            LoadContext::Scope k(ctx, "base");
+            if (!FieldCodec<std::string>::Read(root["base"], basePath, ctx)) return fail(level, ctx.Error());
+        }
+        chain.push_back({name, full, level == 0 ? std::string() : std::move(current)});
+        if (!hasBase) return true;
+
+        LoadContext::Scope k(ctx, "base");
+        std::string baseFull;
+        if (!Assets::Resolve(basePath, baseFull)) baseFull = basePath; // ReadText below says what is wrong
+        for (size_t i = 0; i < chain.size(); ++i)
+            if (chain[i].full == baseFull) {
+                std::string cycle;
+                for (size_t n = i; n < chain.size(); ++n) cycle += chain[n].name + " -> ";
+                ctx.Fail("the bases make a cycle: " + cycle + basePath);
+                return fail(level, ctx.Error());
+            }
+        if (chain.size() > kMaxBaseDepth) {
+            // Said by the file that was opened, with the whole chain: no file in it is wrong alone.
+            std::string names;
+            for (const ChainLink& l : chain) names += l.name + " -> ";
+            error = fileName + " at /base: the base scenes go more than " + std::to_string(kMaxBaseDepth) +
+                    " deep: " + names + basePath;
+            return false;
+        }
+        std::string readError;
+        if (!Assets::ReadText(basePath, current, readError)) {
+            ctx.Fail(readError);
+            return fail(level, ctx.Error());
+        }
+        name = basePath;
     }
-    if (root.contains("objects")) {
-        LoadContext::Scope k(ctx, "objects");
-        const Json& objects = root["objects"];
-        if (!ExpectKind(objects, objects.is_array(), "an array of objects", ctx)) return fail();
-        for (size_t i = 0; i < objects.size(); ++i) {
-            LoadContext::Scope s(ctx, i);
-            Object* made = nullptr;
-            if (!ReadObject(objects[i], nullptr, ctx, made, 0)) return fail();
+}
+
+// Builds a scene file: its chain of bases first (innermost first), each file's overrides on what
+// the files under it made, then its own objects. Every file of the chain draws on one budget.
+bool LoadScene(Scene& scene, const std::string& text, const std::string& fileName, std::string& error) {
+    std::vector<ChainLink> chain;
+    if (!ReadChain(scene, text, fileName, chain, error)) return false;
+    LoadContext::Budget budget;
+    for (size_t level = chain.size(); level-- > 0;) {
+        ChainLink& link = chain[level];
+        Json root;
+        if (!ParseJsonText(level == 0 ? text : link.text, link.name, root, error)) {
+            error = AsReportedAbove(chain, level, error);
+            return false;
+        }
+        std::string().swap(link.text);
+        LoadContext ctx(scene, link.name, budget);
+        bool ok = true;
+        if (root.contains("overrides")) ok = ReadOverrides(scene, root["overrides"], ctx);
+        if (ok && root.contains("objects")) {
+            LoadContext::Scope k(ctx, "objects");
+            const Json& objects = root["objects"];
+            ok = ExpectKind(objects, objects.is_array(), "an array of objects", ctx);
+            for (size_t i = 0; ok && i < objects.size(); ++i) {
+                LoadContext::Scope s(ctx, i);
+                Object* made = nullptr;
+                ok = ReadObject(objects[i], nullptr, ctx, made, 0);
+            }
+        }
+        ok = ok && ctx.RunDeferred();
+        if (!ok) {
+            error = AsReportedAbove(chain, level, ctx.Error());
+            return false;
         }
     }
-    if (!ctx.RunDeferred()) return fail();
     return true;
 }
 
@@ -309,10 +356,9 @@ bool CheckContent(const Scene& scene, const Object* root, const std::string& fil
 } // namespace
 
 bool LoadSceneText(Scene& scene, const std::string& text, const std::string& fileName, std::string& error) {
-    std::vector<BaseLink> chain;
     // Checked once the whole file (its bases and overrides included) is built: a base scene may
     // leave to the file on it what its own content needs.
-    return LoadScene(scene, text, fileName, chain, error) && CheckContent(scene, nullptr, fileName, error);
+    return LoadScene(scene, text, fileName, error) && CheckContent(scene, nullptr, fileName, error);
 }
 
 bool LoadSceneFile(Scene& scene, const std::string& assetPath, std::string& error) {
@@ -339,6 +385,8 @@ bool Template::Load(const std::string& assetPath, Template& out, std::string& er
     out = std::move(parsed);
     return true;
 }
+
+void Template::ClearCache() { TemplateCache().clear(); }
 
 bool Template::Parse(const std::string& text, const std::string& assetPath, Template& out, std::string& error) {
     Json root;

@@ -7,8 +7,11 @@
 //                        "objects": [ <object>, ... ] }
 //   The base scene is built first (it may have a base of its own), then each override sets
 //   fields of the one component of that class on the base's object at that path, then the
-//   file's own objects are added. A base that cannot be read, a cycle of bases, or an override
-//   that names no object, class, component or field is refused like any other bad data.
+//   file's own objects are added. A base that cannot be read, a cycle of bases, a chain of more
+//   than kMaxBaseDepth bases under the file, an override that names no object, class, component
+//   or field, or two overrides of one field (through two spellings of one path: "Room" and
+//   "Room/" are one object) is refused like any other bad data. The chain is read without
+//   recursion, so no length of it can overflow the stack.
 // A template file:     { "object": <object> }
 // An object:
 //   { "name": "Door", "tag": "Interact", "layer": 0, "active": true,
@@ -22,7 +25,8 @@
 //
 // Every JSON file is read through ParseJsonText (JsonText.h: nesting depth, number range), and
 // one load may make at most kMaxObjectsPerLoad objects and kMaxComponentsPerLoad components
-// (LoadContext.h), counting every template it includes.
+// (LoadContext.h), counting every base scene and every template it includes; objects nest at
+// most kMaxObjectDepth deep (templates included).
 //
 // A file that does not parse, an unknown class or field, a value of the wrong kind or a reference
 // that names nothing is refused with one message naming the file, the JSON pointer (or line and
@@ -38,6 +42,12 @@
 #include "engine/math/Math.h"
 
 namespace dr {
+
+// How many base scenes may stand under a scene file (Level1Night has one). The chain is refused
+// past it, with every file of it named in the message.
+inline constexpr size_t kMaxBaseDepth = 16;
+// How deep objects nest in one load, templates' objects included.
+inline constexpr int kMaxObjectDepth = 64;
 
 class Scene;
 class Object;
@@ -58,6 +68,9 @@ struct Template {
     // The same from text already read (not cached); `assetPath` names it in messages and is
     // what its instances report.
     static bool Parse(const std::string& text, const std::string& assetPath, Template& out, std::string& error);
+    // Forgets every template read so far (for tools and tests that rewrite template files);
+    // templates already handed out stay valid.
+    static void ClearCache();
 };
 
 // Makes an instance of the template in `scene` at a world position and rotation (under

@@ -28,8 +28,14 @@ const FieldType* AssetType(const FieldType& t) {
 ScenePrefetch::ScenePrefetch(const std::string& assetPath) { ListFile(assetPath, false); }
 
 void ScenePrefetch::ListFile(const std::string& assetPath, bool isTemplate) {
+    if (m_nesting >= kMaxListedNesting) return;
     if (std::find(m_files.begin(), m_files.end(), assetPath) != m_files.end()) return; // a cycle, or listed
     m_files.push_back(assetPath);
+    struct Nested {
+        int& n;
+        explicit Nested(int& d) : n(++d) {}
+        ~Nested() { --n; }
+    } nested(m_nesting);
     std::string error;
     if (isTemplate) {
         // Through the template cache: the build reads the same parsed file.

@@ -61,6 +61,11 @@ private:
 
     std::vector<Entry> m_entries;
     std::vector<std::string> m_files; // scene and template files already listed
+    // Files listed inside one another (bases and templates). Past kMaxListedNesting the rest is
+    // left to the build, which refuses a chain that deep anyway: a chain of thousands of bases
+    // must not overflow the stack here.
+    static constexpr int kMaxListedNesting = 24;
+    int m_nesting = 0;
     size_t m_next = 0;
     size_t m_totalBytes = 0;
 };

@@ -18,10 +18,31 @@ SceneManager::~SceneManager() { CloseAll(); }
 
 void SceneManager::RegisterBuilder(const std::string& name, Builder builder) { m_builders[name] = std::move(builder); }
 
+namespace {
+
+// Why there is no scene file for `name` (empty when there is one): the file is missing, leads
+// outside the assets folder, or is no regular file. Said in full, since "there is no scene" for a
+// pipe or a link out of the folder would send the designer looking for a missing file.
+std::string SceneFileProblem(const std::string& name) {
+    const std::string rel = ScenePath(name);
+    std::string full, why;
+    if (!Assets::ResolveIn(Assets::Root(), rel, full, why))
+        return "the scene '" + name + "' (assets/" + rel + ") is not inside the assets folder: " + why;
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(full, ec);
+    if (!std::filesystem::exists(st)) return "there is no scene named '" + name + "' (looked for assets/" + rel + ")";
+    if (std::filesystem::is_directory(st))
+        return "the scene '" + name + "' (assets/" + rel + ") is a folder, not a file";
+    if (!std::filesystem::is_regular_file(st))
+        return "the scene '" + name + "' (assets/" + rel + ") is not a regular file (a pipe, device or socket)";
+    return {};
+}
+
+} // namespace
+
 bool SceneManager::Exists(const std::string& name) const {
     if (m_builders.count(name)) return true;
-    std::string full;
-    return Assets::Resolve(ScenePath(name), full) && std::filesystem::is_regular_file(full);
+    return !name.empty() && SceneFileProblem(name).empty();
 }
 
 std::string SceneManager::ActiveName() const { return m_active ? m_active->Name() : std::string(); }
@@ -35,8 +56,8 @@ std::unique_ptr<Scene> SceneManager::Build(const std::string& name, std::string&
     } else if (name.empty()) {
         error = "Scenes: no scene name given";
         ok = false;
-    } else if (!Exists(name)) {
-        error = "Scenes: there is no scene named '" + name + "' (looked for assets/" + ScenePath(name) + ")";
+    } else if (std::string problem = SceneFileProblem(name); !problem.empty()) {
+        error = "Scenes: " + problem;
         ok = false;
     } else {
         ok = LoadSceneFile(*scene, ScenePath(name), error);
@@ -79,8 +100,7 @@ std::shared_ptr<AsyncLoad> SceneManager::LoadSceneAsync(const std::string& name)
     op->sceneName = name;
     if (!Exists(name)) {
         op->failed = true;
-        op->error = name.empty() ? "Scenes: no scene name given to load"
-                                 : "Scenes: there is no scene named '" + name + "' to load";
+        op->error = name.empty() ? "Scenes: no scene name given to load" : "Scenes: " + SceneFileProblem(name);
         Log::Error(op->error);
         return op;
     }

@@ -42,6 +42,7 @@ public:
     ~SceneManager();
 
     void RegisterBuilder(const std::string& name, Builder builder);
+    // A registered builder, or a regular scene file inside the assets folder.
     bool Exists(const std::string& name) const;
 
     // Builds and opens the scene now, replacing the open one (start-up, tests). False and a log

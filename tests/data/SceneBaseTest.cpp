@@ -3,6 +3,10 @@
 // the file, the place and the problem, with nothing loaded.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/data/FieldCodec.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/Rows.h"
@@ -14,13 +18,23 @@ struct Dial : Component {
     int count = 0;
     std::string label;
     Object* target = nullptr;
+    std::vector<Object*> targets;
 };
 
 DR_REGISTER(Dial, c) {
     c.Field("count", &Dial::count);
     c.Field("label", &Dial::label);
     c.Field("target", &Dial::target);
+    c.Field("targets", &Dial::targets);
 }
+
+// Counts the components made, so a test sees how much a refused load built before it stopped.
+struct Tally : Component {
+    static inline size_t made = 0;
+    Tally() { ++made; }
+};
+
+DR_REGISTER(Tally, c) { (void)c; }
 
 namespace {
 
@@ -87,7 +101,8 @@ TEST_P(BaseRefusals, OneMessageNamesFilePlaceAndProblemAndNothingLoads) {
     Write("scenes/Base.json", R"({"objects": [
         {"name": "A", "components": [ {"class": "Dial"} ], "children": [ {"name": "C"} ]},
         {"name": "B"},
-        {"name": "D", "components": [ {"class": "Dial"}, {"class": "Dial"} ]} ]})");
+        {"name": "D", "components": [ {"class": "Dial"}, {"class": "Dial"} ]},
+        {"name": "E", "children": [ {"name": "F", "components": [ {"class": "Dial"} ]} ]} ]})");
     Write("scenes/Loop1.json", R"({"base": "scenes/Loop2.json"})");
     Write("scenes/Loop2.json", R"({"base": "scenes/Loop1.json"})");
     Write("scenes/Broken.json", R"({"objects": [ {"name": "x", "components": [ {"class": "Nope"} ]} ]})");
@@ -146,7 +161,136 @@ INSTANTIATE_TEST_SUITE_P(
         BadBaseCase{"OverridesNotAnObject", R"({"base": "scenes/Base.json", "overrides": []})",
                     "/overrides: expected an object of object paths, got an array"},
         BadBaseCase{"OverridesWithoutBase", R"({"overrides": {"A": {}}})",
-                    "/overrides: overrides change a base scene, and this file names no \"base\""}),
+                    "/overrides: overrides change a base scene, and this file names no \"base\""},
+        // One object under two spellings of its path: the second write of a field is refused, so
+        // the first one's references never point into a list the second has replaced.
+        BadBaseCase{"ListOfReferencesThroughTrailingSlash",
+                    R"({"base": "scenes/Base.json", "overrides": {
+                        "A": {"Dial": {"targets": ["B"]}},
+                        "A/": {"Dial": {"targets": ["B", "A/C", "B", "A/C", "B", "A/C", "B", "A/C"]}} }})",
+                    "/overrides/A~1/Dial/targets: Dial.targets of 'A' is set twice in this file: at "
+                    "/overrides/A/Dial/targets and here"},
+        BadBaseCase{"ReferenceThroughLeadingSlash",
+                    R"({"base": "scenes/Base.json", "overrides": {
+                        "/A": {"Dial": {"target": "B"}}, "A": {"Dial": {"target": "A/C"}} }})",
+                    "/overrides/A/Dial/target: Dial.target of 'A' is set twice in this file: at "
+                    "/overrides/~1A/Dial/target and here"},
+        BadBaseCase{"PlainFieldThroughDoubledSlash",
+                    R"({"base": "scenes/Base.json", "overrides": {
+                        "E//F": {"Dial": {"count": 1}}, "E/F": {"Dial": {"count": 2}} }})",
+                    "/overrides/E~1F/Dial/count: Dial.count of 'E/F' is set twice in this file: at "
+                    "/overrides/E~1~1F/Dial/count and here"},
+        BadBaseCase{"OverridePathOfSlashesOnly", R"({"base": "scenes/Base.json", "overrides": {"//": {"Dial": {}}}})",
+                    "/overrides/~1~1: the base scene has no object at the path '//'"}),
+    RowName());
+
+TEST_F(SceneBaseTest, SpellingsOfOnePathSetDifferentFieldsOfOneObject) {
+    Write("scenes/Base.json", R"({"objects": [
+        {"name": "A", "components": [ {"class": "Dial"} ], "children": [ {"name": "C"} ]}, {"name": "B"} ]})");
+    Write("scenes/Top.json", R"({"base": "scenes/Base.json", "overrides": {
+        "A": {"Dial": {"count": 3}},
+        "A/": {"Dial": {"targets": ["B", "A//C/", "A"]}},
+        "/A": {"Dial": {"label": "slashes", "target": "/A/C"}} }})");
+    ASSERT_TRUE(OpenFile("Top")) << testing::PrintToString(Log::History());
+    auto* dial = scene().FindPath("A")->GetComponent<Dial>();
+    EXPECT_EQ(dial->count, 3);
+    EXPECT_EQ(dial->label, "slashes");
+    Object* c = scene().FindPath("A/C");
+    EXPECT_EQ(dial->target, c) << "a reference's path is made canonical too";
+    EXPECT_EQ(dial->targets, (std::vector<Object*>{scene().FindPath("B"), c, scene().FindPath("A")}));
+}
+
+// Chains of base scenes made by the test: scenes/C0.json (opened) on C1 on C2 ... on C<n>, each
+// file adding one object of its own (and, with a template, an instance of it).
+struct ChainCase {
+    const char* name;
+    size_t bases;          // files under C0
+    const char* tmpl;      // each file adds an instance of templates/Big.json; "" for none
+    size_t templateObjects; // objects in templates/Big.json
+    const char* expected;  // "" when the scene builds; else a part of the one message
+};
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
+
+std::string BigTemplate(size_t objects) {
+    std::string children;
+    for (size_t i = 1; i < objects; ++i) {
+        if (i > 1) children += ",";
+        children += R"({"name": "Part)" + std::to_string(i) + R"(", "components": [ {"class": "Tally"} ]})";
+    }
+    return R"({"object": {"name": "Big", "components": [ {"class": "Tally"} ], "children": [)" + children + "]}}";
+}
+
+std::string ChainNames(size_t from, size_t to) {
+    std::string out;
+    for (size_t i = from; i <= to; ++i) out += (i > from ? " -> scenes/C" : "scenes/C") + std::to_string(i) + ".json";
+    return out;
+}
+
+class BaseChains : public SceneBaseTest, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(BaseChains, BuildWithinTheLimitsAndAreRefusedWholePastThem) {
+    const ChainCase& c = GetParam();
+    if (*c.tmpl) Write("templates/Big.json", BigTemplate(c.templateObjects));
+    for (size_t i = 0; i <= c.bases; ++i) {
+        std::string file = "{";
+        if (i < c.bases) file += R"("base": "scenes/C)" + std::to_string(i + 1) + R"(.json", )";
+        file += R"("objects": [ {"name": "Own)" + std::to_string(i) + R"("})";
+        if (*c.tmpl) file += R"(, {"name": "Big)" + std::to_string(i) + R"(", "template": "templates/Big.json"})";
+        file += "]}";
+        Write("scenes/C" + std::to_string(i) + ".json", file);
+    }
+    engine.Scenes().RegisterBuilder("Keep", [](Scene& s, std::string&) {
+        s.CreateObject("kept");
+        return true;
+    });
+    ASSERT_TRUE(engine.Scenes().OpenNow("Keep"));
+    Log::ClearHistory();
+    Tally::made = 0;
+    const bool opened = OpenFile("C0");
+    if (!*c.expected) {
+        ASSERT_TRUE(opened) << testing::PrintToString(Log::History());
+        EXPECT_EQ(scene().Roots().size(), (c.bases + 1) * (*c.tmpl ? 2 : 1));
+        EXPECT_NE(scene().FindPath("Own" + std::to_string(c.bases)), nullptr) << "the deepest base is built";
+        return;
+    }
+    EXPECT_FALSE(opened);
+    const auto history = Log::History();
+    ASSERT_EQ(history.size(), 1u) << testing::PrintToString(history);
+    EXPECT_EQ(history[0].rfind("scenes/C0.json at ", 0), 0u) << history[0];
+    EXPECT_NE(history[0].find(c.expected), std::string::npos) << history[0].substr(0, 2000);
+    EXPECT_LE(Tally::made, kMaxObjectsPerLoad) << "the limit holds before the objects are made";
+    EXPECT_EQ(engine.Scenes().ActiveName(), "Keep") << "the previous scene stays";
+}
+
+TEST_F(SceneBaseTest, ALongChainLoadedOverFramesIsRefusedWithTheChain) {
+    // Loading over frames reads the scene's assets ahead, through its bases, before the build.
+    for (size_t i = 0; i <= 5000; ++i)
+        Write("scenes/L" + std::to_string(i) + ".json",
+              i < 5000 ? R"({"base": "scenes/L)" + std::to_string(i + 1) + R"(.json"})" : std::string(R"({})"));
+    auto op = engine.Scenes().LoadSceneAsync("L0");
+    for (int i = 0; i < 5 && !op->failed && !op->isDone; ++i) engine.Frame(1.f / 60.f);
+    EXPECT_TRUE(op->failed);
+    EXPECT_NE(op->error.find("scenes/L0.json at /base: the base scenes go more than 16 deep: scenes/L0.json -> "),
+              std::string::npos)
+        << op->error.substr(0, 500);
+}
+
+const std::string kSixteenDeep =
+    "scenes/C0.json at /base: the base scenes go more than 16 deep: " + ChainNames(0, 17);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BaseChains,
+    ::testing::Values(ChainCase{"SixteenBases", 16, "", 0, ""},
+                      ChainCase{"SeventeenBases", 17, "", 0, kSixteenDeep.c_str()},
+                      // Deep enough to overflow the stack of a loader that recursed per base.
+                      ChainCase{"FiveThousandBases", 5000, "", 0, kSixteenDeep.c_str()},
+                      // The object limit counts the whole load: every base and every template.
+                      ChainCase{"TwoFilesOfFourThousandObjects", 1, "tmpl", 4000, ""},
+                      ChainCase{"ThreeFilesOfFourThousandObjects", 2, "tmpl", 4000,
+                                "the load would make more than 10000 objects"},
+                      ChainCase{"SixteenBasesOfSevenHundredObjects", 16, "tmpl", 700,
+                                "the load would make more than 10000 objects"}),
     RowName());
 
 } // namespace

@@ -17,15 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Collects what went wrong in the child, one line each.
-struct Faults {
-    std::ostringstream out;
-    void Expect(bool ok, const std::string& what) {
-        if (!ok) out << what << "\n";
-    }
-    std::string Text() const { return out.str(); }
-};
-
 // Names in the folder other than the store's own files and the filler.
 std::vector<std::string> Strangers(const fs::path& folder) {
     std::vector<std::string> names;

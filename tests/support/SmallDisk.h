@@ -15,9 +15,19 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace dr::test {
+
+// Collects what went wrong in the child, one line each: what a check given to OnSmallDisk returns.
+struct Faults {
+    std::ostringstream out;
+    void Expect(bool ok, const std::string& what) {
+        if (!ok) out << what << "\n";
+    }
+    std::string Text() const { return out.str(); }
+};
 
 struct SmallDiskRun {
     std::string skipped; // why the machine cannot make one; empty when it ran

@@ -21,13 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Faults {
-    std::ostringstream out;
-    void Expect(bool ok, const std::string& what) {
-        if (!ok) out << what << "\n";
-    }
-};
-
 // A headless engine whose store is the file at db.
 struct Game {
     explicit Game(const std::string& db) : engine([&] {
@@ -173,7 +166,7 @@ TEST_P(MenuOnAFullDisk, ShowsTheMessageAndWhatIsReallyStored) {
             f.Expect(m && m->SaveMessage().empty(), "with room again a message is still shown");
             f.Expect(!g.Find("SaveProblem")->ActiveSelf(), "with room again the message is on the screen");
         }
-        return f.out.str();
+        return f.Text();
     });
     if (!run.skipped.empty()) GTEST_SKIP() << "no small disk on this machine: " << run.skipped;
     EXPECT_EQ(run.failure, "");
@@ -204,7 +197,7 @@ TEST(LevelOnAFullDisk, LeavingAWonRunGoesBackToTheMenuWhichSaysItWasNotSaved) {
             f.Expect(m->SaveMessage().rfind("The last change could not be saved", 0) == 0, "the message is '" + m->SaveMessage() + "'");
             f.Expect(m->Xp() == 600, "XP shows as " + std::to_string(m->Xp()));
         }
-        return f.out.str();
+        return f.Text();
     });
     if (!run.skipped.empty()) GTEST_SKIP() << "no small disk on this machine: " << run.skipped;
     EXPECT_EQ(run.failure, "");

@@ -5,8 +5,11 @@
 // registry's field types to tell references from other values.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
@@ -132,5 +135,61 @@ public:
 private:
     const dr::Scene& m_scene;
 };
+
+// What the engine built, one line per object in scene order: path, tag, layer, active flag and
+// transform. Without fields the line ends with its components' classes (and "(off)" for a
+// switched-off one); with fields each component has a line of its own with every field that has a
+// value form (references by the path of what they name).
+enum class DescribeFields { No, Yes };
+
+inline std::vector<std::string> DescribeScene(const Scene& scene, DescribeFields fields) {
+    std::vector<std::string> lines;
+    auto num = [](float v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.6g", v);
+        return std::string(buf);
+    };
+    auto value = [&](const FieldValue& v) -> std::string {
+        if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+        if (auto* i = std::get_if<int>(&v)) return std::to_string(*i);
+        if (auto* f = std::get_if<float>(&v)) return num(*f);
+        if (auto* s = std::get_if<std::string>(&v)) return "'" + *s + "'";
+        if (auto* o = std::get_if<Ref<dr::Object>>(&v)) return o->Get() ? "@" + o->Get()->Path() : "@none";
+        if (auto* c = std::get_if<Ref<Component>>(&v)) return c->Get() ? "@" + c->Get()->GetObject().Path() : "@none";
+        if (auto* v2 = std::get_if<Vec2>(&v)) return num(v2->x) + "," + num(v2->y);
+        if (auto* v3 = std::get_if<Vec3>(&v)) return num(v3->x) + "," + num(v3->y) + "," + num(v3->z);
+        if (auto* v4 = std::get_if<Vec4>(&v)) return num(v4->x) + "," + num(v4->y) + "," + num(v4->z) + "," + num(v4->w);
+        if (auto* q = std::get_if<Quat>(&v)) return num(q->x) + "," + num(q->y) + "," + num(q->z) + "," + num(q->w);
+        return "-";
+    };
+    std::function<void(const dr::Object&)> walk = [&](const dr::Object& o) {
+        std::string line = o.Path() + " tag=" + o.Tag() + " layer=" + std::to_string(o.Layer()) +
+                           " active=" + std::to_string(o.ActiveSelf()) + " pos=";
+        for (int i = 0; i < 3; ++i) line += num(o.LocalPosition()[i]) + ",";
+        line += " rot=";
+        for (int i = 0; i < 4; ++i) line += num(o.LocalRotation()[i]) + ",";
+        line += " scale=";
+        for (int i = 0; i < 3; ++i) line += num(o.LocalScale()[i]) + ",";
+        if (fields == DescribeFields::No) {
+            line += " components:";
+            for (const auto& c : o.Components()) line += " " + c->Class()->name + (c->Enabled() ? "" : "(off)");
+            lines.push_back(line);
+        } else {
+            lines.push_back(line);
+            for (const auto& c : o.Components()) {
+                std::string text = "  " + c->Class()->name + (c->Enabled() ? "" : "(off)");
+                for (const ClassInfo* cls = c->Class(); cls; cls = cls->base)
+                    for (const FieldInfo& f : cls->fields) {
+                        FieldValue v;
+                        if (GetField(*c, f.name, v)) text += " " + f.name + "=" + value(v);
+                    }
+                lines.push_back(text);
+            }
+        }
+        for (const auto& child : o.Children()) walk(*child);
+    };
+    for (const auto& r : scene.Roots()) walk(*r);
+    return lines;
+}
 
 } // namespace dr::test

@@ -120,31 +120,6 @@ void Compare(const Json& flat, const Json& expanded, const std::string& root, co
     diffs.push_back(pointer + ": " + expanded.dump() + " where the flat file has " + flat.dump());
 }
 
-// What the engine built: one line per object in scene order.
-std::vector<std::string> Describe(const Scene& scene) {
-    std::vector<std::string> lines;
-    auto num = [](float v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.6g", v);
-        return std::string(buf);
-    };
-    std::function<void(const Object&)> walk = [&](const Object& o) {
-        std::string line = o.Path() + " tag=" + o.Tag() + " layer=" + std::to_string(o.Layer()) +
-                           " active=" + std::to_string(o.ActiveSelf()) + " pos=";
-        for (int i = 0; i < 3; ++i) line += num(o.LocalPosition()[i]) + ",";
-        line += " rot=";
-        for (int i = 0; i < 4; ++i) line += num(o.LocalRotation()[i]) + ",";
-        line += " scale=";
-        for (int i = 0; i < 3; ++i) line += num(o.LocalScale()[i]) + ",";
-        line += " components:";
-        for (const auto& c : o.Components()) line += " " + c->Class()->name + (c->Enabled() ? "" : "(off)");
-        lines.push_back(line);
-        for (const auto& child : o.Children()) walk(*child);
-    };
-    for (const auto& r : scene.Roots()) walk(*r);
-    return lines;
-}
-
 struct SourceCase {
     const char* name;
     // Values of the flat Level1 file that the scene changes: object path, class, field, value.
@@ -172,10 +147,10 @@ TEST_P(ShippedScenes, GiveTheSameSceneAsTheFlatFile) {
         return LoadSceneText(s, flatText, "Level1 (flat).json", error);
     });
     ASSERT_TRUE(engine.Scenes().OpenNow("Flat")) << testing::PrintToString(Log::History());
-    std::vector<std::string> fromFlat = Describe(scene());
+    std::vector<std::string> fromFlat = DescribeScene(scene(), DescribeFields::No);
 
     ASSERT_TRUE(engine.Scenes().OpenNow(c.name)) << testing::PrintToString(Log::History());
-    std::vector<std::string> fromSource = Describe(scene());
+    std::vector<std::string> fromSource = DescribeScene(scene(), DescribeFields::No);
     ASSERT_EQ(fromSource.size(), fromFlat.size());
     for (size_t i = 0; i < fromFlat.size(); ++i) EXPECT_EQ(fromSource[i], fromFlat[i]) << "object " << i;
 

@@ -274,10 +274,19 @@ TEST_F(ProgramTest, WithNoHomeAnywhereItRunsWithoutSavingAndSaysSo) {
     dir.MakeFolder("cwd");
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
     std::filesystem::permissions(dir / "cwd", std::filesystem::perms::all);
+    // The program and its assets are copied where the stranger can reach them: the build may live
+    // in a private folder (a checkout under /root), which only root may enter.
+    namespace fs = std::filesystem;
+    fs::copy_file(DR_DARKROOM_BIN, dir / "darkroom");
+    fs::copy(fs::path(DR_TESTS_DIR) / ".." / "assets", dir / "assets", fs::copy_options::recursive);
+    for (const auto& e : fs::recursive_directory_iterator(dir / "assets"))
+        fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir / "assets", fs::perms::all);
     const std::string cache = (dir / "cache").string();
     Output r = RunCommand("cd '" + (dir / "cwd").string() + "' && env -u HOME -u XDG_DATA_HOME XDG_CACHE_HOME='" + cache +
-                          "' setpriv --reuid=" + std::to_string(stranger) + " --regid=" + std::to_string(stranger) +
-                          " --clear-groups " + DR_DARKROOM_BIN + " --headless --frames 5 --summary");
+                          "' DARKROOM_ASSETS='" + (dir / "assets").string() + "' setpriv --reuid=" + std::to_string(stranger) +
+                          " --regid=" + std::to_string(stranger) + " --clear-groups '" + (dir / "darkroom").string() +
+                          "' --headless --frames 5 --summary");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("HOME is not set"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("runs without saving"), std::string::npos) << r.out;

@@ -1,6 +1,7 @@
 #include "engine/prefs/Prefs.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/TextFile.h"
 
 #include <sqlite3.h>
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <thread>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -253,8 +255,6 @@ ValidateResult Validate(sqlite3* db, bool& fresh, std::string& reason, int& code
     return ValidateResult::Ok;
 }
 
-// An in-memory copy of the file at path, read without creating or changing anything next to
-// it. Null, with reason, when it cannot be read.
 // Settings every connection to a store gets: full error codes, and a crafted file must not be
 // able to run anything through triggers or views.
 void Harden(sqlite3* db) {
@@ -263,20 +263,13 @@ void Harden(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 }
 
+// An in-memory copy of the file at path, read without creating or changing anything next to
+// it (and, like every file the game reads, only if it is a regular file: a pipe would block).
+// Null, with reason, when it cannot be read.
 sqlite3* OpenCopy(const std::string& path, std::string& reason) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        reason = std::string("cannot read it: ") + std::strerror(errno);
-        return nullptr;
-    }
-    std::string bytes;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    bool readError = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readError) {
-        reason = "cannot read it";
+    std::string bytes, why;
+    if (!ReadRegularFile(path, SIZE_MAX, bytes, why)) {
+        reason = "cannot read it: it " + why;
         return nullptr;
     }
     sqlite3* db = nullptr;

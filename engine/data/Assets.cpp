@@ -61,9 +61,23 @@ std::string& RootStorage() {
 // every link along its path (several system calls a part), and a level names the same model,
 // sound or template many times. Only a name that passed is kept; a refused one is checked again.
 struct PathVerdicts {
+    using Passed = std::unordered_map<std::string, std::string>;
     std::mutex mutex;
-    std::unordered_map<std::string, std::string> inside; // folder '\n' name -> resolved path
-    std::unordered_map<std::string, std::string> assets; // root '\n' kind '\n' name -> file
+    Passed inside; // folder '\n' name -> resolved path
+    Passed assets; // root '\n' kind '\n' name -> file
+
+    // Whether key passed before, with its resolved path in full.
+    bool Find(const Passed& passed, const std::string& key, std::string& full) {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = passed.find(key);
+        if (it == passed.end()) return false;
+        full = it->second;
+        return true;
+    }
+    void Keep(Passed& passed, std::string key, const std::string& full) {
+        std::lock_guard<std::mutex> lock(mutex);
+        passed.emplace(std::move(key), full);
+    }
 };
 PathVerdicts& Verdicts() {
     static PathVerdicts v;
@@ -79,18 +93,9 @@ std::string Refusal(const std::string& folder, std::string_view name, const std:
     key += '\n';
     key += name;
     PathVerdicts& v = Verdicts();
-    {
-        std::lock_guard<std::mutex> lock(v.mutex);
-        if (auto it = v.inside.find(key); it != v.inside.end()) {
-            full = it->second;
-            return {};
-        }
-    }
+    if (v.Find(v.inside, key, full)) return {};
     std::string why = CheckPath(folder, name, where, full);
-    if (why.empty()) {
-        std::lock_guard<std::mutex> lock(v.mutex);
-        v.inside.emplace(std::move(key), full);
-    }
+    if (why.empty()) v.Keep(v.inside, std::move(key), full);
     return why;
 }
 
@@ -201,13 +206,7 @@ bool Assets::ResolveAsset(AssetKind kind, std::string_view name, std::string& fu
     key += '\n';
     key += name;
     PathVerdicts& v = Verdicts();
-    {
-        std::lock_guard<std::mutex> lock(v.mutex);
-        if (auto it = v.assets.find(key); it != v.assets.end()) {
-            full = it->second;
-            return true;
-        }
-    }
+    if (v.Find(v.assets, key, full)) return true;
     const std::string folder = info.folder;
     const std::string file = std::string(name) + info.suffix;
     const std::string relative = folder.empty() ? file : folder + "/" + file;
@@ -228,10 +227,7 @@ bool Assets::ResolveAsset(AssetKind kind, std::string_view name, std::string& fu
     if (!fs::exists(st)) return refuse("does not exist (looked for assets/" + relative + ")");
     if (fs::is_directory(st)) return refuse("is a folder, not a file (assets/" + relative + ")");
     if (!fs::is_regular_file(st)) return refuse("is not a regular file (assets/" + relative + ")");
-    {
-        std::lock_guard<std::mutex> lock(v.mutex);
-        v.assets.emplace(std::move(key), resolved);
-    }
+    v.Keep(v.assets, std::move(key), resolved);
     full = std::move(resolved);
     return true;
 }

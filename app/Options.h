@@ -30,6 +30,7 @@ struct Options {
     std::string recordInputPath; // empty: nothing recorded
     std::string previewPath;     // a still for the menu (app/PreviewShot.h); empty: a normal run
     int64_t drawLast = -1;       // a headless screenshot run draws only its last N frames; -1: all
+    std::string planMapPath;     // a level plan to draw as a map into the screenshot; empty: a normal run
 };
 
 inline constexpr const char* kUsage =
@@ -54,6 +55,8 @@ inline constexpr const char* kUsage =
     "  --record-input FILE  with --autoplay: write the input it gave as an --input file\n"
     "  --preview FILE    with --screenshot: take the still a shot file describes (its scene, its\n"
     "                    camera at a level marker, posed objects; no interface), see tools/previews\n"
+    "  --plan-map PLAN   with --screenshot: draw the level plan's map (every floor: walls, doors by\n"
+    "                    kind, markers, spawn places, props, the navigation mesh, patrol points) and exit\n"
     "  --dump-prefs      print every stored preference (key, type, value) and exit\n"
     "  --help            this text\n"
     "  --version         the game's name and version\n"

@@ -49,9 +49,11 @@
 //
 // Legend lines ("<kind> <key>: <values>"; names are letters, digits, '_', '-', '.', and
 // every name is unique across doors, markers, rooms, triggers and props):
-//   door <A-Z>: <name> [width W] [height H]
+//   door <A-Z>: <name> [width W] [height H] [kind K]
 //       W: opening width across the passage, (0, cell], default cell; narrower openings get
 //          door jambs. H: lintel height above the floor, (0, ceiling], default door_height.
+//       K: what opens it, one of kLevelDoorKinds, for the designer's map (the scene's door
+//          object decides how it behaves); default none.
 //   mark <a-z|0-9>: <name> [height H] [facing F] [wall SIDE]
 //       H: height above the floor, [0, ceiling], default 0. F: yaw in degrees or
 //       north/east/south/west. SIDE (north/east/south/west): the marker sits on that edge of
@@ -108,6 +110,10 @@ inline constexpr int kMaxPlanCells = 256;
 inline constexpr int kMaxPlanProps = 512;
 inline constexpr int kMaxPropsPerCell = 8;
 inline constexpr int kMaxPlanFloors = 8;
+// The kinds a door's plan line may name: a door opened by hand, one that opens as someone
+// comes near, one that needs a key or card, a jammed one, one that needs power, one that
+// opens to a code, the way out.
+inline constexpr const char* kLevelDoorKinds[] = {"plain", "automatic", "locked", "jammed", "power", "code", "exit"};
 // The steepest flight of stairs a plan may have, degrees (agents and the player walk up to 45).
 inline constexpr float kMaxStairSlope = 40.f;
 
@@ -151,6 +157,7 @@ struct DoorOpening {
     float width = 0.f;   // across the passage, scene units
     float height = 0.f;  // floor to lintel, scene units
     DoorAxis axis = DoorAxis::Z;
+    std::string kind;    // what opens it, as the plan says (kLevelDoorKinds), for maps; empty when unsaid
     Vec3 boundsMin{0.f}; // the whole door cell from floor to lintel (for a navigation door area)
     Vec3 boundsMax{0.f};
 };

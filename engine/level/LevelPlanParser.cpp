@@ -120,6 +120,7 @@ float NormalizeYaw(float yaw) {
 struct DoorDef {
     char key = 0;
     std::string name;
+    std::string kind;
     int line = 0;
     std::optional<float> width, height;
 };
@@ -506,8 +507,16 @@ private:
         def.key = c;
         def.name = std::string(values[0].text);
         def.line = line;
-        ForOptions(values, 1, line, "door", {"width", "height"}, [&](const Token& opt, const Token& value) {
-            if (opt.text == "width") {
+        ForOptions(values, 1, line, "door", {"width", "height", "kind"}, [&](const Token& opt, const Token& value) {
+            if (opt.text == "kind") {
+                for (const char* k : kLevelDoorKinds)
+                    if (value.text == k) def.kind = k;
+                if (def.kind.empty()) {
+                    std::string kinds;
+                    for (const char* k : kLevelDoorKinds) kinds += (kinds.empty() ? "" : ", ") + std::string(k);
+                    Fail(line, value.column, "unknown door kind " + Quote(value.text) + " (expected " + kinds + ")");
+                }
+            } else if (opt.text == "width") {
                 float w = ParseFloat(value, line, "width");
                 if (!(w > 0.f && w <= P().cellSize))
                     Fail(line, value.column, "door width must be above 0 and at most the cell size (" + FormatNumber(P().cellSize) + ")");
@@ -907,6 +916,7 @@ private:
                     Fail(LineOfRow(r), c + 1, "door " + CharName(key) + " (" + def.name +
                                                   ") must stand between two walls, with walkable cells on the other two sides");
                 door.name = def.name;
+                door.kind = def.kind;
                 door.key = key;
                 door.column = c;
                 door.row = r;

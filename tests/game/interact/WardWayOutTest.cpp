@@ -109,5 +109,32 @@ TEST_F(WardWayOut, TheFuseInTheFuseBoxPowersTheStaffExit) {
     EXPECT_TRUE(Find("FuseBox/Lamp").ActiveSelf()) << "its lamp shows the power is on";
 }
 
+TEST_F(WardWayOut, WithEveryPictureAndThePowerTheWalkThroughTheStaffExitWins) {
+    // Every picture found, standing in the staff corridor in front of the staff exit, facing
+    // south toward the exit hall.
+    gc->m_currenPicturestCount = gc->m_needPicturesCount;
+    Object& p = player->GetObject();
+    const Vec3 door = Find("Doors/door_exit").Position();
+    const Vec3 start(door.x, p.Position().y, door.z + 3.f);
+    auto walkSouth = [&](int frames) {
+        p.SetPosition(start);
+        p.SetRotation(AngleAxis(180.f, kUp));
+        Frames(2);
+        engine.Input().SetFallbackAxis("Vertical", 1.f);
+        for (int i = 0; i < frames && !gc->HasWon(); ++i) Frames(1);
+        engine.Input().SetFallbackAxis("Vertical", 0.f);
+        Frames(1);
+    };
+    // Without power the staff exit stays shut: the player stops at it.
+    walkSouth(300);
+    EXPECT_FALSE(gc->HasWon());
+    EXPECT_GT(p.Position().z, door.z) << "still on the corridor's side of the dead door";
+    // The fuse in (as the fuse box takes it): the door opens as the player comes, the exit wins.
+    Find("FuseBox").GetComponent<InteractObject>()->Interact();
+    walkSouth(600);
+    EXPECT_TRUE(gc->HasWon());
+    EXPECT_LT(p.Position().z, door.z) << "through the door into the exit hall";
+}
+
 } // namespace
 } // namespace dr::test

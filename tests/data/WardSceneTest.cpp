@@ -107,6 +107,29 @@ TEST_F(WardScene, ItsNavigationJoinsTheFloorsOverBothStaircases) {
     }
 }
 
+TEST_F(WardScene, AnAgentWalksUpEachStaircaseAndDownAgain) {
+    const LevelPlan& plan = level->Plan();
+    for (const LevelStair& st : plan.stairs) {
+        const Vec3 up = glm::normalize(Vec3(st.head.x - st.foot.x, 0.f, st.head.z - st.foot.z));
+        const Vec3 below = st.foot - up * 1.5f, above = st.head + up * 1.f;
+        Object* o = scene().CreateObject("Walker");
+        o->SetPosition(below);
+        auto* agent = o->AddComponent<NavAgent>();
+        agent->speed = 2.f;
+        Frames(2);
+        ASSERT_TRUE(agent->IsOnNavMesh());
+        for (const auto& [from, to] : {std::pair{below, above}, std::pair{above, below}}) {
+            EXPECT_LT(glm::length(o->Position() - from), 0.5f);
+            ASSERT_TRUE(agent->SetDestination(to));
+            for (int i = 0; i < 600 && glm::length(o->Position() - to) > 0.5f; ++i) Frames(1);
+            EXPECT_LT(glm::length(o->Position() - to), 0.5f)
+                << "stair at column " << st.column0 << " from y " << from.y << ": stopped at " << o->Position().x << ", "
+                << o->Position().y << ", " << o->Position().z;
+        }
+        scene().DestroyNow(o);
+    }
+}
+
 TEST(WardContent, EachLockHasItsItemAndTheMenuSellsTheWard) {
     std::string error;
     ASSERT_TRUE(Assets::Locate(error)) << error;

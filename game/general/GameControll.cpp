@@ -102,14 +102,14 @@ DR_REGISTER(GameControll, c) {
     c.Field("m_killHoldTime", &GameControll::m_killHoldTime);
     c.Field("m_hideHudAtCatch", &GameControll::m_hideHudAtCatch);
     c.ContentCheck(&GameControll::CheckContent);
-    c.Operation("ScreenFade", &GameControll::ScreenFade);
+    c.Operation("ScreenFade", static_cast<void (GameControll::*)(int)>(&GameControll::ScreenFade));
     c.Operation("SkipCutscene", &GameControll::SkipCutscene);
     c.Operation("PauseGame", &GameControll::PauseGame);
     c.Operation("ConfigureApply", &GameControll::ConfigureApply);
     c.Operation("GameOver", &GameControll::GameOver);
     c.Operation("GameWin", &GameControll::GameWin);
     c.Operation("ResetPlayerStates", &GameControll::ResetPlayerStates);
-    c.Operation("MainMenuExit", &GameControll::MainMenuExit);
+    c.Operation("MainMenuExit", static_cast<void (GameControll::*)(int)>(&GameControll::MainMenuExit));
     c.Operation("TryAgain", &GameControll::TryAgain);
     c.Operation("SetEnemyEyes", &GameControll::SetEnemyEyes);
     c.Operation("SetSecurityCameras", &GameControll::SetSecurityCameras);
@@ -140,10 +140,8 @@ void GameControll::OnCreate() {
     Show(m_cutscenePanel, true);
     if (player) player->locked = true;
     // 6
-    if (m_TipText) {
-        m_TipText->text.clear();
-        Show(&m_TipText->GetObject(), false);
-    }
+    m_tips.Load();
+    m_tips.Clear();
     // 7: the enemies come alive at the end of the intro, after the difficulty is in place.
     for (Enemy* e : Alive(enemy)) e->GetObject().SetActive(false);
     enemy.clear();
@@ -363,18 +361,21 @@ void GameControll::ApplySettings(const GameSettings& settings) {
 }
 
 void GameControll::ScreenFade(int mode) {
+    if (auto m = FadeModeFrom(mode)) ScreenFade(*m);
+}
+
+void GameControll::ScreenFade(FadeMode mode) {
     switch (mode) {
-    case 0:
+    case FadeMode::Out:
         if (fadeScreen) fadeScreen->Play(fadeOutAnimName);
         break;
-    case 1:
+    case FadeMode::In:
         if (fadeScreen) fadeScreen->Play(fadeInAnimName);
         break;
-    case 2:
+    case FadeMode::Death:
         m_dying = true;
         StartSequence(DeathFadeSequence(m_killHoldTime));
         break;
-    default: break;
     }
 }
 
@@ -417,17 +418,20 @@ void GameControll::ResetPlayerStates() {
 }
 
 void GameControll::MainMenuExit(int kind) {
-    if (kind != 0 && kind != 1 && kind != 2) return;
+    if (auto k = ExitKindFrom(kind)) MainMenuExit(*k);
+}
+
+void GameControll::MainMenuExit(ExitKind kind) {
     Prefs& prefs = GetEngine().GetPrefs();
     // The result and the way back are one change: killed halfway, the menu must not credit an
     // earlier run's gain under a fresh "ReturnFromGame".
     Prefs::Transaction handOver(prefs);
-    if (kind == 1 || kind == 2) {
+    if (kind != ExitKind::Menu) {
         prefs.SetInt(handover::kReturnFromGame, 1);
         prefs.SetInt("CollectedPictures", m_currenPicturestCount);
         // Our own key beside the booked result, so the menu can tell an escape from a death.
-        prefs.SetInt("RunEnding", kind);
-        prefs.SetInt(handover::kPlusXp, EarnedXp(kind));
+        prefs.SetInt("RunEnding", int(kind));
+        prefs.SetInt(handover::kPlusXp, EarnedXp(int(kind)));
     }
     prefs.SetString("GameLevel", m_mainMenuSceneName);
     if (!handOver.Commit()) {
@@ -504,6 +508,8 @@ std::string GameControll::CheckContent(const GameControll& c) {
     if (c.m_gameOverXpKind != 1 && c.m_gameOverXpKind != 2) return "m_gameOverXpKind is not 1 or 2";
     if (c.m_gameWinXpKind != 1 && c.m_gameWinXpKind != 2) return "m_gameWinXpKind is not 1 or 2";
     if (!(c.m_killHoldTime >= 0.f)) return "m_killHoldTime is below 0";
+    TipTexts tips;
+    if (std::string error; !TipTexts::Load(tips, error)) return "its tip sentences: " + error;
     return {};
 }
 
@@ -523,31 +529,10 @@ std::string ItemName(const Inventory* inventory, int itemId) {
 } // namespace
 
 void GameControll::ShowTip(int itemId, int kind) {
-    std::string text;
-    switch (kind) {
-    case 0: text = "You need a " + ItemName(inventory, itemId); break;
-    case 1: text = "Door is jammed!"; break;
-    case 3: text = "I need to find all pictures before leave this place!"; break;
-    case 4: text = "Used a " + ItemName(inventory, itemId); break;
-    case 5: text = "No Power!"; break;
-    case 6: text = "You take a " + ItemName(inventory, itemId); break;
-    default: return;
-    }
-    StopSequence(m_hideTip);
-    if (m_TipText) {
-        Show(&m_TipText->GetObject(), true);
-        m_TipText->text = text;
-    }
-    m_hideTip = StartSequence(HideTipSequence());
+    if (auto k = TipKindFrom(kind)) ShowTip(itemId, *k);
 }
 
-Sequence GameControll::HideTipSequence() {
-    co_await WaitSeconds(m_TipShowTime);
-    if (m_TipText) {
-        m_TipText->text.clear();
-        Show(&m_TipText->GetObject(), false);
-    }
-}
+void GameControll::ShowTip(int itemId, TipKind kind) { m_tips.Show(kind, ItemName(inventory, itemId)); }
 
 void GameControll::AddEyePills(int count) {
     m_eyesCount += count;

@@ -15,7 +15,10 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "game/general/HudTips.h"
+#include "game/general/RunModes.h"
 #include "game/items/PicturePaper.h" // PictureEffectType
+#include "game/player/CatchResponder.h"
 
 namespace dr {
 
@@ -50,7 +53,7 @@ struct EnemyModes {
     static void Fields(RecordFields<EnemyModes>& f);
 };
 
-class GameControll : public Component {
+class GameControll : public CatchResponder {
 public:
     static constexpr int kExecutionOrder = -1000;
 
@@ -120,17 +123,23 @@ public:
     void OnStart() override;
     void OnFrame() override;
 
+    // The operations scenes call pass numbers (RunModes.h): a number that names no mode does
+    // nothing.
     void ScreenFade(int mode);
+    void ScreenFade(FadeMode mode) override;
     void SkipCutscene();
     void PauseGame();
     void ConfigureApply();
     void GameOver();
     void GameWin();
-    void ResetPlayerStates();
+    void ResetPlayerStates() override;
     void MainMenuExit(int kind);
+    void MainMenuExit(ExitKind kind);
     // Plays the same level again, with the same enemy set and difficulty, through the loading
     // scene, as the menu's start would; nothing of this run is booked.
     void TryAgain();
+    // The tip line says the sentence of `kind` about the catalogue's item `itemId` (-1: none).
+    void ShowTip(int itemId, TipKind kind);
     void ShowTip(int itemId, int kind);
     void AddEyePills(int count);
     // The enemy-eyes view: opens through the nearest enemy's head camera for m_maxWatchTime
@@ -174,7 +183,7 @@ public:
     // (GameSettings::ApplyToEngine). Called at creation and by the settings rows.
     void ApplySettings(const GameSettings& settings);
 
-    // The load-time check of the end panels' fields: "" when sound.
+    // The load-time check of the end panels' fields and the tips file: "" when sound.
     static std::string CheckContent(const GameControll& c);
 
 private:
@@ -193,7 +202,6 @@ private:
     Sequence DeathFadeSequence(float killTime);
     Sequence GameOverSequence(std::string name);
     Sequence PrintDelaySequence(float speed);
-    Sequence HideTipSequence();
     void RemoveEffect(PictureEffectType effect);
 
     bool m_paused = false;
@@ -211,7 +219,7 @@ private:
     bool m_won = false;
     bool m_dying = false;
     float m_runTime = 0.f;
-    SequenceHandle m_hideTip;
+    HudTips m_tips{*this, m_TipText, m_TipShowTime};
     PictureEffectType m_currentEffect = PictureEffectType::Null;
     float m_sceneFieldOfView = -1.f; // the player camera's own, before any setting (-1: not read yet)
 };

@@ -7,6 +7,7 @@
 #include "engine/ui/Ui.h"
 #include "game/general/HudTips.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempAssets.h"
 
 namespace dr::test {
 namespace {
@@ -119,6 +120,39 @@ TEST_F(HudTipsTest, APausedStretchDoesNotCountAndNothingShowsNothing) {
     tips->Show(TipKind::Nothing, "Key");
     EXPECT_FALSE(Shown());
 }
+
+// A level whose tips file is broken or missing is refused when it loads, naming the file and the
+// fault, and the scene before it stays open.
+struct LevelTipsCase {
+    const char* name;
+    const char* file; // nullptr: no tips file at all
+    const char* says;
+};
+void PrintTo(const LevelTipsCase& c, std::ostream* os) { *os << c.name; }
+
+class LevelTips : public EngineFixture, public ::testing::WithParamInterface<LevelTipsCase> {};
+
+TEST_P(LevelTips, ABrokenFileRefusesTheLevelWithItsNameAndFault) {
+    TempAssets assets("darkroom-tips");
+    if (GetParam().file) assets.Write("text/tips.json", GetParam().file);
+    Open([](Scene& s) { s.CreateObject("before"); }, "Before");
+    const std::string json = R"({"objects": [ {"name": "Game", "components": [ {"class": "GameControll"} ]} ]})";
+    engine.Scenes().RegisterBuilder("Level", [json](Scene& s, std::string& error) {
+        return LoadSceneText(s, json, "Level.json", error);
+    });
+    Log::ClearHistory();
+    EXPECT_FALSE(engine.Scenes().OpenNow("Level"));
+    EXPECT_EQ(scene().Name(), "Before");
+    bool said = false;
+    for (const std::string& line : Log::History()) said |= line.find(GetParam().says) != std::string::npos;
+    EXPECT_TRUE(said) << testing::PrintToString(Log::History());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LevelTips,
+                         ::testing::Values(LevelTipsCase{"Missing", nullptr, "'text/tips.json'"},
+                                           LevelTipsCase{"AKindMissing", R"({"needItem": "You need a {item}"})",
+                                                         "text/tips.json: doorJammed: missing"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace dr::test

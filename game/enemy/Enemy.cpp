@@ -51,12 +51,11 @@ DR_REGISTER(Enemy, c) {
 }
 
 namespace {
-constexpr float kMoveSpeedDamp = 0.2f; // seconds
-constexpr float kSearchReach = 2.f;    // within this of the search position the wait counts
-constexpr float kSearchStallTime = 1.5f; // ... or after this long getting no nearer to it
-constexpr float kSearchProgress = 0.05f; // nearer by at least this counts as getting nearer
-constexpr float kKillAlignDegrees = 4.f;
-constexpr float kSightRayLength = 1000.f; // longer than any level: "no limit"
+constexpr float kMoveSpeedDamp = 0.2f;      // seconds: damping of "MoveSpeed"
+constexpr float kKillAlignDegrees = 4.f;    // the kill starts once the caught player's view is this near the head
+constexpr float kKillPullRate = 10.f;       // fraction per second of the pull toward playerKillPos
+constexpr float kSightRayLength = 1000.f;   // units: longer than any level, "no limit"
+constexpr float kNoSearchPosition = 1e-10f; // squared units: a search position this near the origin is none
 const std::string kMoveSpeed = "MoveSpeed";
 const std::string kKillPlayer = "KillPlayer";
 const std::string kActionId = "ActionId";
@@ -157,6 +156,8 @@ void Enemy::OnCreate() {
     animator = GetComponent<Animator>();
     m_currentWayPoint = -1;
     m_searchPosition = Vec3(0.f);
+    // The state the scene gave (seePlayer and searchPlayer are fields a scene may set).
+    m_state = seePlayer ? EnemyState::Chase : searchPlayer ? EnemyState::Search : EnemyState::Patrol;
     // The far sight ray's slot from the object's path: the same in every run of the scene.
     uint32_t hash = 2166136261u;
     for (char c : GetObject().Path()) hash = (hash ^ uint8_t(c)) * 16777619u;
@@ -177,60 +178,113 @@ void Enemy::MoveTo(const Vec3& position) {
     if (agent && agent->Enabled()) agent->SetDestination(position);
 }
 
+void Enemy::Transition(Event event) {
+    using S = EnemyState;
+    switch (event) {
+    case Event::Seen:
+        m_state = S::Chase;
+        searchPlayer = true; // losing the player leads to a search at the last sighting
+        break;
+    case Event::LostSight:
+        if (m_state == S::Chase) m_state = searchPlayer ? S::Search : S::Patrol;
+        break;
+    case Event::Summons:
+        m_state = S::Summoned;
+        searchPlayer = true;
+        break;
+    case Event::AlwaysSees:
+        // A chase, a summons and an action keep their state; the search position is the player's.
+        searchPlayer = true;
+        if (m_state == S::Patrol) m_state = S::Search;
+        break;
+    case Event::SearchEnds:
+        searchPlayer = false;
+        if (m_state == S::Search || m_state == S::Summoned) m_state = S::Patrol;
+        break;
+    case Event::Claim:
+    case Event::PointStarted:
+        m_state = S::Action;
+        break;
+    case Event::PointLeft:
+        if (m_state == S::Action) m_state = searchPlayer ? S::Search : S::Patrol;
+        break;
+    case Event::Caught:
+        m_state = S::Kill;
+        m_killStep = KillStep::Caught;
+        break;
+    case Event::KillStarts:
+        m_killStep = KillStep::Killing;
+        break;
+    }
+    seePlayer = m_state == S::Chase || m_state == S::Kill;
+}
+
 void Enemy::ResetPatrol() {
     m_searchTimer = 0.f;
-    searchPlayer = false;
-    m_answeringCall = false;
     m_currentWayPoint = -1;
     m_searchPosition = Vec3(0.f);
     m_nearest = std::numeric_limits<float>::max(); // the next search starts afresh, wherever it is
+    Transition(Event::SearchEnds);
 }
 
 void Enemy::DropInteractPoint() {
-    // A running action is broken off by its point, which hands the enemy back (ResetPatrol); a
+    // A running action is broken off by its point, which hands the enemy back (ActionOver); a
     // claim not yet started is only forgotten, and the point is never claimed again.
     if (EnemyInteractPoint* point = m_interactPoint.Get())
         if (m_enemyUsingPoint) point->BreakAction();
     m_interactPoint = nullptr;
+    Transition(Event::PointLeft);
+}
+
+void Enemy::ActionStarted(EnemyInteractPoint& point) {
+    m_interactPoint = &point;
+    m_enemyUsingPoint = true;
+    Transition(Event::PointStarted);
+}
+
+void Enemy::ActionOver() {
+    if (agent) agent->SetEnabled(true);
+    m_interactPoint = nullptr;
+    if (animator) animator->SetInteger(kActionId, 0);
+    m_enemyUsingPoint = false;
+    ResetPatrol();
+    Transition(Event::PointLeft);
 }
 
 void Enemy::CallEnemy(Vec3 position) {
     if (seePlayer) return;
     if (m_interactPoint) DropInteractPoint();
     m_searchPosition = position;
-    searchPlayer = true;
-    m_answeringCall = true;
+    Transition(Event::Summons);
 }
 
 void Enemy::OnFrame() {
     if (!m_ready) return;
-    if (m_enemyUsingPoint && !m_interactPoint) {
-        // The point went away in the middle of its action (destroyed): take the enemy back as
-        // the point would have.
-        agent->SetEnabled(true);
-        animator->SetInteger(kActionId, 0);
-        m_enemyUsingPoint = false;
-        m_interactPoint = nullptr;
-        ResetPatrol();
+    if (!m_interactPoint) {
+        // The point went away (destroyed): in the middle of its action the enemy is taken back
+        // as the point would have; a claim not yet started is no claim.
+        if (m_enemyUsingPoint) ActionOver();
+        else if (m_state == EnemyState::Action) Transition(Event::PointLeft);
     }
-    if (m_killState == 0) {
+    if (m_state != EnemyState::Kill) {
         UpdateMoveAnimation();
-        if (!seePlayer) {
-            if (!searchPlayer && !m_interactPoint) Patrol();
-            if (!seePlayer && m_useEnemyInteractPoints) {
+        if (m_state != EnemyState::Chase) {
+            if (m_state == EnemyState::Patrol) Patrol();
+            if (m_useEnemyInteractPoints) {
                 SwingInteractRadius();
                 UseInteractPoints();
             }
         }
         if (alwaysSeePlayer) {
-            searchPlayer = true;
             m_searchPosition = m_player->GetObject().Position();
+            Transition(Event::AlwaysSees);
         }
         LookForPlayer();
-        if (chaseSpeed > 0.f) agent->speed = seePlayer || (searchPlayer && m_answeringCall) ? chaseSpeed : walkSpeed;
+        if (chaseSpeed > 0.f)
+            agent->speed = m_state == EnemyState::Chase || m_state == EnemyState::Summoned ? chaseSpeed : walkSpeed;
     }
     if (seePlayer && !m_enemyUsingPoint) {
-        if (m_player->lockedByDying && agent->Enabled() && m_killState == 0) agent->SetEnabled(false);
+        if (m_player->lockedByDying && agent->Enabled() && m_state != EnemyState::Kill) agent->SetEnabled(false);
         CatchAndKill();
     }
 }
@@ -273,7 +327,7 @@ void Enemy::UseInteractPoints() {
     if (!SweepForInteractPoint(hit) || !hit.object || !hit.object->CompareTag("Interact")) return;
     EnemyInteractPoint* point = hit.object->GetComponent<EnemyInteractPoint>();
     if (!point || point->m_used || point->m_alreadyUsed) return;
-    if (searchPlayer) {
+    if (m_state == EnemyState::Search || m_state == EnemyState::Summoned) {
         // A searching enemy never takes a point meant for patrols.
         if (!point->m_useIfSearch || !point->m_enemyStartActionPoint) return;
         if (Distance(m_searchPosition, point->m_enemyStartActionPoint->Position()) > kSearchPointReach) return;
@@ -283,6 +337,7 @@ void Enemy::UseInteractPoints() {
     }
     point->m_alreadyUsed = true;
     m_interactPoint = point;
+    Transition(Event::Claim);
 }
 
 void Enemy::ApproachInteractPoint(EnemyInteractPoint& point) {
@@ -338,25 +393,24 @@ void Enemy::LookForPlayer() {
     if (PlayerInFieldOfView() && PlayerInSight()) {
         if (m_interactPoint) DropInteractPoint();
         ResetPatrol();
-        seePlayer = true;
-        searchPlayer = true;
         m_searchPosition = m_player->GetObject().Position();
         m_searchTimer = patrolTime;
         m_lostTimer = lostTime;
+        Transition(Event::Seen);
     } else if (!alwaysSeePlayer) {
-        m_lostTimer -= 2.f * GetTime().deltaTime;
-        if (m_lostTimer <= 0.f) seePlayer = false;
+        m_lostTimer -= kLostTimerRate * GetTime().deltaTime;
+        if (m_lostTimer <= 0.f) Transition(Event::LostSight);
     }
-    if (seePlayer) {
+    if (m_state == EnemyState::Chase) {
         MoveTo(m_player->GetObject().Position());
         return;
     }
     if (!searchPlayer) return;
-    if (glm::dot(m_searchPosition, m_searchPosition) >= 1e-10f) {
+    if (glm::dot(m_searchPosition, m_searchPosition) >= kNoSearchPosition) {
         MoveTo(m_searchPosition);
         const float distance = Distance(GetObject().Position(), m_searchPosition);
         if (distance > kSearchReach && !GetsNoNearer(distance)) return;
-        m_searchTimer -= 2.f * GetTime().deltaTime;
+        m_searchTimer -= kSearchTimerRate * GetTime().deltaTime;
         if (m_searchTimer > 0.f) return;
     }
     ResetPatrol();
@@ -424,7 +478,7 @@ void Enemy::TurnAndPull(float dt, Quat& enemyFacing, Quat& playerFacing, Quat& t
     const float step = playerLookSpeed * dt;
     target = FacingOr(KillLookPoint() - camera.Position(), camera.Rotation());
     camera.SetRotation(RotateTowards(camera.Rotation(), target, step));
-    player.SetPosition(SlerpVector(player.Position(), playerKillPos->Position(), Clamp01(10.f * dt)));
+    player.SetPosition(SlerpVector(player.Position(), playerKillPos->Position(), Clamp01(kKillPullRate * dt)));
     const Vec3 p = player.Position(), e = self.Position();
     const Vec3 f(p.x - e.x, 0.f, p.z - e.z);
     enemyFacing = FacingOr(f, self.Rotation());
@@ -436,17 +490,17 @@ void Enemy::TurnAndPull(float dt, Quat& enemyFacing, Quat& playerFacing, Quat& t
 void Enemy::CatchAndKill() {
     const float dt = GetTime().deltaTime;
     Object& player = m_player->GetObject();
-    if (m_killState == 0) {
+    if (m_killStep == KillStep::None) {
         if (m_player->lockedByDying) return;
         if (Distance(GetObject().Position(), player.Position()) > killDistance) return;
         agent->SetEnabled(false);
         m_player->locked = true;
         m_player->CatchPlayer(1);
-        m_killState = 1;
+        Transition(Event::Caught);
         if (catchSound) m_audioSource->PlayOneShot(catchSound);
     }
     Quat enemyFacing, playerFacing, target;
-    if (m_killState == 1) {
+    if (m_killStep == KillStep::Caught) {
         TurnAndPull(dt, enemyFacing, playerFacing, target);
         Object& camera = *m_player->cameraTransform;
         if (AngleBetween(camera.Rotation(), target) <= kKillAlignDegrees) {
@@ -456,19 +510,35 @@ void Enemy::CatchAndKill() {
             player.SetRotation(playerFacing);
             camera.SetRotation(FacingOr(KillLookPoint() - camera.Position(), camera.Rotation()));
             animator->SetBool(kKillPlayer, true);
-            m_killState = 2;
+            Transition(Event::KillStarts);
             m_player->CatchPlayer(2);
         }
     }
-    if (m_killState == 2) TurnAndPull(dt, enemyFacing, playerFacing, target);
+    if (m_killStep == KillStep::Killing) TurnAndPull(dt, enemyFacing, playerFacing, target);
 }
 
 Enemy::BehaviourState Enemy::State() const {
-    if (m_killState != 0) return BehaviourState::Kill;
-    if (m_enemyUsingPoint || m_interactPoint) return BehaviourState::Action;
-    if (seePlayer) return BehaviourState::Chase;
-    if (searchPlayer) return BehaviourState::Search;
+    switch (m_state) {
+    case EnemyState::Patrol: return BehaviourState::Patrol;
+    case EnemyState::Action: return BehaviourState::Action;
+    case EnemyState::Chase: return BehaviourState::Chase;
+    case EnemyState::Search:
+    case EnemyState::Summoned: return BehaviourState::Search;
+    case EnemyState::Kill: return BehaviourState::Kill;
+    }
     return BehaviourState::Patrol;
+}
+
+const char* Enemy::BehaviourName(EnemyState s) {
+    switch (s) {
+    case EnemyState::Patrol: return "patrol";
+    case EnemyState::Action: return "action";
+    case EnemyState::Chase: return "chase";
+    case EnemyState::Search: return "search";
+    case EnemyState::Summoned: return "summoned";
+    case EnemyState::Kill: return "kill";
+    }
+    return "patrol";
 }
 
 const char* Enemy::StateName(BehaviourState s) {

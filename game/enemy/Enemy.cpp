@@ -16,6 +16,7 @@
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/enemy/EnemyInteractPoint.h"
+#include "game/enemy/Hearing.h"
 #include "game/enemy/WayPoints.h"
 #include "game/player/PlayerController.h"
 
@@ -46,6 +47,12 @@ DR_REGISTER(Enemy, c) {
     c.Field("m_useEnemyInteractPoints", &Enemy::m_useEnemyInteractPoints);
     c.Field("m_enemyHandsObjects", &Enemy::m_enemyHandsObjects);
     c.Field("m_radiusToFindInteractObjects", &Enemy::m_radiusToFindInteractObjects);
+    c.Field("m_hearing", &Enemy::m_hearing);
+    c.Field("m_hearingRadius", &Enemy::m_hearingRadius);
+    c.Field("m_wallHearing", &Enemy::m_wallHearing);
+    c.Field("m_doorHearing", &Enemy::m_doorHearing);
+    c.Field("m_heardSearchOffset", &Enemy::m_heardSearchOffset);
+    c.Field("m_hearingLayers", &Enemy::m_hearingLayers);
     c.Operation("ResetPatrol", &Enemy::ResetPatrol);
     c.ContentCheck(&Enemy::CheckContent);
 }
@@ -56,6 +63,9 @@ constexpr float kKillAlignDegrees = 4.f;    // the kill starts once the caught p
 constexpr float kKillPullRate = 10.f;       // fraction per second of the pull toward playerKillPos
 constexpr float kSightRayLength = 1000.f;   // units: longer than any level, "no limit"
 constexpr float kNoSearchPosition = 1e-10f; // squared units: a search position this near the origin is none
+constexpr int kMaxHearingHits = 12;         // bodies the line to a noise is followed through
+constexpr float kHearingRayStep = 0.01f;    // units: the next piece of that line starts this far past a hit
+constexpr float kHeardSpotFromWall = 0.4f;  // units: a heard search spot stays this far off a wall
 const std::string kMoveSpeed = "MoveSpeed";
 const std::string kKillPlayer = "KillPlayer";
 const std::string kActionId = "ActionId";
@@ -129,6 +139,10 @@ std::string Enemy::CheckContent(const Enemy& enemy) {
     need(enemy.head != nullptr, "head");
     need(enemy.playerKillPos != nullptr, "playerKillPos");
     need(enemy.chaseSpeed >= 0.f, "a chaseSpeed of 0 or more");
+    need(enemy.m_hearingRadius >= 0.f, "an m_hearingRadius of 0 or more");
+    need(enemy.m_wallHearing >= 0.f && enemy.m_wallHearing <= 1.f, "an m_wallHearing from 0 to 1");
+    need(enemy.m_doorHearing >= 0.f && enemy.m_doorHearing <= 1.f, "an m_doorHearing from 0 to 1");
+    need(enemy.m_heardSearchOffset >= 0.f, "an m_heardSearchOffset of 0 or more");
     for (size_t i = 0; i < enemy.m_enemyHandsObjects.size(); ++i)
         need(enemy.m_enemyHandsObjects[i] != nullptr, "m_enemyHandsObjects[" + std::to_string(i) + "]");
     const PlayerController* player = ScenePlayer(scene);
@@ -174,6 +188,21 @@ void Enemy::OnCreate() {
     }
 }
 
+void Enemy::OnEnable() {
+    // Every live enemy listens (m_hearing may be switched on after creation); one with it off
+    // hears nothing.
+    if (!m_listening) {
+        GetScene().System<Hearing>().Listen(this);
+        m_listening = true;
+    }
+}
+
+void Enemy::OnDisable() {
+    if (!m_listening) return;
+    if (Hearing* hearing = GetScene().FindSystem<Hearing>()) hearing->StopListening(this);
+    m_listening = false;
+}
+
 void Enemy::MoveTo(const Vec3& position) {
     if (agent && agent->Enabled()) agent->SetDestination(position);
 }
@@ -190,6 +219,10 @@ void Enemy::Transition(Event event) {
         break;
     case Event::Summons:
         m_state = S::Summoned;
+        searchPlayer = true;
+        break;
+    case Event::Heard:
+        m_state = S::Search;
         searchPlayer = true;
         break;
     case Event::AlwaysSees:
@@ -256,6 +289,66 @@ void Enemy::CallEnemy(Vec3 position) {
     if (m_interactPoint) DropInteractPoint();
     m_searchPosition = position;
     Transition(Event::Summons);
+}
+
+void Enemy::CountBetween(const Vec3& from, const Vec3& to, int& walls, int& doors) const {
+    walls = doors = 0;
+    Vec3 dir = to - from;
+    float left = glm::length(dir);
+    if (left < 1e-4f) return;
+    dir /= left;
+    Vec3 at = from;
+    int wallFaces = 0;
+    for (int i = 0; i < kMaxHearingHits && left > 0.f; ++i) {
+        RaycastHit hit;
+        if (!Raycast(GetScene(), at, dir, hit, left, m_hearingLayers)) break;
+        if (hit.object == &GetObject()) break; // the ear itself
+        const Object* door = hit.object;
+        while (door && !door->GetComponent<NavDoor>()) door = door->Parent();
+        if (door) ++doors; // a convex leaf is hit once: a ray from inside it does not hit it again
+        else if (dynamic_cast<const MeshCollider*>(hit.collider)) ++wallFaces;
+        const float step = hit.distance + kHearingRayStep;
+        at += dir * step;
+        left -= step;
+    }
+    // The level's collider has a face where a wall starts and one where it ends, and the line
+    // runs from open floor to open floor: two faces a wall (an odd one grazed a corner).
+    walls = (wallFaces + 1) / 2;
+}
+
+bool Enemy::HearNoise(const Vec3& at, float loudness) {
+    if (!m_ready || !m_hearing || !(loudness > 0.f)) return false;
+    if (m_state == EnemyState::Chase || m_state == EnemyState::Kill) return false; // it follows the player already
+    const Vec3 ear = GetObject().Position();
+    const float reach = m_hearingRadius * loudness;
+    const float distance = Distance(ear, at);
+    if (distance > reach) return false;
+    HeardNoise noise;
+    noise.at = at;
+    noise.loudness = loudness;
+    noise.frame = GetTime().frameCount;
+    CountBetween(at, ear, noise.walls, noise.doors);
+    const float damped = reach * std::pow(m_wallHearing, float(noise.walls)) * std::pow(m_doorHearing, float(noise.doors));
+    noise.heard = distance <= damped;
+    m_lastNoise = noise;
+    if (!noise.heard || m_state == EnemyState::Summoned) return noise.heard; // a summons is answered first
+    if (m_interactPoint) DropInteractPoint();
+    StopAllSequences(); // a pending wait at a patrol point would end the search early
+    m_waiting = false;
+    ResetPatrol();
+    // Somewhere near the noise, not on it, and on the noise's side of any wall.
+    const float angle = GetRandom().Range(0.f, 360.f);
+    const float offset = GetRandom().Range(0.5f, 1.f) * m_heardSearchOffset;
+    const Vec3 dir = AngleAxis(angle, kUp) * kForward;
+    Vec3 spot = at + dir * offset;
+    RaycastHit hit;
+    if (offset > 0.f && Raycast(GetScene(), at, dir, hit, offset + kHeardSpotFromWall, m_hearingLayers) &&
+        hit.object != &GetObject())
+        spot = at + dir * std::max(0.f, std::min(offset, hit.distance - kHeardSpotFromWall));
+    m_searchPosition = spot;
+    m_searchTimer = patrolTime;
+    Transition(Event::Heard);
+    return true;
 }
 
 void Enemy::OnFrame() {

@@ -40,6 +40,13 @@
 // search ends as one that arrived and the enemy patrols again (a strict reading, counting only
 // within kSearchReach of the spot, would leave it standing there for ever).
 //
+// Hearing (Hearing.h), off unless m_hearing is set: a noise of loudness L (1 a run) is heard by
+// an enemy within m_hearingRadius * L of it, less m_wallHearing for each wall and m_doorHearing
+// for each shut door on the straight line between them. An enemy that hears it (and is not
+// chasing or answering a summons) breaks off an action and searches at a point near the noise,
+// within m_heardSearchOffset of it (a noise tells less than a sighting), waiting there as after
+// a sighting. With m_hearing off nothing of this runs.
+//
 // Interact points (EnemyInteractPoint.h): with m_useEnemyInteractPoints, every frame in which it
 // does not see the player it sweeps a sphere upward from its position (the radius swinging
 // between 0 and m_radiusToFindInteractObjects at 20 units a second) and claims the first point
@@ -119,9 +126,34 @@ public:
     bool m_enemyUsingPoint = false;          // the claimed point's action is running
     std::vector<Object*> m_enemyHandsObjects; // props in the hand, shown and hidden by index by the points
     float m_radiusToFindInteractObjects = 0.f; // scene units: the sweep's length and its radius's top
+    // Hearing (see the top of this file). Checked at load: radius and offset 0 or more, the two
+    // damping fractions from 0 to 1.
+    bool m_hearing = false;
+    float m_hearingRadius = 12.f;    // scene units: how far a run (loudness 1) carries in the open
+    float m_wallHearing = 0.3f;      // fraction of the reach left past each wall
+    float m_doorHearing = 0.5f;      // fraction of the reach left past each shut door
+    float m_heardSearchOffset = 1.5f; // scene units: the heard search spot lies from half this to this from the noise
+    uint32_t m_hearingLayers = ~(1u << 2); // what the line to a noise is cast against (all but "ignore ray casts")
 
     // Summons the enemy to search at `position`; ignored while it sees or follows the player.
     void CallEnemy(Vec3 position);
+    // A noise at `at`, `loudness` times a run's (Hearing.h calls it): true when this enemy heard
+    // it (see the top of this file).
+    bool HearNoise(const Vec3& at, float loudness);
+    // The last noise that came within this enemy's undamped reach: what lay between and whether
+    // it was heard (frame -1: none yet).
+    struct HeardNoise {
+        Vec3 at{0.f};
+        float loudness = 0.f;
+        int walls = 0, doors = 0;
+        bool heard = false;
+        int64_t frame = -1;
+    };
+    const HeardNoise& LastNoise() const { return m_lastNoise; }
+    // Walls and shut doors on the straight line from `from` to `to` (a wall is a stretch of the
+    // level's own collider crossed, a door any body under a NavDoor: an open leaf has swung out
+    // of the line).
+    void CountBetween(const Vec3& from, const Vec3& to, int& walls, int& doors) const;
     // Ends any search and forgets the patrol point; seePlayer is left as it is.
     void ResetPatrol();
 
@@ -182,6 +214,8 @@ public:
     float InteractSearchRadius() const { return m_interactSearchRadius; }
 
     void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnFrame() override;
     // The designer overlay (EnemyDebugDraw.cpp).
     void OnDebugDraw(DebugDraw& dd) override;
@@ -193,6 +227,7 @@ private:
         Seen,         // the player in the view angles and in sight
         LostSight,    // the lost-sight timer ran out while chasing
         Summons,      // CallEnemy while not chasing
+        Heard,        // a noise heard while not chasing or summoned
         AlwaysSees,   // the picture effect's knowledge of the player's position
         SearchEnds,   // ResetPatrol: a search (or the search to follow a chase) is over
         Claim,        // a free interact point taken
@@ -243,6 +278,8 @@ private:
     mutable int64_t m_sightGateFrame = -2;
     mutable int64_t m_sightGateSince = -1;
     int m_sightPhase = 0;
+    HeardNoise m_lastNoise;
+    bool m_listening = false; // in the scene's Hearing list
 };
 
 } // namespace dr

@@ -17,6 +17,7 @@
 #include "engine/data/FieldCodec.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/SceneLighting.h"
+#include "game/enemy/Enemy.h"
 #include "game/general/GameControll.h"
 #include "tests/data/SceneFlattener.h"
 #include "tests/support/EngineFixture.h"
@@ -178,6 +179,11 @@ TEST_P(ShippedScenes, GiveTheSameSceneAsTheFlatFile) {
             ASSERT_TRUE(source && source->Clip()) << path;
             EXPECT_EQ(source->Clip()->Path(), value.get<std::string>());
         }
+        else if (f == "m_hearing") {
+            auto* enemy = scene().FindPath(path)->GetComponent<Enemy>();
+            ASSERT_NE(enemy, nullptr) << path;
+            EXPECT_EQ(enemy->m_hearing, value.get<bool>()) << path;
+        }
         else ADD_FAILURE() << "no check for " << f;
     }
 }
@@ -197,7 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Player/Head/Camera", "Light", "spotAngle", 45},
                     {"Player/Head/Camera", "Light", "intensity", 2.2},
                     {"Ambience", "AudioSource", "clip", "sounds/ambience_night.wav"},
-                    {"Lighting", "SceneLighting", "ambient", {0.035, 0.035, 0.045, 1}}}}),
+                    {"Lighting", "SceneLighting", "ambient", {0.035, 0.035, 0.045, 1}},
+                    // ...and enemies that hear the player.
+                    {"Enemies/Stalker", "Enemy", "m_hearing", true},
+                    {"Enemies/TwinA", "Enemy", "m_hearing", true},
+                    {"Enemies/TwinB", "Enemy", "m_hearing", true}}}),
     RowName());
 
 } // namespace

@@ -53,6 +53,11 @@ DR_REGISTER(Enemy, c) {
     c.Field("m_doorHearing", &Enemy::m_doorHearing);
     c.Field("m_heardSearchOffset", &Enemy::m_heardSearchOffset);
     c.Field("m_hearingLayers", &Enemy::m_hearingLayers);
+    c.Field("m_searchPlaces", &Enemy::m_searchPlaces);
+    c.Field("m_searchPlaceRadius", &Enemy::m_searchPlaceRadius);
+    c.Field("m_searchPlaceWait", &Enemy::m_searchPlaceWait);
+    c.Field("m_searchHuntTime", &Enemy::m_searchHuntTime);
+    c.Field("m_summonsToTheEnd", &Enemy::m_summonsToTheEnd);
     c.Operation("ResetPatrol", &Enemy::ResetPatrol);
     c.ContentCheck(&Enemy::CheckContent);
 }
@@ -143,6 +148,11 @@ std::string Enemy::CheckContent(const Enemy& enemy) {
     need(enemy.m_wallHearing >= 0.f && enemy.m_wallHearing <= 1.f, "an m_wallHearing from 0 to 1");
     need(enemy.m_doorHearing >= 0.f && enemy.m_doorHearing <= 1.f, "an m_doorHearing from 0 to 1");
     need(enemy.m_heardSearchOffset >= 0.f, "an m_heardSearchOffset of 0 or more");
+    need(enemy.m_searchPlaces >= 0 && enemy.m_searchPlaces <= kMaxSearchPlaces,
+         "an m_searchPlaces from 0 to " + std::to_string(kMaxSearchPlaces));
+    need(enemy.m_searchPlaceRadius >= 0.f, "an m_searchPlaceRadius of 0 or more");
+    need(enemy.m_searchPlaceWait >= 0.f, "an m_searchPlaceWait of 0 or more");
+    need(enemy.m_searchHuntTime >= 0.f, "an m_searchHuntTime of 0 or more");
     for (size_t i = 0; i < enemy.m_enemyHandsObjects.size(); ++i)
         need(enemy.m_enemyHandsObjects[i] != nullptr, "m_enemyHandsObjects[" + std::to_string(i) + "]");
     const PlayerController* player = ScenePlayer(scene);
@@ -257,6 +267,9 @@ void Enemy::ResetPatrol() {
     m_currentWayPoint = -1;
     m_searchPosition = Vec3(0.f);
     m_nearest = std::numeric_limits<float>::max(); // the next search starts afresh, wherever it is
+    m_placesChecked = 0;
+    m_huntClock = 0.f;
+    m_standingFor = 0.f;
     Transition(Event::SearchEnds);
 }
 
@@ -502,11 +515,53 @@ void Enemy::LookForPlayer() {
     if (glm::dot(m_searchPosition, m_searchPosition) >= kNoSearchPosition) {
         MoveTo(m_searchPosition);
         const float distance = Distance(GetObject().Position(), m_searchPosition);
-        if (distance > kSearchReach && !GetsNoNearer(distance)) return;
+        if (m_placesChecked > 0) m_huntClock += GetTime().deltaTime;
+        const bool toTheEnd = m_summonsToTheEnd && m_state == EnemyState::Summoned;
+        if (distance > kSearchReach && !(toTheEnd ? StandsStill() : GetsNoNearer(distance))) return;
         m_searchTimer -= kSearchTimerRate * GetTime().deltaTime;
         if (m_searchTimer > 0.f) return;
+        if (HuntOn()) return;
     }
     ResetPatrol();
+}
+
+bool Enemy::StandsStill() {
+    // Walking its path is answering; standing (a path that ends short, none at all, or held by
+    // others in a doorway) for kSearchStallTime is the way gone.
+    constexpr float kStandingSpeed = 0.1f; // units per second
+    if (agent->PathPending() || glm::length(agent->Velocity()) > kStandingSpeed) {
+        m_standingFor = 0.f;
+        return false;
+    }
+    m_standingFor += GetTime().deltaTime;
+    return m_standingFor >= kSearchStallTime;
+}
+
+bool Enemy::HuntOn() {
+    if (m_state != EnemyState::Search || m_placesChecked >= m_searchPlaces) return false;
+    if (m_searchHuntTime > 0.f && m_huntClock >= m_searchHuntTime) return false;
+    if (m_placesChecked == 0) m_huntCentre = m_searchPosition;
+    // The patrol points near the first spot not checked yet (nor the spot itself), one drawn.
+    auto fits = [&](int i) {
+        const Vec3 p = wayPoints[size_t(i)]->Position();
+        if (Distance(p, m_huntCentre) > m_searchPlaceRadius || Distance(p, m_searchPosition) <= kSearchReach) return false;
+        for (int k = 0; k < m_placesChecked; ++k)
+            if (m_checked[k] == i) return false;
+        return true;
+    };
+    const int count = static_cast<int>(wayPoints.size());
+    int candidates = 0;
+    for (int i = 0; i < count; ++i) candidates += fits(i) ? 1 : 0;
+    if (candidates == 0) return false;
+    int pick = GetRandom().Range(0, candidates);
+    for (int i = 0; i < count; ++i) {
+        if (!fits(i) || pick-- > 0) continue;
+        m_checked[m_placesChecked++] = i;
+        m_searchPosition = wayPoints[size_t(i)]->Position();
+        m_searchTimer = kSearchTimerRate * m_searchPlaceWait;
+        return true;
+    }
+    return false;
 }
 
 // A search position off the enemy's floor (the player last seen deep in the crawl duct) or behind

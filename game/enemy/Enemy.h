@@ -47,6 +47,17 @@
 // within m_heardSearchOffset of it (a noise tells less than a sighting), waiting there as after
 // a sighting. With m_hearing off nothing of this runs.
 //
+// The hunt, off unless m_searchPlaces is above 0: once a search (after a sighting or a noise, not
+// a summons) has waited out its spot, the enemy checks up to m_searchPlaces more places before it
+// patrols again: each a patrol point within m_searchPlaceRadius of the first spot that it has not
+// checked (drawn at random among them), walked to and waited at for m_searchPlaceWait seconds,
+// the whole hunt at most m_searchHuntTime seconds (0: no limit). It ends sooner when no such
+// point is left. Seeing the player makes it a chase again.
+//
+// m_summonsToTheEnd: a summons is answered until the enemy reaches the spot or stands, its path
+// gone (a shut door, a spot off its floor), for kSearchStallTime; off, it counts as arrived after
+// kSearchStallTime of coming no nearer in a straight line, as any search does.
+//
 // Interact points (EnemyInteractPoint.h): with m_useEnemyInteractPoints, every frame in which it
 // does not see the player it sweeps a sphere upward from its position (the radius swinging
 // between 0 and m_radiusToFindInteractObjects at 20 units a second) and claims the first point
@@ -134,6 +145,14 @@ public:
     float m_doorHearing = 0.5f;      // fraction of the reach left past each shut door
     float m_heardSearchOffset = 1.5f; // scene units: the heard search spot lies from half this to this from the noise
     uint32_t m_hearingLayers = ~(1u << 2); // what the line to a noise is cast against (all but "ignore ray casts")
+    // The hunt and the summons (see the top of this file). Checked at load: places from 0 to
+    // kMaxSearchPlaces, the radius and the times 0 or more.
+    static constexpr int kMaxSearchPlaces = 8;
+    int m_searchPlaces = 0;
+    float m_searchPlaceRadius = 10.f; // scene units from the first spot
+    float m_searchPlaceWait = 1.5f;   // seconds at each place
+    float m_searchHuntTime = 0.f;     // seconds for the whole hunt; 0: no limit
+    bool m_summonsToTheEnd = false;
 
     // Summons the enemy to search at `position`; ignored while it sees or follows the player.
     void CallEnemy(Vec3 position);
@@ -188,6 +207,8 @@ public:
     Vec3 SearchPosition() const { return m_searchPosition; }
     float SearchTimer() const { return m_searchTimer; }
     float LostTimer() const { return m_lostTimer; }
+    // Places the hunt under way has gone on to (0: none, or no hunt).
+    int PlacesChecked() const { return m_placesChecked; }
     // The claimed point (nullptr when none).
     const EnemyInteractPoint* InteractPoint() const { return m_interactPoint.Get(); }
 
@@ -244,6 +265,8 @@ private:
     void LookForPlayer();
     bool PlayerInFieldOfView() const;
     bool GetsNoNearer(float distance);
+    bool StandsStill(); // m_summonsToTheEnd's test: standing, path gone, for kSearchStallTime
+    bool HuntOn();      // the spot waited out: true when the hunt goes on to another place
     bool PlayerInSight() const;
     void SwingInteractRadius();
     void UseInteractPoints();
@@ -279,6 +302,12 @@ private:
     mutable int64_t m_sightGateSince = -1;
     int m_sightPhase = 0;
     HeardNoise m_lastNoise;
+    // The hunt: the first spot, the patrol points checked, and how long it has gone on.
+    Vec3 m_huntCentre{0.f};
+    int m_placesChecked = 0;
+    int m_checked[kMaxSearchPlaces] = {};
+    float m_huntClock = 0.f;
+    float m_standingFor = 0.f;
     bool m_listening = false; // in the scene's Hearing list
 };
 

@@ -25,12 +25,12 @@ enum class Gait { Crouch, Walk, Run };
 
 class EnemyHearingTest : public EnemyFixture {
 protected:
-    // An enemy that cannot see (it looks nowhere) at `at`, hearing as the shipped ones do unless
+    // An enemy that cannot see at `at`, hearing as the shipped ones do unless
     // `hearing` is false (the defaults).
     EnemySpec Listener(const Vec3& at, bool hearing = true) {
         EnemySpec e;
         e.at = at;
-        e.fov = {179.f, 180.f};
+        e.fov = {181.f, 182.f}; // no angle is in it: it sees nothing
         e.patrolTime = 2.f;
         if (hearing) e.fields = kHearing;
         return e;
@@ -147,6 +147,24 @@ TEST_F(EnemyHearingTest, AHeardNoiseSendsItToSearchNearTheNoiseAndThenBackToPatr
     EXPECT_TRUE(enemy.HearNoise(noise, 1.f));
     EXPECT_EQ(enemy.Behaviour(), Enemy::EnemyState::Summoned);
     EXPECT_EQ(enemy.SearchPosition(), Vec3(35, 1, 44));
+}
+
+// A landing from a fall is as loud as a run: heard across the kitchen, while the player stands.
+TEST_F(EnemyHearingTest, ALandingFromAFallIsHeard) {
+    Open({35, 1, 30}, {Listener({35, 1, 39})});
+    PlayerNoise& noise = Noisy();
+    noise.m_landSpeed = 2.f;
+    Player().locked = false;
+    Frames(30);
+    ASSERT_EQ(noise.NoisesMade(), 0) << "standing makes no noise";
+    // Lifted a unit and let fall (about 4.4 units a second at the floor).
+    const Vec3 p = PlayerObject().Position();
+    PlayerObject().SetPosition({p.x, p.y + 1.f, p.z});
+    Frames(60);
+    ASSERT_EQ(noise.NoisesMade(), 1);
+    EXPECT_FLOAT_EQ(noise.LastLoudness(), noise.m_landLoudness);
+    EXPECT_TRUE(E().LastNoise().heard) << "frame " << E().LastNoise().frame << " walls " << E().LastNoise().walls << " doors " << E().LastNoise().doors << " at " << V3(E().LastNoise().at) << " enemy " << V3(E().GetObject().Position());
+    EXPECT_EQ(E().Behaviour(), Enemy::EnemyState::Search);
 }
 
 // At the defaults (hearing off) the same run right beside the enemy is nothing to it, and it

@@ -37,7 +37,7 @@ TEST_F(EnemyHuntTest, ASearchChecksThePlacesNearItsSpotBeforePatrollingAgain) {
         SCOPED_TRACE(r.name);
         EnemySpec e;
         e.at = {35, 1, 38};
-        e.fov = {179.f, 180.f}; // sees nothing: the search alone
+        e.fov = {181.f, 182.f}; // no angle is in it: the search alone
         e.patrolTime = 2.f;
         e.fields = R"(, "m_hearing": true, "m_heardSearchOffset": 0, "m_searchPlaces": )" + std::to_string(r.places) +
                    R"(, "m_searchPlaceRadius": 12, "m_searchPlaceWait": 1, "m_searchHuntTime": )" +
@@ -90,7 +90,7 @@ TEST_F(EnemyHuntTest, ASummonsAnsweredToTheEndReachesAFarSpotAndGivesUpOnlyWhenT
         SCOPED_TRACE(r.name);
         EnemySpec e;
         e.at = {16, 1, 5};
-        e.fov = {179.f, 180.f};
+        e.fov = {181.f, 182.f}; // no angle is in it: it sees nothing
         e.fields = std::string(R"(, "m_summonsToTheEnd": )") + (r.toTheEnd ? "true" : "false");
         // Patrol points far off, so that no wait at one is pending (its end would end the summons).
         Open({35, 1, 40}, {e}, "", {{35, 1, 30}, {35, 1, 44}});

@@ -16,6 +16,9 @@
 //                                                                           during the chase
 //   Patrol, Search, Summoned, Action  CallEnemy(position)                   Summoned
 //   Patrol                            alwaysSeePlayer                       Search at the player
+//   Patrol, Search, Action            a noise heard (m_hearing)             Search near the noise
+//   Search                            the wait at the spot ran out and a    Search at that place
+//                                     hunt's place is left (m_searchPlaces)
 //   Search, Summoned                  the wait at the spot ran out, no spot, Patrol
 //                                     or a patrol wait ran out (ResetPatrol)
 //   Patrol                            a free patrol point swept             Action

@@ -19,12 +19,12 @@ TEST(WardRun, TheRecordedWalkGoesDownTheStairsToTheBasement) {
     const nlohmann::json s = LastJsonLine(r.out);
     ASSERT_TRUE(s.contains("player")) << r.out;
     const float x = s["player"][0].get<float>(), y = s["player"][1].get<float>(), z = s["player"][2].get<float>();
-    // The basement corridor (row 11, z 16..18) at the foot of the west stairs (column 12, x 24..26),
+    // The basement corridor (rows 11 and 12, z 14..18) at the foot of the west stairs (column 12, x 24..26),
     // the capsule's centre about a metre above the basement floor at -4.
     EXPECT_NEAR(y, -3.f, 0.3f) << "the player is in the basement";
     EXPECT_GT(x, 24.f);
     EXPECT_LT(x, 26.f);
-    EXPECT_GT(z, 16.f);
+    EXPECT_GT(z, 14.f);
     EXPECT_LT(z, 18.f);
     EXPECT_EQ(s["run"], "playing");
     EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;

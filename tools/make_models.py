@@ -623,7 +623,7 @@ LOOKS = {
         "name": "Twin", "height": 1.68, "shoulder": 0.16, "hip": 0.085, "waist": 0.11,
         "skirt": 0.19, "hem": 0.5, "hair": True, "collar": False, "legs": "skin", "arms": "skin",
         "feet": "skin", "finger": 0.075, "face": TWIN_FACE,
-        "skin": (0.44, 0.44, 0.46), "bruise": (0.33, 0.31, 0.34), "cloth": (0.42, 0.4, 0.35),
+        "skin": (0.44, 0.44, 0.46), "bruise": (0.37, 0.35, 0.39), "cloth": (0.42, 0.4, 0.35),
         "worn": (0.33, 0.3, 0.25), "stain": (0.3, 0.07, 0.05), "dark": (0.005, 0.004, 0.005),
         "mouth": (0.05, 0.01, 0.015), "teeth": (0.6, 0.58, 0.5),
         "eye": (0.01, 0.01, 0.012), "eyeGlow": (0.0, 0.0, 0.0), "hairColour": (0.012, 0.01, 0.01),

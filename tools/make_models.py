@@ -474,7 +474,9 @@ def gait(t, stride, knee, lean, arm, bounce, bend=15):
         "Foot.L": (8 * c, 0, 0), "Foot.R": (-8 * c, 0, 0),
         # The arms swing against the legs, the forearm bending more on the forward swing and the
         # hand trailing a little behind.
-        "UpperArm.L": (arm * c, 0, 6), "UpperArm.R": (-arm * c, 0, -6),
+        # Swinging forward each arm also comes in across the body, so the swing reads from the
+        # front too, as the figure comes down a corridor at the player.
+        "UpperArm.L": (arm * c, 0, 6 + 0.4 * arm * max(0, -c)), "UpperArm.R": (-arm * c, 0, -6 - 0.4 * arm * max(0, c)),
         "Forearm.L": (-bend - arm * 0.7 * max(0, -c), 0, 0), "Forearm.R": (-bend - arm * 0.7 * max(0, c), 0, 0),
         "Hand.L": (arm * 0.3 * math.sin(t * 2 * math.pi - 0.6), 0, 0), "Hand.R": (-arm * 0.3 * math.sin(t * 2 * math.pi - 0.6), 0, 0),
         "loc": (0, 0, -bounce * s2),
@@ -772,7 +774,7 @@ PLAYER_CLIPS = [
     ("Idle", 2.0, pose_idle),
     ("Walk", 1.0, player_walk),
     ("WalkBack", 1.0, player_back),
-    ("Run", 0.8, player_run),
+    ("Run", 1.0, player_run),
     ("StrafeLeft", 1.0, player_strafe(-1)),
     ("StrafeRight", 1.0, player_strafe(1)),
     ("CrouchIdle", 2.0, lambda t: crouched(pose_idle(t))),

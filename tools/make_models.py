@@ -6,8 +6,13 @@ Blender):
     blender --background --factory-startup --python tools/make_models.py [-- OUTPUT_FOLDER]
 
 Enemies (skinned, animated):
-    Stalker.glb  a tall, stooped figure in a long dark coat, a pale bald head with glowing eyes
-    Twin.glb     a smaller, thin figure in a dark smock with long black hair (both twins use it)
+    Stalker.glb  a tall, stooped man in a long stained coat; a bald grey skull of a head with deep
+                 dark sockets, pale glinting eyes, a hole for a nose and an open mouth of teeth
+    Twin.glb     a thin barefoot girl in a dirty white nightgown, black eyes, long black hair over
+                 one side of her face, her head askew (both twins use it)
+    PlayerBody.glb  the player as the enemies and the security cameras see them: jacket, jeans;
+                 clips Idle, Walk, WalkBack, Run, StrafeLeft, StrafeRight, CrouchIdle, CrouchWalk,
+                 CrouchBack (one second a stride, two for the idles), the same skeleton
 Both share one skeleton (Hips, Spine, Chest, Neck, Head, arms down to Hand.L / Hand.R, legs down
 to Foot.L / Foot.R) and these clips:
     Idle, Walk, Run            loops of one second each (Walk and Run stay in step when blended)
@@ -26,7 +31,9 @@ Blender's frame: Z up, a figure faces -Y; its left side is +X (".L"). The export
 glTF's Y up, +Z forward.
 
 Every part is bound rigidly to one bone: low-poly pieces that read well in a torch beam and skin
-cheaply.
+cheaply. Colour comes from materials only (the game's models carry no textures): skin, cloth and
+the face vary by material over their faces (bruised and grimy skin round the eyes and cheeks, worn
+patches and stains on the cloth), and the darks of the face are balls sunk into its hollows.
 """
 
 import math

@@ -12,7 +12,7 @@ Enemies (skinned, animated):
                  one side of her face, her head askew (both twins use it)
     PlayerBody.glb  the player as the enemies and the security cameras see them: jacket, jeans;
                  clips Idle, Walk, WalkBack, Run, StrafeLeft, StrafeRight, CrouchIdle, CrouchWalk,
-                 CrouchBack (one second a stride, two for the idles), the same skeleton
+                 CrouchBack (a second a stride, 1.2 s crouched, two for the idles), the same skeleton
 Both share one skeleton (Hips, Spine, Chest, Neck, Head, arms down to Hand.L / Hand.R, legs down
 to Foot.L / Foot.R) and these clips:
     Idle, Walk, Run            loops of one second each (Walk and Run stay in step when blended)

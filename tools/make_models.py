@@ -220,7 +220,7 @@ def gauss(d2, width):
 
 
 def head(b, hc, s, face, mats):
-    """A skull of 56 x 40 faces shaped by the face's features (in the unit sphere's frame: x
+    """A skull of 48 x 34 faces shaped by the face's features (in the unit sphere's frame: x
     right, -y forward, z up): deep eye sockets under a brow, hollow cheeks, a long jaw and an open
     mouth. The dark of the sockets, the mouth and the nose is not painted on the skull's faces
     (their edges would step along its grid) but is a flattened ball sunk into each hollow: where
@@ -276,10 +276,10 @@ def head(b, hc, s, face, mats):
         level = shape(centre) + rise
         dd = 0.06
         k = scale_at(centre * level)
-        b.ball(place(centre * (level - dd)), (abs(k.x) * rx * spread, abs(k.y) * dd, abs(k.z) * rz * spread), "Head", mat, 20, 12)
+        b.ball(place(centre * (level - dd)), (abs(k.x) * rx * spread, abs(k.y) * dd, abs(k.z) * rz * spread), "Head", mat, 16, 10)
         return level
 
-    r = bmesh.ops.create_uvsphere(b.bm, u_segments=56, v_segments=40, radius=1.0)
+    r = bmesh.ops.create_uvsphere(b.bm, u_segments=48, v_segments=34, radius=1.0)
     verts = r["verts"]
     for v in verts:
         u = v.co.normalized()
@@ -406,7 +406,7 @@ def build_body(p, pts, mats):
             b.box(top + Vector((0, 0, -length * 0.5)), (0.024 * s, 0.012 * s, length), "Head", "hair",
                   rot=(6, 0, 4 * (noise((i, 8.0, 0.0)) - 0.5)))
     # Neck: thin.
-    b.tube(P("neck") - Vector((0, 0, 0.02 * s)), P("head") + Vector((0, 0, 0.05 * s)), 0.042 * s, 0.036 * s, "Neck", "skin")
+    b.tube(P("neck") - Vector((0, 0, 0.02 * s)), P("head") + Vector((0, 0, 0.05 * s)), 0.04 * s, 0.034 * s, "Neck", "skin")
     first = len(b.bm.faces)
     sh = p["shoulder"]
     b.tube(P("chest"), P("neck"), p["waist"] * 1.15, sh * 0.8, "Chest", "cloth", 12)
@@ -620,7 +620,7 @@ LOOKS = {
         "name": "Stalker", "height": 1.92, "shoulder": 0.22, "hip": 0.1, "waist": 0.15,
         "skirt": 0.28, "hem": 0.38, "hair": False, "collar": True, "legs": "cloth", "arms": "cloth",
         "feet": "dark", "finger": 0.09, "face": STALKER_FACE,
-        "skin": (0.32, 0.31, 0.27), "bruise": (0.2, 0.17, 0.16), "cloth": (0.22, 0.2, 0.17),
+        "skin": (0.32, 0.31, 0.27), "bruise": (0.2, 0.17, 0.16), "cloth": (0.25, 0.225, 0.19),
         "worn": (0.28, 0.25, 0.21), "stain": (0.1, 0.035, 0.025), "dark": (0.01, 0.007, 0.007),
         "mouth": (0.035, 0.006, 0.007), "teeth": (0.3, 0.28, 0.23),
         "eye": (0.95, 0.9, 0.7), "eyeGlow": (0.55, 0.5, 0.3), "hairColour": (0.02, 0.02, 0.02),

@@ -269,10 +269,14 @@ void AutoPlayer::Decide(Frame& f, LevelState& L) {
 }
 
 // An automatic door's open leaf across the way: it steps out of the door's reach so that the
-// door shuts, and comes back; the door then swings away from it.
+// door shuts, and comes back; the door then swings away from it. The same for a door it stands
+// in after unlocking it, which opens for it only when it walks in again.
 void AutoPlayer::AvoidDoorLeaf(const Frame& f, LevelState& L, Intent& intent) {
-    if (L.flight.fleeing || L.flight.waitDoor || glm::length(intent.moveDir) <= 0.f) return;
-    const std::optional<LeafDetour> detour = LeafInTheWay(f, intent.moveDir, L.doors.passable);
+    if (L.flight.fleeing || L.flight.waitDoor) return;
+    // Standing in the triggers of a door it has just unlocked, which stays shut: out of their
+    // reach too, and back in (such a door opens only for one who walks in).
+    std::optional<LeafDetour> detour = ShutWhileInside(f, L.flight, L.doors.passable);
+    if (!detour && glm::length(intent.moveDir) > 0.f) detour = LeafInTheWay(f, intent.moveDir, L.doors.passable);
     if (!detour) return;
     Way& w = L.way;
     w.path = detour->way;

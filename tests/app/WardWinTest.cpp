@@ -1,5 +1,5 @@
 // The Ward won from the menu: tests/inputs/ward-win.input (recorded by the autoplayer with
-// --seed 33 and --autoplay-setup 2,0,0) replayed on a store holding 1200 XP buys the Ward in the
+// --seed 122 and --autoplay-setup 2,0,0) replayed on a store holding 1200 XP buys the Ward in the
 // menu, plays it from the loading scene (both floors, the code note, the keycard, the fuse),
 // leaves through the staff exit and books the gain: the XP is what was held, less the Ward's
 // price, plus what the win earns.
@@ -59,7 +59,7 @@ TEST(WardWinTest, BoughtInTheMenuWonAndTheGainBooked) {
         dr::Prefs prefs(store);
         ASSERT_TRUE(prefs.SetInt("XP", held));
     }
-    Output r = Darkroom("--headless --seed 33 --summary --input " + std::string(DR_TESTS_DIR) + "/inputs/ward-win.input --prefs " + store);
+    Output r = Darkroom("--headless --seed 122 --summary --input " + std::string(DR_TESTS_DIR) + "/inputs/ward-win.input --prefs " + store);
     ASSERT_EQ(r.status, 0) << r.out;
     std::vector<std::string> opened;
     for (const std::string& l : Lines(r.out))

@@ -81,14 +81,19 @@ queue() {
     > "$work/lost.log" 2>&1 || { echo "screens.sh: the caught run failed" >&2; tail -5 "$work/lost.log" >&2; exit 1; }
 
 win() {
-    local rec="$work/win-${W}x${H}.input"
-    if ! "$game" --headless --size "${W}x${H}" --scene Start --seed 19 --autoplay --record-input "$rec" --summary \
-        --prefs "$work/win-rec-${W}x${H}.db" > "$work/win-rec-${W}x${H}.log" 2>&1 || ! grep -q '"run":"won"' "$work/win-rec-${W}x${H}.log"; then
-        { echo "screens.sh: the autoplayer did not win at ${W}x${H}:"; tail -3 "$work/win-rec-${W}x${H}.log"; } >&2
-        touch "$failed"
-        return
-    fi
-    shot win "$(awk '$2 == "tap" { f = $1 } END { print f }' "$rec")" --scene Start --seed 19 --autoplay
+    local rec="$work/win-${W}x${H}.input" seed
+    # The first of a few seeds the autoplayer wins at this size (its taps and turns follow the
+    # screen it plays on, so a seed won at one size may be lost at another).
+    for seed in 19 20 3 4 5 6; do
+        rm -f "$work/win-rec-${W}x${H}.db"
+        if "$game" --headless --size "${W}x${H}" --scene Start --seed "$seed" --autoplay --record-input "$rec" --summary \
+            --prefs "$work/win-rec-${W}x${H}.db" > "$work/win-rec-${W}x${H}.log" 2>&1 && grep -q '"run":"won"' "$work/win-rec-${W}x${H}.log"; then
+            shot win "$(awk '$2 == "tap" { f = $1 } END { print f }' "$rec")" --scene Start --seed "$seed" --autoplay
+            return
+        fi
+    done
+    { echo "screens.sh: the autoplayer did not win at ${W}x${H} with any of its seeds:"; tail -3 "$work/win-rec-${W}x${H}.log"; } >&2
+    touch "$failed"
 }
 queue_win() {
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
@@ -137,8 +142,8 @@ for size in 2400x1080 1280x720 640x360; do
     queue catch 2150 --scene Level1 --seed 1 --input "$work/caught-$size.input"
     for face in face-stalker face-stalker-kill face-twin; do queue "$face" 10 --preview "$work/$face.json"; done
 
-    # A won run: the autoplayer (seed 19) plays it at this size once to find the frame it presses
-    # the win panel's Exit, then again up to that frame. (A recording does not replay at other
+    # A won run: the autoplayer (seed 19, or the next seed it wins) plays it at this size once to
+    # find the frame it presses the win panel's Exit, then again up to that frame. (A recording does not replay at other
     # sizes: the autoplayer's own taps and turns follow the screen it plays on.)
     queue_win
 done

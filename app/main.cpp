@@ -129,6 +129,7 @@ nlohmann::json Summary(Engine& engine, const RunView& view, const RunRecord& rec
     nlohmann::json j;
     j["scene"] = engine.Scenes().ActiveName();
     j["frames"] = engine.GetTime().frameCount;
+    j["inputFrames"] = engine.InputFrame(); // recorded input's frame number (loads hold it)
     j["time"] = engine.GetTime().time;
     j["unscaledTime"] = engine.GetTime().unscaledTime;
     j["xp"] = engine.GetPrefs().GetInt("XP");

@@ -61,7 +61,11 @@ TEST_F(ProgramTest, RecordedInputCanEndTheRun) {
     std::ofstream(dir / "quit.input") << "# stop early\n10 quit\n";
     Output r = Darkroom("--headless --frames 100 --summary --input " + (dir / "quit.input").string() + " " + Prefs());
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(LastJsonLine(r.out)["frames"], 10);
+    // At the script's frame 10: the start scene's load of the menu holds recorded input's frame
+    // number while it reads and uploads (SceneManager::HoldsInput), so the run has more frames.
+    const auto j = LastJsonLine(r.out);
+    EXPECT_EQ(j["inputFrames"], 10);
+    EXPECT_GE(j["frames"], 10);
 }
 
 // The autoplayer's input, written with --record-input, replays with --input to the same place.

@@ -624,6 +624,12 @@ size_t RenderSystem::ListPreloads() {
     return m_preloads.size();
 }
 
+std::vector<std::string> RenderSystem::PreloadNames() const {
+    std::vector<std::string> out;
+    for (const PreloadEntry& e : m_preloads) out.push_back((e.sprite ? "sprite:" : "textures:") + e.name);
+    return out;
+}
+
 void RenderSystem::Preload(size_t index, bool upload) {
     if (!upload || index >= m_preloads.size()) return;
     const PreloadEntry& e = m_preloads[index];

@@ -85,6 +85,8 @@ public:
     // finds them. A name the assets do not have is logged as its first draw would.
     size_t ListPreloads();
     void Preload(size_t index, bool upload);
+    // What ListPreloads listed, in order: "textures:NAME" or "sprite:NAME".
+    std::vector<std::string> PreloadNames() const;
 
     // Ambient light and fog of this scene's views, unless a live SceneLighting says otherwise;
     // the flashlight and point lights come from Light components each frame. Defaults: very

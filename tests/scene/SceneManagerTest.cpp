@@ -3,6 +3,7 @@
 
 #include "engine/data/ScenePrefetch.h"
 #include "engine/input/InputScript.h"
+#include "engine/scene/RenderSystem.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TempAssets.h"
 
@@ -109,6 +110,32 @@ TEST_F(SceneManagerTest, RecordedInputWaitsOutTheLoadsHeldFrames) {
     EXPECT_TRUE(openedBeforeThePress) << "the press came with the loaded scene's first frame";
     EXPECT_EQ(engine.Scenes().ActiveName(), "Level1");
     EXPECT_EQ(engine.InputFrame(), start + 4);
+}
+
+// What a load uploads ahead of the first draw: every texture set and sprite the scene's mesh
+// renderers, level renderers and images name, inactive ones too, each once, in scene order (a
+// sprite on a mesh wins over its texture set, as it is drawn).
+TEST_F(SceneManagerTest, ALoadListsTheTexturesAndSpritesItsSceneDrawsOnce) {
+    engine.Scenes().RegisterBuilder("Drawn", [](Scene& s, std::string& error) {
+        return LoadSceneText(s, R"({"objects": [
+            {"name": "Level", "components": [{"class": "LevelRenderer", "fields": {"floorTextures": "tiles",
+                "wallTextures": "plaster", "ceilingTextures": "", "doorFrameTextures": "plaster"}}]},
+            {"name": "Box", "components": [{"class": "MeshRenderer", "fields": {"mesh": "cube", "textures": "wood"}}]},
+            {"name": "Card", "active": false, "components": [{"class": "MeshRenderer",
+                "fields": {"mesh": "quad", "textures": "metal", "sprite": "icon_key"}}]},
+            {"name": "Canvas", "components": [{"class": "RectTransform"}], "children": [
+                {"name": "Icon", "components": [{"class": "RectTransform"}, {"class": "Image", "fields": {"sprite": "icon_key"}}]},
+                {"name": "Plain", "components": [{"class": "RectTransform"}, {"class": "Image"}]}]},
+            {"name": "Box2", "components": [{"class": "MeshRenderer", "fields": {"mesh": "cube", "textures": "wood"}}]}]})",
+                             "Drawn.json", error);
+    });
+    auto op = engine.Scenes().LoadSceneAsync("Drawn");
+    int frames = 0;
+    for (; frames < 20 && !op->isDone && !op->failed; ++frames) engine.Frame(1.f / 60);
+    ASSERT_TRUE(op->isDone) << op->error;
+    EXPECT_EQ(frames, 3 + 4) << "the three steps and one frame a name";
+    const std::vector<std::string> names = engine.ActiveScene()->System<RenderSystem>().PreloadNames();
+    EXPECT_EQ(names, (std::vector<std::string>{"textures:tiles", "textures:plaster", "textures:wood", "sprite:icon_key"}));
 }
 
 TEST_F(SceneManagerTest, ReadingAheadListsEachAssetOfTheFileItsBaseAndTemplatesOnce) {

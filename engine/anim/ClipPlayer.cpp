@@ -101,7 +101,10 @@ void BindingKey(std::string& key, const std::string& path, const ClipTrack& t) {
 void ClipPlayer::Bind(State& s) {
     s.trackBinding.clear();
     s.trackBinding.reserve(s.clip->tracks.size());
-    if (m_bindings.empty()) m_bindings.reserve(s.clip->tracks.size());
+    if (m_bindings.empty()) {
+        m_bindings.reserve(s.clip->tracks.size());
+        m_bindingIndex.reserve(s.clip->tracks.size());
+    }
     // A model's clips mostly animate the same tracks in the same order: a track equal to the one
     // at its index in the clip bound before (under the same prefix) takes that one's binding.
     const State* before = nullptr;

@@ -472,7 +472,8 @@ void Enemy::Patrol() {
     if (m_currentWayPoint == -1) {
         StopAllSequences();
         m_waiting = false;
-        const int i = GetRandom().Range(1, static_cast<int>(wayPoints.size()));
+        int i = patrolDirector ? patrolDirector->ChoosePatrolPoint(*this, wayPoints) : -1;
+        if (i < 1 || i >= static_cast<int>(wayPoints.size())) i = GetRandom().Range(1, static_cast<int>(wayPoints.size()));
         MoveTo(wayPoints[i]->Position());
         m_currentWayPoint = i;
         wayPoints[i]->SetAsFirstSibling();

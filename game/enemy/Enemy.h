@@ -94,6 +94,19 @@ class AudioSource;
 class EnemyInteractPoint;
 struct RaycastHit;
 
+class Enemy;
+
+// Something that may choose an enemy's next patrol point (the level's director,
+// game/general/Director.h): the index (1 or more) into `points`, or -1 to leave the draw to the
+// enemy.
+class PatrolDirector {
+public:
+    virtual int ChoosePatrolPoint(const Enemy& enemy, const std::vector<Object*>& points) = 0;
+
+protected:
+    ~PatrolDirector() = default;
+};
+
 class Enemy : public Component {
 public:
     // After the game controller (which sets the difficulty before an enemy's creation).
@@ -133,6 +146,9 @@ public:
     AudioClipPtr catchSound;
     AudioClipPtr killSound;
     std::vector<Object*> wayPoints;  // filled on creation from the WayPoints container
+    // Asked first for each new patrol point; none (the default): a random point, as always. Set
+    // by the level's director while it lives (not a designer field).
+    PatrolDirector* patrolDirector = nullptr;
     // Carried, not read: the wait at a patrol point is patrolTime (no shipped scene sets it).
     float wayPointWaitTime = 0.f;
     bool m_useEnemyInteractPoints = false;

@@ -86,9 +86,10 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (!value(v)) return false;
             out.scene = v;
             if (out.scene.empty()) return error = "--scene needs a scene name", false;
-        } else if (a == "--frames") {
+        } else if (a == "--frames" || a == "--input-frames") {
             if (!value(v)) return false;
-            if (!Number(v, out.frames) || out.frames < 0) return error = "--frames needs a whole number >= 0", false;
+            if (!Number(v, out.frames) || out.frames < 0) return error = a + " needs a whole number >= 0", false;
+            out.framesOfInput = a == "--input-frames";
         } else if (a == "--seed") {
             if (!value(v)) return false;
             if (!Number(v, out.seed)) return error = "--seed needs a whole number >= 0", false;

@@ -18,6 +18,7 @@ struct Options {
     bool gles = false;      // draw through OpenGL ES 3.0 instead of desktop OpenGL 3.3
     std::string scene = "Start";
     int64_t frames = -1; // -1: until quit
+    bool framesOfInput = false; // --input-frames: `frames` counts recorded input's frames
     uint64_t seed = 1;
     std::string prefsPath; // empty: the user's data folder
     float dt = 1.f / 60.f;
@@ -42,6 +43,8 @@ inline constexpr const char* kUsage =
     "  --headless        no window: fixed time step, silent audio, log on standard output\n"
     "  --scene NAME      scene to start in (default Start)\n"
     "  --frames N        stop after N frames\n"
+    "  --input-frames N  stop after recorded input's frame N, as --input counts them (a scene\n"
+    "                    load counts three, however many frames its loading scene shows)\n"
     "  --seed S          seed of the random source (default 1)\n"
     "  --prefs PATH      preference database (default $XDG_DATA_HOME/darkroom/prefs.db)\n"
     "  --dt SECONDS      headless time step (default 1/60)\n"

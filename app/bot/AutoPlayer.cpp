@@ -50,7 +50,8 @@ bool AutoPlayer::WriteScript(const std::string& path, std::string& error) const 
 }
 
 void AutoPlayer::BeforeFrame(float step) {
-    m_input.BeginFrame(m_engine.GetTime().frameCount + 1);
+    // Its events are written by recorded input's frame number, which a scene load holds still.
+    m_input.BeginFrame(m_engine.NextInputFrame());
     if (m_done) return;
     const ThingId scene = m_view->SceneId();
     if (!scene) return;

@@ -21,6 +21,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/LevelRenderer.h"
 #include "engine/scene/ModelRenderer.h"
 #include "engine/scene/SceneLighting.h"
 #include "engine/ui/Ui.h"
@@ -595,7 +596,49 @@ void RenderSystem::Draw(Renderer& renderer) {
     std::erase_if(m_models, [](const auto& kv) { return kv.second.model.expired(); });
 }
 
+size_t RenderSystem::ListPreloads() {
+    m_preloads.clear();
+    auto add = [this](bool sprite, const std::string& name) {
+        if (name.empty()) return;
+        for (const PreloadEntry& e : m_preloads)
+            if (e.sprite == sprite && e.name == name) return;
+        m_preloads.push_back({sprite, name});
+    };
+    m_scene.Walk([&](Object& o) {
+        for (const auto& c : o.Components()) {
+            if (auto* r = dynamic_cast<const MeshRenderer*>(c.get())) {
+                // As MaterialFor takes them: a sprite wins over the texture set.
+                if (!r->sprite.empty()) add(true, r->sprite);
+                else add(false, r->textures);
+            } else if (auto* l = dynamic_cast<const LevelRenderer*>(c.get())) {
+                add(false, l->floorTextures);
+                add(false, l->wallTextures);
+                add(false, l->ceilingTextures);
+                add(false, l->doorFrameTextures);
+            } else if (auto* i = dynamic_cast<const Image*>(c.get())) {
+                add(true, i->sprite);
+            }
+        }
+        return true;
+    });
+    return m_preloads.size();
+}
+
+std::vector<std::string> RenderSystem::PreloadNames() const {
+    std::vector<std::string> out;
+    for (const PreloadEntry& e : m_preloads) out.push_back((e.sprite ? "sprite:" : "textures:") + e.name);
+    return out;
+}
+
+void RenderSystem::Preload(size_t index, bool upload) {
+    if (!upload || index >= m_preloads.size()) return;
+    const PreloadEntry& e = m_preloads[index];
+    if (e.sprite) Sprite(e.name);
+    else Textures(e.name);
+}
+
 void AttachRenderer(EngineServices& engine, Renderer& renderer) {
+    engine.drawsFrames = true;
     auto previous = std::move(engine.onRender);
     engine.onRender = [previous, &renderer](Scene& scene) {
         if (previous) previous(scene);

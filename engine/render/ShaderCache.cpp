@@ -1,0 +1,69 @@
+#include "engine/render/ShaderCache.h"
+
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/data/Assets.h"
+#include "engine/render/detail/Gl.h"
+
+namespace dr {
+
+namespace {
+
+const char* KindVertexStage(ShaderKind kind)
+{
+    switch (kind) {
+    case ShaderKind::Surface: return "surface.vert";
+    case ShaderKind::Post: return "post.vert";
+    case ShaderKind::Ui: return "ui.vert";
+    }
+    return "surface.vert";
+}
+
+// Points the shader's uniform blocks (where it has them) at the renderer's bindings.
+void BindBlocks(const Shader& shader)
+{
+    if (!shader.Program()) return;
+    const struct {
+        const char* name;
+        unsigned binding;
+    } blocks[] = {{"View", ShaderCache::kViewBinding},
+                  {"Lights", ShaderCache::kLightsBinding},
+                  {"ItemLights", ShaderCache::kItemLightsBinding}};
+    for (const auto& b : blocks) {
+        const GLuint index = glGetUniformBlockIndex(shader.Program(), b.name);
+        if (index != GL_INVALID_INDEX) glUniformBlockBinding(shader.Program(), index, b.binding);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<Shader> ShaderCache::Load(const std::string& name, ShaderKind kind, const std::string& vertexStage)
+{
+    const auto key = std::make_pair(int(kind), vertexStage.empty() ? name : name + "+" + vertexStage);
+    if (auto it = m_shaders.find(key); it != m_shaders.end()) return it->second;
+    namespace fs = std::filesystem;
+    // Names come from data (a MeshRenderer's material): they stay inside the shader folder.
+    const std::string dir = m_shaderDir.empty() ? (fs::path(Assets::Root()) / "shaders").string() : m_shaderDir;
+    std::string frag, vert, error;
+    const bool found = m_shaderDir.empty() ? Assets::ResolveAsset(AssetKind::Shader, name, frag, error)
+                                           : Assets::ResolveIn(dir, name + ".frag", frag, error);
+    std::shared_ptr<Shader> shader;
+    if (!found) {
+        Log::Error("Renderer: " + error + "; using the fallback shader");
+        shader = Shader::Fallback(kind);
+    } else {
+        // A shader without its own vertex stage uses its kind's shared one.
+        std::string ignored;
+        if (!vertexStage.empty()) vert = (fs::path(dir) / vertexStage).string();
+        else if (!Assets::ResolveIn(dir, name + ".vert", vert, ignored) || !fs::is_regular_file(vert))
+            vert = (fs::path(dir) / KindVertexStage(kind)).string();
+        shader = Shader::FromFiles(vertexStage.empty() ? name : name + "+" + vertexStage, vert, frag, kind);
+        if (vertexStage.empty() && fs::path(vert).filename() != KindVertexStage(kind)) shader->SetOwnVertexStage(true);
+    }
+    BindBlocks(*shader);
+    m_shaders.emplace(key, shader);
+    return shader;
+}
+
+} // namespace dr

@@ -8,7 +8,8 @@
 // Colours (_Color, _Emission, albedo maps) are written as sRGB values, the way a designer picks
 // them, and decoded here; the renderer hands over the ambient, fog and light colours already
 // decoded to linear light, and the lights' already multiplied by their intensity.
-// Attenuation: 1 / (1 + 8 (d/range)^2), windowed so it reaches 0 at the range.
+// Attenuation: 1 / (1 + k (d/range)^2), windowed so it reaches 0 at the range; k is the
+// flashlight's falloff (its light's data), 8 for the point lights.
 // The tangent frame of the normal map comes from screen-space derivatives of the position and
 // the uv, so any vertex stage with surface.vert's outputs can feed this shader.
 //
@@ -26,7 +27,8 @@ layout(std140) uniform Lights {
     vec4 u_SpotDir;       // xyz, unit
     vec4 u_SpotColour;    // rgb, 0 when the flashlight is off
     vec4 u_SpotCone;      // range, cos inner, cos outer, cos spill (where the spill fades out)
-    vec4 u_SpotMore;      // the spill's share of the beam, shadow map on (0/1), fog density
+    vec4 u_SpotMore;      // the spill's share of the beam, shadow map on (0/1), fog density, the beam's falloff
+    vec4 u_SpotShadow;    // x: how far a point moves along its normal before the shadow lookup
     vec4 u_FogColour;     // rgb
     mat4 u_ShadowMatrix;  // world -> the flashlight's shadow map (clip space)
 };
@@ -66,11 +68,11 @@ vec3 Shoulder(vec3 c)
     return min(c, vec3(k)) + (1.0 - k) * (vec3(1.0) - exp(-over / (1.0 - k)));
 }
 
-float Attenuation(float d, float range)
+float Attenuation(float d, float range, float falloff)
 {
     float x = d / range;
     float window = clamp(1.0 - x * x * x * x, 0.0, 1.0);
-    return window * window / (1.0 + 8.0 * x * x);
+    return window * window / (1.0 + falloff * x * x);
 }
 
 // Diffuse plus a modest specular lobe for light from direction l.
@@ -88,7 +90,7 @@ vec3 Shade(vec3 n, vec3 v, vec3 l, vec3 albedo, float rough, vec3 radiance)
 float SpotShadow(vec3 p, vec3 geomNormal)
 {
     if (u_SpotMore.y < 0.5) return 1.0;
-    vec4 clip = u_ShadowMatrix * vec4(p + geomNormal * 0.02, 1.0);
+    vec4 clip = u_ShadowMatrix * vec4(p + geomNormal * u_SpotShadow.x, 1.0);
     if (clip.w <= 0.0) return 1.0;
     vec3 s = clip.xyz / clip.w * 0.5 + 0.5;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
@@ -141,7 +143,7 @@ void main()
         float cone = max(core, spill);
         if (cone > 0.0) {
             float shadow = SpotShadow(v_WorldPos, geom);
-            colour += Shade(n, v, l, albedo, rough, u_SpotColour.rgb * (cone * shadow * Attenuation(spotDist, u_SpotCone.x)));
+            colour += Shade(n, v, l, albedo, rough, u_SpotColour.rgb * (cone * shadow * Attenuation(spotDist, u_SpotCone.x, u_SpotMore.w)));
         }
     }
     for (int i = 0; i < 8; ++i) {
@@ -150,7 +152,7 @@ void main()
         float range = u_PointPos[i].w;
         float d = length(toPoint);
         if (d < 1e-4 || d >= range) continue;
-        colour += Shade(n, v, toPoint / d, albedo, rough, u_PointColour[i].rgb * Attenuation(d, range));
+        colour += Shade(n, v, toPoint / d, albedo, rough, u_PointColour[i].rgb * Attenuation(d, range, 8.0));
     }
 
     colour += ToLinear(_Emission.rgb);

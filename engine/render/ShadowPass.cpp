@@ -53,13 +53,13 @@ void ShadowPass::Prepare(const ViewCamera& camera, float aspect, std::span<const
     if (!m_framebuffer || !m_depth.Usable() || !spot.enabled || !spot.castShadows || spot.intensity <= 0.0f ||
         spot.range <= 0.0f || glm::length(spot.direction) <= 0.0f)
         return;
-    // The cone reaches as far as the spill does, up to 65 degrees off the axis; the spill beyond
-    // that is not shadowed.
+    // The cone reaches as far as the spill does, up to 65 degrees off the axis (or just past a
+    // wider beam); the spill beyond that is not shadowed.
     const SpotCone cone = ConeOf(spot, camera.fieldOfView, aspect);
     ViewCamera eye;
     eye.position = spot.position;
     eye.rotation = LookRotation(cone.direction, std::abs(cone.direction.y) > 0.99f ? kForward : kUp);
-    eye.fieldOfView = 2.0f * std::clamp(cone.spillAngle, cone.outer + 3.0f, 65.0f);
+    eye.fieldOfView = 2.0f * std::max(std::min(cone.spillAngle, 65.0f), std::min(cone.outer + 3.0f, 89.0f));
     eye.nearPlane = 0.05f;
     eye.farPlane = std::max(spot.range, 0.1f);
     const Mat4 lightViewProj = eye.Projection(1.0f) * eye.View();
@@ -74,7 +74,10 @@ void ShadowPass::Prepare(const ViewCamera& camera, float aspect, std::span<const
     auto keyFloats = [&](const float* f, size_t n) {
         for (size_t i = 0; i < n; ++i) key.push_back(std::bit_cast<uint32_t>(f[i]));
     };
+    const float slopeBias = std::max(spot.shadowSlopeBias, 0.0f), depthBias = std::max(spot.shadowDepthBias, 0.0f);
     keyFloats(glm::value_ptr(lightViewProj), 16);
+    keyFloats(&slopeBias, 1);
+    keyFloats(&depthBias, 1);
     for (const DrawItem& item : items) {
         if (!item.mesh || !item.depth || !(LayerBit(item.layer) & camera.cullingMask)) continue;
         if (item.material &&
@@ -110,7 +113,7 @@ void ShadowPass::Prepare(const ViewCamera& camera, float aspect, std::span<const
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
+    glPolygonOffset(slopeBias, depthBias);
     glDisable(GL_CULL_FACE); // single-sided walls must block the light from either side
     glDisable(GL_BLEND);
     // Skinned items cast the shadow of their pose: the same depth pass through the skinned

@@ -16,7 +16,7 @@ namespace {
 
 // The "Lights" block (lit.frag's layout, std140).
 struct LightsBlock {
-    Vec4 cameraPos, ambient, spotPos, spotDir, spotColour, spotCone, spotMore, fogColour;
+    Vec4 cameraPos, ambient, spotPos, spotDir, spotColour, spotCone, spotMore, spotShadow, fogColour;
     Mat4 shadowMatrix;
 };
 
@@ -56,7 +56,9 @@ void ViewPass::FillLights(const ViewCamera& cam, const Lighting& lighting, float
     b.spotColour = Vec4(cone.on ? SrgbToLinear(spot.color) * spot.intensity : Vec3(0.0f), 0.0f);
     b.spotCone = Vec4(std::max(spot.range, 1e-3f), std::cos(glm::radians(cone.inner)), std::cos(glm::radians(cone.outer)),
                       std::cos(glm::radians(cone.spillAngle)));
-    b.spotMore = Vec4(std::clamp(spot.spill, 0.0f, 1.0f), shadow.On() ? 1.0f : 0.0f, std::max(lighting.fogDensity, 0.0f), 0.0f);
+    b.spotMore = Vec4(std::clamp(spot.spill, 0.0f, 1.0f), shadow.On() ? 1.0f : 0.0f, std::max(lighting.fogDensity, 0.0f),
+                      std::max(spot.falloff, 0.0f));
+    b.spotShadow = Vec4(std::max(spot.shadowNormalBias, 0.0f), 0.0f, 0.0f, 0.0f);
     b.fogColour = Vec4(SrgbToLinear(lighting.fogColor), 0.0f);
     b.shadowMatrix = shadow.Matrix();
     detail::FillBuffer(m_lightsBlock, &b, sizeof b);
@@ -87,6 +89,8 @@ void ViewPass::ApplyView(Shader& s, const Mat4& viewProj, const ViewCamera& cam,
     SetFloat(s, "u_SpotCosOuter", std::cos(glm::radians(cone.outer)));
     SetFloat(s, "u_SpotCosSpill", std::cos(glm::radians(cone.spillAngle)));
     SetFloat(s, "u_SpotSpill", std::clamp(spot.spill, 0.0f, 1.0f));
+    SetFloat(s, "u_SpotFalloff", std::max(spot.falloff, 0.0f));
+    SetFloat(s, "u_ShadowNormalBias", std::max(spot.shadowNormalBias, 0.0f));
     if (int loc = s.Location("u_ShadowMap"); loc >= 0) {
         glActiveTexture(GLenum(GL_TEXTURE0 + ShadowPass::kUnit));
         glBindTexture(GL_TEXTURE_2D, ctx.shadow->Texture());

@@ -29,6 +29,7 @@ RenderImage* Renderer::RenderView(const ViewCamera& camera, std::span<const Draw
     ctx.shortcuts = m.shortcuts;
     ctx.depthPrepass = m.depthPrepass;
     ctx.white = m.white.get();
+    ctx.shaders = m.shaders.get();
     ctx.depth = &m.depth;
     ctx.shadow = m.shadow.get();
     ctx.stats = &m.stats;

@@ -1,9 +1,11 @@
 #include "engine/render/ShaderCache.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/core/Log.h"
 #include "engine/data/Assets.h"
+#include "engine/render/Lighting.h"
 #include "engine/render/detail/Gl.h"
 
 namespace dr {
@@ -42,6 +44,32 @@ std::shared_ptr<Shader> ShaderCache::Load(const std::string& name, ShaderKind ki
 {
     const auto key = std::make_pair(int(kind), vertexStage.empty() ? name : name + "+" + vertexStage);
     if (auto it = m_shaders.find(key); it != m_shaders.end()) return it->second;
+    const Source source{name, kind, vertexStage};
+    std::shared_ptr<Shader> shader = Build(source, {});
+    if (!shader->IsFallback()) m_sources.emplace(shader.get(), source);
+    m_shaders.emplace(key, shader);
+    return shader;
+}
+
+const Shader& ShaderCache::PointLightVariant(const Shader& base, int pointLights)
+{
+    if (!base.HasPointLightVariants()) return base;
+    auto source = m_sources.find(&base);
+    if (source == m_sources.end()) return base;
+    pointLights = std::clamp(pointLights, 0, kMaxPointLights);
+    auto& variant = m_variants[{&base, pointLights}];
+    if (!variant) {
+        variant = Build(source->second, "#define POINT_LIGHTS " + std::to_string(pointLights));
+        if (!variant->IsFallback()) variant->SetOwnVertexStage(base.OwnVertexStage());
+    }
+    return *variant;
+}
+
+std::shared_ptr<Shader> ShaderCache::Build(const Source& source, const std::string& defines)
+{
+    const std::string& name = source.name;
+    const std::string& vertexStage = source.vertexStage;
+    const ShaderKind kind = source.kind;
     namespace fs = std::filesystem;
     // Names come from data (a MeshRenderer's material): they stay inside the shader folder.
     const std::string dir = m_shaderDir.empty() ? (fs::path(Assets::Root()) / "shaders").string() : m_shaderDir;
@@ -58,11 +86,10 @@ std::shared_ptr<Shader> ShaderCache::Load(const std::string& name, ShaderKind ki
         if (!vertexStage.empty()) vert = (fs::path(dir) / vertexStage).string();
         else if (!Assets::ResolveIn(dir, name + ".vert", vert, ignored) || !fs::is_regular_file(vert))
             vert = (fs::path(dir) / KindVertexStage(kind)).string();
-        shader = Shader::FromFiles(vertexStage.empty() ? name : name + "+" + vertexStage, vert, frag, kind);
+        shader = Shader::FromFiles(vertexStage.empty() ? name : name + "+" + vertexStage, vert, frag, kind, defines);
         if (vertexStage.empty() && fs::path(vert).filename() != KindVertexStage(kind)) shader->SetOwnVertexStage(true);
     }
     BindBlocks(*shader);
-    m_shaders.emplace(key, shader);
     return shader;
 }
 

@@ -28,10 +28,23 @@ public:
     // Needs the GL context current. `vertexStage` (a file in the shader folder) replaces the
     // shader's own or its kind's shared vertex stage when given.
     std::shared_ptr<Shader> Load(const std::string& name, ShaderKind kind, const std::string& vertexStage = {});
+    // `base` (loaded here) compiled for exactly `pointLights` point lights (0..kMaxPointLights):
+    // the same picture without a loop over lights the object does not have. `base` itself when
+    // it has no such variants (Shader::HasPointLightVariants) or did not come from this cache.
+    const Shader& PointLightVariant(const Shader& base, int pointLights);
 
 private:
+    struct Source {
+        std::string name;
+        ShaderKind kind;
+        std::string vertexStage;
+    };
+    std::shared_ptr<Shader> Build(const Source& source, const std::string& defines);
+
     std::string m_shaderDir;
     std::map<std::pair<int, std::string>, std::shared_ptr<Shader>> m_shaders;
+    std::map<const Shader*, Source> m_sources; // what each shader loaded here was made from
+    std::map<std::pair<const Shader*, int>, std::shared_ptr<Shader>> m_variants;
 };
 
 } // namespace dr

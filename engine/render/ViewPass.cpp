@@ -310,11 +310,15 @@ void ViewPass::Draw(RenderImage& target, const ViewCamera& camera, float aspect,
     const Material* applied = nullptr;
     bool first = true;
     auto draw = [&](const Visible& v) {
-        Shader& s = const_cast<Shader&>(*v.shader);
         const Material* mat = v.item->material && v.item->material->GetShader().get() == v.shader ? v.item->material : nullptr;
-        if (bound != v.shader) {
+        // The object's own number of point lights compiled in: no pixel pays for a loop over the
+        // view's lights (a software rasterizer runs every branch of it).
+        const Shader* program =
+            ctx.shortcuts && ctx.shaders ? &ctx.shaders->PointLightVariant(*v.shader, v.lightCount) : v.shader;
+        Shader& s = const_cast<Shader&>(*program);
+        if (bound != program) {
             glUseProgram(s.Program());
-            bound = v.shader;
+            bound = program;
             first = true;
         }
         ApplyView(s, viewProj, camera, lighting, points, aspect, ctx);

@@ -6,7 +6,8 @@
 // With the shading shortcuts the picture stays the same and costs less: the static geometry's
 // depth first (the depth pre-pass), opaque items near to far, each lit only by the point lights
 // whose range touches its bounds (neighbouring parts drawn together while those are at most
-// kMaxItemLights). Without them every item is lit by all of the view's point lights and the
+// kMaxItemLights), through its shader compiled for exactly that many lights where the shader
+// allows it (Shader::HasPointLightVariants). Without them every item is lit by all of the view's point lights and the
 // opaque items are grouped by shader and material: the plain reference the tests compare with.
 // The view's values go into uniform blocks once per view (see assets/shaders/lit.frag); shaders
 // written without them get plain uniforms, set once per shader per view. Needs the GL context
@@ -19,6 +20,7 @@
 
 namespace dr {
 
+class ShaderCache;
 class ShadowPass;
 namespace detail {
 struct DepthShaders;
@@ -38,6 +40,8 @@ public:
         bool shortcuts = true;     // the shading shortcuts (above)
         bool depthPrepass = true;  // with the shortcuts: the static geometry's depth first
         const Texture* white = nullptr; // what an empty texture slot samples
+        // With the shortcuts: where an object's shader is found compiled for its own point lights.
+        ShaderCache* shaders = nullptr;
         const detail::DepthShaders* depth = nullptr;
         ShadowPass* shadow = nullptr;
         FrameStats* stats = nullptr;

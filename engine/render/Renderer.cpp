@@ -97,6 +97,7 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     m.shaders = std::make_unique<ShaderCache>(options.shaderDir);
     m.lit = m.shaders->Load("lit", ShaderKind::Surface);
     m.copy = m.shaders->Load("copy", ShaderKind::Post);
+    m.straightCopy = m.shaders->Load("copy", ShaderKind::Post, {}, "#define STRAIGHT 1");
     m.depth.plain = m.shaders->Load("depth", ShaderKind::Surface);
     m.depth.skinned = m.shaders->Load("depth", ShaderKind::Surface, "skinned.vert");
     m.shadow = std::make_unique<ShadowPass>(m.depth);

@@ -29,6 +29,7 @@ struct Renderer::Impl {
     std::shared_ptr<Texture> white;
     std::unique_ptr<ShaderCache> shaders;
     std::shared_ptr<Shader> lit, copy; // the default surface shader (loaded early), the plain post pass
+    std::shared_ptr<Shader> straightCopy; // the copy without the brightness curve (while it is 1)
     TextFaces text;
     std::unique_ptr<UiBatch> ui;
     detail::DepthShaders depth;

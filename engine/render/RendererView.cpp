@@ -57,7 +57,8 @@ void Renderer::PresentView(const ViewCamera& camera, const RenderImage& image)
     const glm::ivec4 px = m.ViewportPixels(camera);
     if (px.z < 1 || px.w < 1) return;
     const Material* post = camera.postMaterial.get();
-    const std::shared_ptr<Shader> shader = m.PostShaderOf(post);
+    std::shared_ptr<Shader> shader = m.PostShaderOf(post);
+    if (shader == m.copy && m.brightness == 1.0f && !m.straightCopy->IsFallback()) shader = m.straightCopy;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(px.x, px.y, px.z, px.w);
     m.PostPass(*shader, post, image.ColorTexture(), px.z, px.w, m.brightness);

@@ -40,13 +40,15 @@ void BindBlocks(const Shader& shader)
 
 } // namespace
 
-std::shared_ptr<Shader> ShaderCache::Load(const std::string& name, ShaderKind kind, const std::string& vertexStage)
+std::shared_ptr<Shader> ShaderCache::Load(const std::string& name, ShaderKind kind, const std::string& vertexStage,
+                                          const std::string& defines)
 {
-    const auto key = std::make_pair(int(kind), vertexStage.empty() ? name : name + "+" + vertexStage);
+    const auto key =
+        std::make_pair(int(kind), (vertexStage.empty() ? name : name + "+" + vertexStage) + (defines.empty() ? "" : "|" + defines));
     if (auto it = m_shaders.find(key); it != m_shaders.end()) return it->second;
     const Source source{name, kind, vertexStage};
-    std::shared_ptr<Shader> shader = Build(source, {});
-    if (!shader->IsFallback()) m_sources.emplace(shader.get(), source);
+    std::shared_ptr<Shader> shader = Build(source, defines);
+    if (!shader->IsFallback() && defines.empty()) m_sources.emplace(shader.get(), source);
     m_shaders.emplace(key, shader);
     return shader;
 }

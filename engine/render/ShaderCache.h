@@ -26,8 +26,10 @@ public:
     explicit ShaderCache(std::string shaderDir = {}) : m_shaderDir(std::move(shaderDir)) {}
 
     // Needs the GL context current. `vertexStage` (a file in the shader folder) replaces the
-    // shader's own or its kind's shared vertex stage when given.
-    std::shared_ptr<Shader> Load(const std::string& name, ShaderKind kind, const std::string& vertexStage = {});
+    // shader's own or its kind's shared vertex stage when given; `defines` (lines such as
+    // "#define STRAIGHT 1") are compiled in at the top of the fragment stage.
+    std::shared_ptr<Shader> Load(const std::string& name, ShaderKind kind, const std::string& vertexStage = {},
+                                 const std::string& defines = {});
     // `base` (loaded here) compiled for exactly `pointLights` point lights (0..kMaxPointLights):
     // the same picture without a loop over lights the object does not have. `base` itself when
     // it has no such variants (Shader::HasPointLightVariants) or did not come from this cache.

@@ -99,5 +99,26 @@ TEST_F(ShaderVariantTest, OnlyAShaderWrittenForItHasVariants) {
     EXPECT_EQ(&cache.PointLightVariant(*elsewhere, 2), elsewhere.get());
 }
 
+// The view's copy to the screen: the plain copy (compiled without the curve) while the
+// brightness is 1, the curve otherwise, and the plain copy again once it is back at 1.
+TEST_F(ShaderVariantTest, TheBrightnessCurveIsLeftOutOnlyWhileItIsOne) {
+    auto grey = m_renderer->CreateMaterial("unlit");
+    grey->SetColor("_Color", Color(0.25f, 0.25f, 0.25f, 1.f));
+    auto draw = [&](float brightness) {
+        m_renderer->SetBrightness(brightness);
+        m_renderer->BeginFrame(0.f);
+        m_renderer->DrawView(ViewCamera{}, std::vector<DrawItem>{{m_quad.get(), grey.get(), Compose(Vec3(0, 0, 3), kIdentity, Vec3(1)), 0}},
+                             Lighting{});
+        m_renderer->EndFrame();
+        return m_renderer->ReadPixels().AtBottomLeft(kShotWidth / 2, kShotHeight / 2);
+    };
+    const glm::u8vec4 plain = draw(1.f);
+    const glm::u8vec4 brighter = draw(2.f);
+    const glm::u8vec4 again = draw(1.f);
+    EXPECT_NEAR(int(plain.x), 64, 2) << "unlit draws its colour as it is";
+    EXPECT_NEAR(int(brighter.x), 128, 3) << "0.25^(1/2) = 0.5";
+    EXPECT_EQ(again, plain);
+}
+
 } // namespace
 } // namespace dr::test

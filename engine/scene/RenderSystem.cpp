@@ -85,21 +85,6 @@ TextVAlign ToVerticalAlign(Text::VerticalAlign a) {
     }
 }
 
-// Where a light shines from: its object's position moved by the light's offset.
-Vec3 LightPosition(const Light& l) { return Vec3(l.GetObject().LocalToWorld() * Vec4(l.offset, 1.f)); }
-
-SpotLight ToSpot(const Light& l) {
-    SpotLight s;
-    s.position = LightPosition(l);
-    s.direction = l.GetObject().Forward();
-    s.color = l.color;
-    s.intensity = l.intensity;
-    s.range = l.range;
-    s.outerAngle = std::clamp(l.spotAngle, 1.f, 178.f) * 0.5f;
-    s.innerAngle = s.outerAngle * (2.f / 3.f);
-    return s;
-}
-
 // The first live spot light on `o` or below it, in scene order.
 const Light* SpotUnder(const Object& o) {
     if (!o.ActiveInHierarchy()) return nullptr;
@@ -493,7 +478,7 @@ void RenderSystem::Draw(Renderer& renderer) {
             } else if (auto* light = dynamic_cast<Light*>(c.get())) {
                 if (light->type == Light::Type::Spot) spots.push_back(light);
                 else if (light->type == Light::Type::Point)
-                    base.pointLights.push_back({LightPosition(*light), light->color, light->intensity, light->range});
+                    base.pointLights.push_back({light->WorldPosition(), light->color, light->intensity, light->range});
                 else if (!std::exchange(m_warnedLightType, true))
                     Log::Warning("Light on '" + o.Path() + "': type " + std::to_string(int(light->type)) +
                                  " is not supported (0 spot, 2 point); it gives no light");
@@ -516,7 +501,7 @@ void RenderSystem::Draw(Renderer& renderer) {
         Lighting lighting = base;
         const Light* flashlight = SpotUnder(cam->GetObject());
         if (!flashlight) flashlight = sharedSpot;
-        if (flashlight) lighting.flashlight = ToSpot(*flashlight);
+        if (flashlight) lighting.flashlight = flashlight->ToSpot();
         else lighting.flashlight.enabled = false;
 
         RenderImage* source = renderer.RenderView(view, items, lighting);

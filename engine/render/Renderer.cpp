@@ -25,6 +25,7 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     m.lit = m.Load("lit", ShaderKind::Surface);
     m.copy = m.Load("copy", ShaderKind::Post);
     m.ui = m.Load("ui", ShaderKind::Ui);
+    m.surfaceFallback = Shader::Fallback(ShaderKind::Surface);
     m.depth = m.Load("depth", ShaderKind::Surface);
     m.depthSkinned = m.Load("depth", ShaderKind::Surface, "skinned.vert");
     m.CreateShadowMap();

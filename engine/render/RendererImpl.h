@@ -53,6 +53,9 @@ struct Renderer::Impl {
     RendererOptions options;
     std::map<std::pair<int, std::string>, std::shared_ptr<Shader>> shaders;
     std::shared_ptr<Shader> lit, copy, ui;
+    // The surface fallback, held for the renderer's life: the fallback's own slot only remembers
+    // it weakly, so without a holder each view built (compiled and linked) it afresh.
+    std::shared_ptr<Shader> surfaceFallback;
     std::shared_ptr<Texture> white;
     // One face per font asset named by a text, loaded when first drawn; a face that cannot be
     // loaded is remembered as missing (said once) and the UI face stands in for it.

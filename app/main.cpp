@@ -93,11 +93,14 @@ nlohmann::json DrawSummary(const std::vector<DrawnFrame>& frames) {
     if (frames.empty()) return nullptr;
     auto stat = [&](auto field) {
         double sum = 0, most = 0;
+        std::vector<double> values;
         for (const DrawnFrame& f : frames) {
             sum += double(f.*field);
             most = std::max(most, double(f.*field));
+            values.push_back(double(f.*field));
         }
-        return nlohmann::json{{"mean", sum / double(frames.size())}, {"max", most}};
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return nlohmann::json{{"mean", sum / double(frames.size())}, {"p50", values[values.size() / 2]}, {"max", most}};
     };
     return {{"frames", frames.size()},
             {"drawCalls", stat(&DrawnFrame::drawCalls)},

@@ -35,6 +35,10 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
   '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.txt': 'text/plain' };
 const failOnce = new Set();
+// `newBuild`: the page and the service worker as a new build would carry them (another build id;
+// the build's own files answer under either id).
+const builtId = fs.readFileSync(path.join(site, 'build-id.txt'), 'utf8').trim();
+let newBuild = null;
 const server = http.createServer((req, res) => {
   const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
   if (failOnce.delete(name)) { res.writeHead(503, 'Service Unavailable'); res.end(); return; }
@@ -42,6 +46,7 @@ const server = http.createServer((req, res) => {
   if (!file.startsWith(site)) { res.writeHead(403); res.end(); return; }
   fs.readFile(file, (err, data) => {
     if (err) { res.writeHead(404, 'Not Found'); res.end(); return; }
+    if (newBuild && (name === 'index.html' || name === 'sw.js')) data = Buffer.from(data.toString().replaceAll(builtId, newBuild));
     res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
     res.end(data);
   });
@@ -348,6 +353,25 @@ try {
   const offline = await waitFor(tablet.page, 'the menu offline', (s) => s.scene === 'MainMenu');
   check('offline: the installed build plays without a network', offline.scene === 'MainMenu' && offline.xp === end.xp, `xp ${offline.xp} (stored ${end.xp})`);
   await tablet.page.setOfflineMode(false);
+
+  // A new build served: its worker takes over and drops the old build's files whole.
+  newBuild = builtId.split('').reverse().join('');
+  await tablet.page.goto(base, { waitUntil: 'load' });
+  await waitFor(tablet.page, 'the menu of the new build', (s) => s.scene === 'MainMenu');
+  const replaced = await tablet.page.waitForFunction(async (id) => {
+    const keys = (await caches.keys()).filter((k) => k.startsWith('darkroom-'));
+    if (keys.length !== 1 || keys[0] !== 'darkroom-' + id) return false;
+    const files = (await (await caches.open(keys[0])).keys()).map((r) => new URL(r.url).pathname + new URL(r.url).search);
+    return files.length >= 8 && files.filter((f) => f.includes('?v=')).every((f) => f.endsWith(id)) ? { keys, files, page: BUILD } : false;
+  }, { timeout: 60000, polling: 500 }, newBuild).then((h) => h.jsonValue()).catch((e) => ({ error: e.message }));
+  check('a new build: its service worker replaces the old build\'s cache whole', replaced.page === newBuild && replaced.keys?.length === 1,
+    JSON.stringify(replaced).slice(0, 300));
+  await tablet.page.setOfflineMode(true);
+  await tablet.page.goto(base, { waitUntil: 'load' });
+  const offlineNew = await waitFor(tablet.page, 'the new build offline', (s) => s.scene === 'MainMenu');
+  check('a new build: offline, the new build plays', offlineNew.scene === 'MainMenu' && (await tablet.page.evaluate(() => BUILD)) === newBuild);
+  await tablet.page.setOfflineMode(false);
+  newBuild = null;
   await tablet.page.close();
 
   // --- A phone's cut-outs: the page's safe-area insets keep the interface clear of them. ---

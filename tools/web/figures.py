@@ -36,8 +36,8 @@ rows = [("first load, gzip: wasm + js + data", mb(fig["firstLoadGzipBytes"]) +
 def split(draw):
     """The update / drawing / Present means of a summary's drawn frames."""
     try:
-        return (f"update {draw['updateMs']['mean']:.2f} ms, drawing {draw['renderMs']['mean']:.1f} ms, "
-                f"Present {draw['presentMs']['mean']:.1f} ms")
+        return ", ".join(f"{name} p50 {draw[key]['p50']:.2f} ms (mean {draw[key]['mean']:.2f})"
+                         for name, key in (("update", "updateMs"), ("drawing", "renderMs"), ("Present", "presentMs")))
     except (KeyError, TypeError):
         return None
 
@@ -46,7 +46,7 @@ f = fig["level1PhoneFrameMs"]
 rows.append(("Level1, phone 915x412 at 2.6 (2379x1071), render scale Auto, SwiftShader: a turn",
              f"p50 {f['p50']:.1f} ms, mean {f['mean']:.1f} ms"))
 if fig.get("level1PhoneDraw") and split(fig["level1PhoneDraw"]):
-    rows.append(("  of which (means)", split(fig["level1PhoneDraw"])))
+    rows.append(("  its drawn frames (menu, setup, Level1)", split(fig["level1PhoneDraw"])))
 if fig.get("level1PhoneFrameIntervalMs"):
     rows.append(("  frames shown (animation frame to animation frame)", f"{fig['level1PhoneFrameIntervalMs']:.1f} ms"))
 level = load("native-level1.json")
@@ -54,7 +54,7 @@ if level and level.get("frameMs"):
     d = level["frameMs"]
     rows.append(("Level1 natively at 2379x1071, render scale 1, llvmpipe: a turn", f"p50 {d['p50']:.1f} ms, mean {d['mean']:.1f} ms"))
     if split(level.get("draw")):
-        rows.append(("  of which (means)", split(level["draw"])))
+        rows.append(("  its drawn frames", split(level["draw"])))
 
 runs = [n["frameMs"] for n in (load("native-autoplay-before.json"), load("native-autoplay.json")) if n and n.get("frameMs")]
 web = fig.get("autoplayUndrawnFrameMs")

@@ -34,9 +34,9 @@ try {
   await page.waitForFunction(() => window.darkroomExitStatus !== undefined, { timeout: 300000, polling: 500 });
   const r = await page.evaluate(() => {
     const u = Module.darkroomUndrawn;
-    const b = u.blocks.slice().sort((x, y) => x - y);
+    const b = (u.blocks || []).slice().sort((x, y) => x - y); // (an older build keeps no blocks)
     const s = darkroomSummary();
-    return { mean: u.ms / u.frames, blockMedian: b[Math.floor(b.length / 2)], steps: u.frames, run: s.run, stateHash: s.stateHash };
+    return { mean: u.ms / u.frames, blockMedian: b.length ? b[Math.floor(b.length / 2)] : null, steps: u.frames, run: s.run, stateHash: s.stateHash };
   });
   console.log(JSON.stringify({ silent, ...r }));
 } finally {

@@ -374,6 +374,31 @@ try {
   newBuild = null;
   await tablet.page.close();
 
+  // --- Storage full: a run's XP cannot be kept. The game plays the run to its end and says so,
+  // and what the store held before is still there when the page comes back. (Each write to
+  // IndexedDB is aborted as a full disk aborts it: the whole transaction, nothing half-written.)
+  const full = await openPage(browser);
+  await full.page.evaluateOnNewDocument(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      const request = put.apply(this, args);
+      this.transaction.abort();
+      return request;
+    };
+  });
+  await full.page.goto(base + '?autoplay=1&seed=19&fast=240&nosw', { waitUntil: 'load' });
+  await full.page.waitForFunction(() => window.darkroomExitStatus !== undefined, { timeout: 300000, polling: 500 });
+  const fullEnd = await summary(full.page);
+  const fullBanner = await full.page.$eval('#banner', (e) => [getComputedStyle(e).display, e.textContent]);
+  await full.page.close();
+  const back = await openPage(browser);
+  await back.page.goto(base + '?nosw', { waitUntil: 'load' });
+  const kept = await waitFor(back.page, 'the menu after a full store', (s) => s.scene === 'MainMenu');
+  check('storage full: the run plays on and says its progress will not be kept; the XP stored before stays',
+    ['won', 'dead'].includes(fullEnd.run) && fullEnd.xpEarned > 0 && fullBanner[0] !== 'none' && fullBanner[1].includes('Progress will not be kept') &&
+    kept.xp === end.xp, `run ${fullEnd.run} earned ${fullEnd.xpEarned}; "${fullBanner[1]}"; XP after a reload ${kept.xp}, stored before ${end.xp}`);
+  await back.page.close();
+
   // --- A phone's cut-outs: the page's safe-area insets keep the interface clear of them. ---
   const ctx0 = await browser.createBrowserContext();
   const notch = await ctx0.newPage();

@@ -34,6 +34,7 @@ struct Options {
     int autoplaySetup[3] = {0, 0, 0};
     std::string previewPath;     // a still for the menu (app/PreviewShot.h); empty: a normal run
     int64_t drawLast = -1;       // a headless screenshot run draws only its last N frames; -1: all
+    std::string planMapPath;     // a level plan to draw as a map into the screenshot; empty: a normal run
 };
 
 inline constexpr const char* kUsage =
@@ -63,6 +64,8 @@ inline constexpr const char* kUsage =
     "                    enemy's state and distance, what is on screen (format in README.md)\n"
     "  --preview FILE    with --screenshot: take the still a shot file describes (its scene, its\n"
     "                    camera at a level marker, posed objects; no interface), see tools/previews\n"
+    "  --plan-map PLAN   with --screenshot: draw the level plan's map (every floor: walls, doors by\n"
+    "                    kind, markers, spawn places, props, the navigation mesh, patrol points) and exit\n"
     "  --dump-prefs      print every stored preference (key, type, value) and exit\n"
     "  --help            this text\n"
     "  --version         the game's name and version\n"

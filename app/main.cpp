@@ -29,6 +29,7 @@
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
 #include "engine/input/InputScript.h"
+#include "engine/level/PlanMap.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/RenderContext.h"
@@ -309,6 +310,24 @@ int main(int argc, char** argv) {
     if (!Assets::Locate(error)) {
         std::cerr << "darkroom: " << error << "\n";
         return 2;
+    }
+
+    // A plan's map for review: drawn on the CPU, written, done.
+    if (!opt.planMapPath.empty()) {
+        PlanMapImage map;
+        if (!MakePlanMap(opt.planMapPath, map, error)) {
+            std::cerr << "darkroom: " << error << "\n";
+            return 2;
+        }
+        Bitmap picture;
+        picture.width = map.width;
+        picture.height = map.height;
+        picture.pixels = std::move(map.rgba);
+        if (!picture.WritePng(opt.screenshotPath)) {
+            std::cerr << "darkroom: cannot write the map '" << opt.screenshotPath << "'\n";
+            return 1;
+        }
+        return 0;
     }
 
     // Headless, every message is a line on standard output.

@@ -119,7 +119,7 @@ TEST_F(SceneManagerTest, UnknownSceneFailsWithAMessageAndTheOpenSceneStays) {
 }
 
 TEST_F(SceneManagerTest, ShippedScenesLoad) {
-    for (const char* name : {"Start", "Loading", "MainMenu", "Level1", "Level1Night"}) {
+    for (const char* name : {"Start", "Loading", "MainMenu", "Level1", "Level1Night", "Ward"}) {
         Log::ClearHistory();
         EXPECT_TRUE(engine.Scenes().OpenNow(name)) << testing::PrintToString(Log::History());
         engine.Frame(1.f / 60);

@@ -85,8 +85,13 @@ void Frame() {
         int steps = 0;
         for (; steps < fast - 1 && going; ++steps) going = loop.turn(true);
         // The undrawn steps' time together (the browser's clock is too coarse for one step).
-        EM_ASM({ const u = Module.darkroomUndrawn || (Module.darkroomUndrawn = { ms: 0, frames: 0 }); u.ms += $0; u.frames += $1; },
-               emscripten_get_now() - start, steps);
+        // Each animation frame's block of steps is kept too: the median block is what a loaded
+        // machine's stalls move little.
+        EM_ASM({
+            const u = Module.darkroomUndrawn || (Module.darkroomUndrawn = { ms: 0, frames: 0, blocks: [] });
+            u.ms += $0; u.frames += $1;
+            if ($1 > 0) u.blocks.push($0 / $1);
+        }, emscripten_get_now() - start, steps);
         loop.engine->onRender = std::move(draw);
         if (going) going = loop.turn(true);
     } else {

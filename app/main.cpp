@@ -52,8 +52,17 @@ namespace {
 
 // Wall-clock milliseconds of each frame of the run: mean, median, 99th percentile (nearest
 // rank) and worst; null when no frame ran.
+// Also the median of the means of consecutive blocks of 240 frames ("blockMedian"): a mean that
+// a loaded machine's stalls (a block the process lost its core in) move little.
 nlohmann::json FrameMsSummary(std::vector<double> ms) {
     if (ms.empty()) return nullptr;
+    constexpr size_t kBlock = 240;
+    std::vector<double> blocks;
+    for (size_t at = 0; at + kBlock <= ms.size(); at += kBlock) {
+        double block = 0;
+        for (size_t i = at; i < at + kBlock; ++i) block += ms[i];
+        blocks.push_back(block / double(kBlock));
+    }
     double sum = 0;
     for (double v : ms) sum += v;
     std::sort(ms.begin(), ms.end());
@@ -61,14 +70,23 @@ nlohmann::json FrameMsSummary(std::vector<double> ms) {
         size_t i = size_t(std::ceil(p * double(ms.size())));
         return ms[std::clamp<size_t>(i, 1, ms.size()) - 1];
     };
-    return {{"mean", sum / double(ms.size())}, {"p50", rank(0.5)}, {"p99", rank(0.99)}, {"max", ms.back()}};
+    nlohmann::json j = {{"mean", sum / double(ms.size())}, {"p50", rank(0.5)}, {"p99", rank(0.99)}, {"max", ms.back()}};
+    if (!blocks.empty()) {
+        std::sort(blocks.begin(), blocks.end());
+        j["blockMedian"] = blocks[blocks.size() / 2];
+    }
+    return j;
 }
 
-// What the GPU was asked to draw in each drawn frame.
+// What the GPU was asked to draw in each drawn frame, and where the frame's time went: the game's
+// update (the engine's frame without its drawing), the drawing's submission (the renderer's calls;
+// in a browser, WebGL's calls, and any wait where one needs an answer from the GPU) and Present
+// (a software GL rasterizes there; a browser's page returns to the browser instead).
 struct DrawnFrame {
     int drawCalls = 0;     // all of them: 3D items, full-screen passes, user interface batches
     int meshDrawCalls = 0; // 3D items
     int64_t triangles = 0;
+    double updateMs = 0, renderMs = 0, presentMs = 0;
 };
 
 // Mean and largest of each count over the drawn frames; null when no frame was drawn (a
@@ -77,16 +95,31 @@ nlohmann::json DrawSummary(const std::vector<DrawnFrame>& frames) {
     if (frames.empty()) return nullptr;
     auto stat = [&](auto field) {
         double sum = 0, most = 0;
+        std::vector<double> values;
         for (const DrawnFrame& f : frames) {
             sum += double(f.*field);
             most = std::max(most, double(f.*field));
+            values.push_back(double(f.*field));
         }
-        return nlohmann::json{{"mean", sum / double(frames.size())}, {"max", most}};
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return nlohmann::json{{"mean", sum / double(frames.size())}, {"p50", values[values.size() / 2]}, {"max", most}};
     };
     return {{"frames", frames.size()},
             {"drawCalls", stat(&DrawnFrame::drawCalls)},
             {"meshDrawCalls", stat(&DrawnFrame::meshDrawCalls)},
-            {"triangles", stat(&DrawnFrame::triangles)}};
+            {"triangles", stat(&DrawnFrame::triangles)},
+            {"updateMs", stat(&DrawnFrame::updateMs)},
+            {"renderMs", stat(&DrawnFrame::renderMs)},
+            {"presentMs", stat(&DrawnFrame::presentMs)}};
+}
+
+// Adds the wall-clock milliseconds the engine's drawing takes (its onRender) to `spent`.
+void TimeDrawing(Engine& engine, double& spent) {
+    engine.onRender = [draw = std::move(engine.onRender), &spent](Scene& scene) {
+        const auto start = std::chrono::steady_clock::now();
+        draw(scene);
+        spent += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
 }
 
 // The last level run of this launch, kept after the level is left so the summary can still say
@@ -355,6 +388,7 @@ int main(int argc, char** argv) {
 
     // A window for a normal run; a hidden offscreen one when a headless run wants a screenshot.
     // The renderer goes before the context and after the scenes (closed below).
+    DR_LOOP_KEPT double drawingMs = 0; // the current frame's time in the renderer
     DR_LOOP_KEPT std::unique_ptr<RenderContext> context;
     DR_LOOP_KEPT std::unique_ptr<Renderer> renderer;
     const bool wantScreenshot = !opt.screenshotPath.empty();
@@ -380,7 +414,10 @@ int main(int argc, char** argv) {
         } else {
             const glm::ivec2 size = context->Size();
             engine.SetScreenSize(size.x, size.y);
-            if (opt.drawLast < 0) AttachRenderer(engine, *renderer);
+            if (opt.drawLast < 0) {
+                AttachRenderer(engine, *renderer);
+                TimeDrawing(engine, drawingMs);
+            }
         }
     }
     // Platform events come from a real window only; a headless run stays deterministic.
@@ -435,17 +472,23 @@ int main(int argc, char** argv) {
         const int64_t coming = opt.framesOfInput ? engine.NextInputFrame() - 1 : frames;
         if (renderer && opt.drawLast >= 0 && !drawing && coming >= opt.frames - opt.drawLast) {
             AttachRenderer(engine, *renderer);
+            TimeDrawing(engine, drawingMs);
             drawing = true;
         }
         if (bot) bot->BeforeFrame(step);
         if (preview) preview->Hold(engine);
+        drawingMs = 0;
+        const auto engineStart = Clock::now();
         engine.Frame(step);
+        const double engineMs = std::chrono::duration<double, std::milli>(Clock::now() - engineStart).count();
         record.Watch(engine, *view);
         trace.Frame(*view, frames);
         ++frames;
-        if (opt.summary && renderer && drawing && engine.ActiveScene()) {
+        // (A fast run in the browser takes the drawing off for its undrawn steps.)
+        const bool drewThis = opt.summary && renderer && drawing && engine.ActiveScene() && engine.onRender;
+        if (drewThis) {
             const FrameStats& st = renderer->Stats();
-            drawn.push_back({st.TotalDrawCalls(), st.drawCalls, st.triangles});
+            drawn.push_back({st.TotalDrawCalls(), st.drawCalls, st.triangles, engineMs - drawingMs, drawingMs, 0.0});
         }
         // The picture is read before Present (the back buffer is undefined after it).
         const bool lastFrame = engine.QuitRequested() || (opt.frames >= 0 && counted() >= opt.frames);
@@ -459,7 +502,11 @@ int main(int argc, char** argv) {
                 for (size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;
             if (!picture.WritePng(opt.screenshotPath)) screenshotFailed = true;
         }
-        if (context) context->Present();
+        if (context) {
+            const auto presentStart = Clock::now();
+            context->Present();
+            if (drewThis) drawn.back().presentMs = std::chrono::duration<double, std::milli>(Clock::now() - presentStart).count();
+        }
         // The player's frame cap (against heat and battery): a window waits out the rest of the
         // frame's share of a second. Headless runs go as fast as they can.
         if (window && engine.display.frameRateCap > 0 && Platform::kBlockingLoop)

@@ -14,12 +14,22 @@ if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modu
 fi
 out="$root/build-web/browser-test"
 rm -rf "$out" && mkdir -p "$out"
+# The same autoplayed run natively, headless (silent) at the phone's pixel size, once before and
+# once after the browser's runs (the machine's load changes over minutes; the figures use both).
+native_run() {
+  local tmp; tmp="$(mktemp -d)"
+  XDG_CACHE_HOME="$tmp/cache" XDG_DATA_HOME="$tmp/data" "$root/build/darkroom" --headless --autoplay --seed 19 \
+    --size 2379x1071 --prefs "$tmp/prefs.db" --summary | tail -1 >"$1" || true
+  rm -rf "$tmp"
+}
+native=0
+[ -x "$root/build/darkroom" ] && native=1
+[ $native -eq 1 ] && native_run "$out/native-autoplay-before.json"
 status=0
 node browser-test.mjs "$root/build-web/site" "$out" || status=$?
-if [ -x "$root/build/darkroom" ]; then
+if [ $native -eq 1 ]; then
+  native_run "$out/native-autoplay.json"
   tmp="$(mktemp -d)"
-  XDG_CACHE_HOME="$tmp/cache" XDG_DATA_HOME="$tmp/data" "$root/build/darkroom" --headless --autoplay --seed 19 \
-    --size 2379x1071 --prefs "$tmp/prefs.db" --summary | tail -1 >"$out/native-autoplay.json" || true
   # Level1 drawn natively at the phone's pixel size (software GL, an offscreen window), the intro
   # skipped as the browser test skips it.
   printf '3 tap 90.2%% 12.4%%\n' >"$tmp/skip.input"

@@ -5,13 +5,18 @@
 #   bash tools/web.sh            build
 #   bash tools/web.sh --serve    build, then serve the site on this machine's network and print
 #                                the address to open on a phone (PORT=8080 to choose the port)
+#   bash tools/web.sh --profiling  build into build-web-prof with the functions' names kept in the
+#                                program, for a profiler (tools/web/profile.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 serve=0
+out=build-web
+profiling=OFF
 for a in "$@"; do
   case "$a" in
     --serve) serve=1 ;;
-    *) echo "web.sh: unknown option '$a' (--serve)" >&2; exit 2 ;;
+    --profiling) profiling=ON; out=build-web-prof ;;
+    *) echo "web.sh: unknown option '$a' (--serve, --profiling)" >&2; exit 2 ;;
   esac
 done
 bash tools/install-web-deps.sh
@@ -36,10 +41,11 @@ done
 
 args=()
 for l in "${libs[@]}"; do args+=("-D$l"); done
-emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DDR_WEB_HEADERS="$PWD/$headers" \
-  "${args[@]}" >build-web/configure.log 2>&1 || { tail -40 build-web/configure.log >&2; exit 1; }
-cmake --build build-web -j "${WEB_JOBS:-$(nproc)}"
-echo "web.sh: the site is in build-web/site (build $(cat build-web/site/build-id.txt))"
+mkdir -p "$out"
+emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDR_WEB_HEADERS="$PWD/$headers" \
+  -DDR_WEB_PROFILING=$profiling "${args[@]}" >"$out/configure.log" 2>&1 || { tail -40 "$out/configure.log" >&2; exit 1; }
+cmake --build "$out" -j "${WEB_JOBS:-$(nproc)}"
+echo "web.sh: the site is in $out/site (build $(cat "$out/site/build-id.txt"))"
 if [ $serve -eq 1 ]; then
-  exec python3 tools/web/serve.py build-web/site "${PORT:-8080}"
+  exec python3 tools/web/serve.py "$out/site" "${PORT:-8080}"
 fi

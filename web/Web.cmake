@@ -70,3 +70,8 @@ add_compile_options(-Wno-deprecated-experimental-coroutine)
 include_directories(BEFORE ${DR_WEB_SDL2}/include/SDL2)
 # What emscripten's C++ library names differently (web/include).
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/web/include)
+# For a profiler (tools/web.sh --profiling): the functions keep their names in the program.
+option(DR_WEB_PROFILING "keep function names in the web build, for profiling" OFF)
+if(DR_WEB_PROFILING)
+  add_link_options(--profiling-funcs)
+endif()

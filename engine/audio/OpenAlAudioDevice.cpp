@@ -22,6 +22,12 @@ struct OpenAlAudioDevice::Impl {
     struct Voice {
         ALuint source = 0;
         VoiceParams params;
+        // What the source was last given: a value that did not change is not sent again (in the
+        // browser each call is a JavaScript call that rebuilds Web Audio nodes' parameters).
+        bool sent = false;
+        Vec3 sentPosition{0.f};
+        float sentGain = 0.f, sentPitch = 0.f;
+        bool sentLoop = false;
     };
     std::unordered_map<VoiceId, Voice> voices;
     // One buffer per clip, kept while the device lives (clips are cached for the program's life).
@@ -50,14 +56,22 @@ struct OpenAlAudioDevice::Impl {
 
     // OpenAL's listener faces -Z; ours faces +Z. Sources are placed relative to the listener in our
     // frame (z flipped), pulled toward it by 1 - spatialBlend so a flat sound sits on the listener.
-    void Apply(const Voice& v) {
+    void Apply(Voice& v) {
         const VoiceParams& p = v.params;
         Vec3 local = glm::inverse(listenerRotation) * (p.position - listenerPosition);
         local *= std::clamp(p.spatialBlend, 0.f, 1.f);
-        alSource3f(v.source, AL_POSITION, local.x, local.y, -local.z);
-        alSourcef(v.source, AL_GAIN, std::clamp(p.volume, 0.f, 1.f));
-        alSourcef(v.source, AL_PITCH, std::clamp(p.pitch, 0.01f, 4.f));
-        alSourcei(v.source, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+        const Vec3 position(local.x, local.y, -local.z);
+        const float gain = std::clamp(p.volume, 0.f, 1.f);
+        const float pitch = std::clamp(p.pitch, 0.01f, 4.f);
+        if (!v.sent || position != v.sentPosition) alSource3f(v.source, AL_POSITION, position.x, position.y, position.z);
+        if (!v.sent || gain != v.sentGain) alSourcef(v.source, AL_GAIN, gain);
+        if (!v.sent || pitch != v.sentPitch) alSourcef(v.source, AL_PITCH, pitch);
+        if (!v.sent || p.loop != v.sentLoop) alSourcei(v.source, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+        v.sent = true;
+        v.sentPosition = position;
+        v.sentGain = gain;
+        v.sentPitch = pitch;
+        v.sentLoop = p.loop;
     }
 };
 
@@ -109,7 +123,9 @@ VoiceId OpenAlAudioDevice::Start(const AudioClipPtr& clip, const VoiceParams& pa
     alSourcef(source, AL_REFERENCE_DISTANCE, kReferenceDistance);
     alSourcef(source, AL_MAX_DISTANCE, kMaxDistance);
     alSourcei(source, AL_BUFFER, ALint(buffer));
-    Impl::Voice v{source, params};
+    Impl::Voice v;
+    v.source = source;
+    v.params = params;
     m_impl->Apply(v);
     alSourcePlay(source);
     VoiceId id = m_impl->next++;

@@ -102,6 +102,7 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     m.depth.skinned = m.shaders->Load("depth", ShaderKind::Surface, "skinned.vert");
     m.shadow = std::make_unique<ShadowPass>(m.depth);
     m.view = std::make_unique<ViewPass>();
+    m.surfaceFallback = Shader::Fallback(ShaderKind::Surface);
     // For measuring only: DARKROOM_DEPTH_PREPASS=0 leaves out the depth pre-pass of the shortcuts.
     if (const char* e = std::getenv("DARKROOM_DEPTH_PREPASS")) m.depthPrepass = std::string(e) != "0";
     m.text.LoadUiFace(options.uiFont, options.fontPath);

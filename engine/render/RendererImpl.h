@@ -26,6 +26,9 @@ struct Renderer::Impl {
     Renderer* self = nullptr;
     FrameStats stats;
     detail::OnceLog log;
+    // The surface fallback, held for the renderer's life: the fallback's own slot only remembers
+    // it weakly, so without a holder each view built (compiled and linked) it afresh.
+    std::shared_ptr<Shader> surfaceFallback;
     std::shared_ptr<Texture> white;
     std::unique_ptr<ShaderCache> shaders;
     std::shared_ptr<Shader> lit, copy; // the default surface shader (loaded early), the plain post pass

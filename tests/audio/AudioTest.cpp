@@ -2,6 +2,8 @@
 // device (which records what it is asked to play) and on OpenAL's null output.
 #include <gtest/gtest.h>
 
+#include <AL/al.h>
+
 #include <cmath>
 #include <sstream>
 #include <cstdlib>
@@ -289,6 +291,67 @@ TEST_F(AudioTest, OpenAlDeviceOpensOnTheNullOutputOrFallsBackAndPlays) {
     s.Stop();
     EXPECT_FALSE(s.IsPlaying());
     Audio::UseDevice(std::make_unique<SilentAudioDevice>());
+}
+
+// The OpenAL output sends a source only the values that changed since it last sent them; every
+// change still arrives: a new volume, pitch or loop, a moved sound, a moved or turned listener.
+TEST_F(AudioTest, OpenAlSourceGetsEveryChangedValue) {
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    std::unique_ptr<AudioDevice> d = OpenAlAudioDevice::Open();
+    ASSERT_TRUE(d);
+    if (std::string(d->Name()) != "OpenAL") GTEST_SKIP() << "no OpenAL output on this machine";
+    VoiceParams p;
+    p.volume = 0.5f;
+    p.spatialBlend = 1.f;
+    p.position = {0, 0, 2};
+    const VoiceId v = d->Start(AudioClip::Load("sounds/Hum.wav"), p, "Speaker", false);
+    ASSERT_NE(v, 0u);
+    ALuint source = 0; // the only source there is
+    for (ALuint id = 1; id < 4096 && !source; ++id)
+        if (alIsSource(id)) source = id;
+    ASSERT_NE(source, 0u);
+    auto position = [&] {
+        ALfloat x = 0, y = 0, z = 0;
+        alGetSource3f(source, AL_POSITION, &x, &y, &z);
+        return Vec3(x, y, z);
+    };
+    auto value = [&](ALenum what) {
+        ALfloat f = 0;
+        alGetSourcef(source, what, &f);
+        return f;
+    };
+    auto looping = [&] {
+        ALint i = 0;
+        alGetSourcei(source, AL_LOOPING, &i);
+        return i == AL_TRUE;
+    };
+    EXPECT_NEAR(value(AL_GAIN), 0.5f, 1e-6f);
+    EXPECT_NEAR(position().z, -2.f, 1e-5f) << "ours faces +Z, OpenAL's listener -Z";
+    d->Update(v, p); // nothing changed
+    EXPECT_NEAR(value(AL_GAIN), 0.5f, 1e-6f);
+    struct Change {
+        const char* what;
+        std::function<void(VoiceParams&)> change;
+        std::function<void()> listener; // or the listener moves
+        std::function<bool()> arrived;
+    };
+    const std::vector<Change> changes = {
+        {"volume", [](VoiceParams& q) { q.volume = 0.25f; }, nullptr, [&] { return std::abs(value(AL_GAIN) - 0.25f) < 1e-6f; }},
+        {"pitch", [](VoiceParams& q) { q.pitch = 1.5f; }, nullptr, [&] { return std::abs(value(AL_PITCH) - 1.5f) < 1e-6f; }},
+        {"loop", [](VoiceParams& q) { q.loop = true; }, nullptr, [&] { return looping(); }},
+        {"sound moved", [](VoiceParams& q) { q.position = {3, 0, 0}; }, nullptr, [&] { return std::abs(position().x - 3.f) < 1e-5f; }},
+        {"listener moved", nullptr, [&] { d->SetListener({1, 0, 0}, Quat(1, 0, 0, 0)); }, [&] { return std::abs(position().x - 2.f) < 1e-5f; }},
+        {"listener turned", nullptr, [&] { d->SetListener({1, 0, 0}, FromEuler({0, 90, 0})); }, [&] { return std::abs(position().x) < 1e-4f; }},
+        {"flat again", [](VoiceParams& q) { q.spatialBlend = 0.f; }, nullptr, [&] { return glm::length(position()) < 1e-5f; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        if (c.change) c.change(p);
+        if (c.listener) c.listener();
+        d->Update(v, p);
+        EXPECT_TRUE(c.arrived());
+    }
+    d->Stop(v);
 }
 
 // Headphone sound asks OpenAL Soft for HRTF (on its null output here, which is stereo); the silent

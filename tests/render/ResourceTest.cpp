@@ -66,6 +66,27 @@ TEST_F(RenderTest, MissingShaderFileFallsBack)
     EXPECT_EQ(post->Kind(), ShaderKind::Post) << "a post pass falls back to a copy, not magenta";
 }
 
+// The surface fallback is built once for a renderer, not once per view: each view asks for it
+// (for items without a material), and a fallback nobody held was compiled and linked again each
+// frame (on WebGL a blocking shader compile in every drawn frame).
+TEST_F(RenderTest, SurfaceFallbackOutlivesAView)
+{
+    auto mesh = Mesh::Create(MeshData::Box(Vec3(1)));
+    Material material(R().LoadShader("lit"));
+    for (int frame = 0; frame < 2; ++frame) {
+        R().BeginFrame(0.0f);
+        R().DrawView(ViewCamera{}, std::vector<DrawItem>{{mesh.get(), &material, Compose(Vec3(0, 0, 3), kIdentity, Vec3(1)), 0}}, Lighting{});
+        R().EndFrame();
+    }
+    const std::weak_ptr<Shader> fallback = Shader::Fallback(ShaderKind::Surface);
+    EXPECT_FALSE(fallback.expired()) << "nothing holds the surface fallback between views";
+    const Shader* before = fallback.lock().get();
+    R().BeginFrame(0.0f);
+    R().DrawView(ViewCamera{}, std::vector<DrawItem>{{mesh.get(), &material, Compose(Vec3(0, 0, 3), kIdentity, Vec3(1)), 0}}, Lighting{});
+    R().EndFrame();
+    EXPECT_EQ(Shader::Fallback(ShaderKind::Surface).get(), before) << "a view built the fallback again";
+}
+
 // Every stage is read the same checked way: a FIFO, device or folder where a stage should be
 // falls back at once (a FIFO vertex stage used to block the renderer's start for ever).
 TEST_F(RenderTest, SpecialFilesAsShaderStagesFallBackWithoutBlocking)

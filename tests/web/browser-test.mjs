@@ -18,6 +18,7 @@ const out = path.resolve(process.argv[3] || '../../build-web/browser-test');
 fs.mkdirSync(out, { recursive: true });
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const PHONE = { width: 915, height: 412, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true, isLandscape: true };
+const DESKTOP = { width: 1280, height: 720, deviceScaleFactor: 1, isMobile: false, hasTouch: false, isLandscape: true };
 const TABLET = { width: 1180, height: 820, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: true };
 const UA = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36';
 
@@ -34,6 +35,10 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
   '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.txt': 'text/plain' };
 const failOnce = new Set();
+// `newBuild`: the page and the service worker as a new build would carry them (another build id;
+// the build's own files answer under either id).
+const builtId = fs.readFileSync(path.join(site, 'build-id.txt'), 'utf8').trim();
+let newBuild = null;
 const server = http.createServer((req, res) => {
   const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
   if (failOnce.delete(name)) { res.writeHead(503, 'Service Unavailable'); res.end(); return; }
@@ -41,6 +46,7 @@ const server = http.createServer((req, res) => {
   if (!file.startsWith(site)) { res.writeHead(403); res.end(); return; }
   fs.readFile(file, (err, data) => {
     if (err) { res.writeHead(404, 'Not Found'); res.end(); return; }
+    if (newBuild && (name === 'index.html' || name === 'sw.js')) data = Buffer.from(data.toString().replaceAll(builtId, newBuild));
     res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
     res.end(data);
   });
@@ -55,16 +61,54 @@ function launch(extra = []) {
   return puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: extra.includes('--disable-webgl2') ? undefined : profile, protocolTimeout: 240000 });
 }
 
-async function openPage(browser, device = PHONE) {
+// What the page asks of the browser, recorded before its own script runs: full screen, pointer
+// lock, the screen wake lock (and its release), each with the browser's answer. `refuse` makes the
+// browser say no to all of them, as a browser without the permission does (the wake lock and
+// full screen rejected, pointer lock failing).
+async function recordRequests(page, refuse = false) {
+  await page.evaluateOnNewDocument((refuse) => {
+    const asked = (window.darkroomAsked = []);
+    const wrap = (proto, name, tag) => {
+      if (!proto || !proto[name]) return;
+      const original = proto[name];
+      proto[name] = function (...args) {
+        asked.push(tag);
+        if (refuse) {
+          if (tag === 'pointerlock') { setTimeout(() => document.dispatchEvent(new Event('pointerlockerror'))); return undefined; }
+          asked.push(tag + ' refused');
+          return Promise.reject(new DOMException('refused by the test', 'NotAllowedError'));
+        }
+        const answer = original.apply(this, args);
+        if (answer && answer.then) answer.then(() => asked.push(tag + ' granted'), (e) => asked.push(tag + ' refused ' + e.name));
+        return answer;
+      };
+    };
+    wrap(Element.prototype, 'requestFullscreen', 'fullscreen');
+    wrap(Element.prototype, 'requestPointerLock', 'pointerlock');
+    wrap(Document.prototype, 'exitPointerLock', 'pointerlock exit');
+    wrap(window.WakeLock && WakeLock.prototype, 'request', 'wakelock');
+    wrap(window.WakeLockSentinel && WakeLockSentinel.prototype, 'release', 'wakelock release');
+    document.addEventListener('pointerlockchange', () => asked.push(document.pointerLockElement ? 'pointer locked' : 'pointer free'));
+  }, refuse);
+}
+const asked = (page) => page.evaluate(() => window.darkroomAsked.slice());
+
+async function openPage(browser, device = PHONE, { refuse = false } = {}) {
   const page = await browser.newPage();
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push('page error: ' + e.message));
-  await page.emulate({ viewport: device, userAgent: UA });
+  await page.emulate({ viewport: device, userAgent: device.isMobile ? UA : undefined });
+  await recordRequests(page, refuse);
   const cdp = await page.createCDPSession();
   return { page, cdp, log };
 }
 
+// The median of a fast run's blocks of undrawn steps (each block's mean step), in the page.
+const blockMedian = () => {
+  const b = Module.darkroomUndrawn.blocks.slice().sort((x, y) => x - y);
+  return b[Math.floor(b.length / 2)];
+};
 const summary = (page) => page.evaluate(() => (window.darkroomSummary ? window.darkroomSummary() : null));
 
 // Waits until the summary passes `test` (polling), returning it; throws after `ms`.
@@ -166,17 +210,30 @@ try {
   await frames(phone.page, 10);
   const setupPx = await shot(phone, 'phone-setup', { start: [0.42, 0.78, 0.58, 0.84] });
   check('touch: Play opens the setup window with its green Start', setupPx.mean.startGreen > 0.5, `${(100 * setupPx.mean.startGreen).toFixed(0)}% green`);
+  const menuAsked = await asked(phone.page);
   const tLevel0 = Date.now();
   await tap(phone, ...at(PHONE, ...START));
   const inLevel = await waitFor(phone.page, 'Level1', (s) => s.scene === 'Level1' && s.run === 'playing');
   figures.startToLevelFirstFrameMs = Date.now() - tLevel0;
   await frames(phone.page, 3);
+  const phoneAsked = await asked(phone.page);
+  check('first tap: the page asks for full screen (a finger, not a mouse)', phoneAsked.includes('fullscreen'), JSON.stringify(phoneAsked));
+  check('wake lock: held while the level plays, not in the menu before it',
+    !menuAsked.includes('wakelock') && phoneAsked.includes('wakelock granted') && phoneAsked.filter((a) => a === 'wakelock').length === 1 &&
+    !phoneAsked.includes('wakelock release'), `in the menu ${JSON.stringify(menuAsked)}; in the level ${JSON.stringify(phoneAsked)}`);
   await tap(phone, ...at(PHONE, ...SKIP));
   await frames(phone.page, 20);
   const before = await summary(phone.page);
   const knob = [0.125, 0.565, 0.155, 0.6]; // just above the joystick's knob at rest
   const levelPx = await shot(phone, 'phone-level', { centre: [0.3, 0.3, 0.7, 0.7], knob });
   check('level: the room is lit by the flashlight, not black', levelPx.litShare > 0.03 && levelPx.colours > 60, `lit ${levelPx.litShare.toFixed(3)}, ${levelPx.colours} colours`);
+  // The frames the browser shows: animation frames that ran a turn, over three seconds (the
+  // GPU's work runs beside the page's, so a turn's own time is not the frame's).
+  const shown0 = await summary(phone.page);
+  const tShown = Date.now();
+  await sleep(3000);
+  const shown1 = await summary(phone.page);
+  figures.level1PhoneFrameIntervalMs = (Date.now() - tShown) / Math.max(1, shown1.frames - shown0.frames);
 
   // Two fingers at once: the left one holds the joystick forward, the right one drags the view.
   const stick = at(PHONE, 0.14, 0.72);
@@ -203,7 +260,44 @@ try {
   check('HUD: the joystick\'s knob follows the thumb up', lum(hudPx.mean.knob) > lum(levelPx.mean.knob) + 40,
     `above the knob's rest: ${lum(levelPx.mean.knob).toFixed(0)} at rest, ${lum(hudPx.mean.knob).toFixed(0)} pushed`);
   figures.level1PhoneFrameMs = after.frameMs;
+  figures.level1PhoneDraw = after.draw; // per drawn frame: the update, the drawing's calls, Present
   await phone.page.close();
+
+  // --- A desktop browser: the keyboard walks, the mouse looks with the pointer locked. ---
+  const desk = await openPage(browser, DESKTOP);
+  await desk.page.goto(base + '?scene=Level1&nosw', { waitUntil: 'load' });
+  await waitFor(desk.page, 'Level1 on a desktop', (s) => s.scene === 'Level1' && s.run === 'playing' && s.frames >= 5);
+  await desk.page.mouse.click(...at(DESKTOP, ...SKIP));
+  await frames(desk.page, 20);
+  const d0 = await summary(desk.page);
+  const deskMid = at(DESKTOP, 0.6, 0.5);
+  await desk.page.mouse.move(...deskMid);
+  await desk.page.mouse.down({ button: 'right' });
+  for (let i = 1; i <= 10; i++) {
+    await desk.page.mouse.move(deskMid[0] + i * 20, deskMid[1]);
+    await frames(desk.page, 1);
+  }
+  await desk.page.mouse.up({ button: 'right' });
+  await frames(desk.page, 3);
+  const d1 = await summary(desk.page);
+  const deskAsked = await asked(desk.page);
+  const deskTurned = Math.abs(((d1.look[0] - d0.look[0] + 540) % 360) - 180);
+  // (Locked while the button is down: a lock asked for by the game's frame, after the click's
+  // own event, would come only once the button is up.)
+  check('desktop: the right button held locks the pointer and the mouse turns the view',
+    deskAsked.indexOf('pointer locked') >= 0 && deskAsked.indexOf('pointer locked') < deskAsked.indexOf('pointerlock exit') && deskTurned > 5,
+    `turned ${deskTurned.toFixed(1)} degrees; asked ${JSON.stringify(deskAsked)}`);
+  check('desktop: letting the button go frees the pointer', deskAsked[deskAsked.length - 1] === 'pointer free' &&
+    (await desk.page.evaluate(() => document.pointerLockElement === null)), JSON.stringify(deskAsked));
+  check('desktop: a mouse click keeps the browser window (no full screen)', !deskAsked.includes('fullscreen'), JSON.stringify(deskAsked));
+  await desk.page.keyboard.down('w');
+  await frames(desk.page, 40);
+  await desk.page.keyboard.up('w');
+  await frames(desk.page, 3);
+  const d2 = await summary(desk.page);
+  const deskMoved = Math.hypot(d2.player[0] - d1.player[0], d2.player[2] - d1.player[2]);
+  check('desktop: W held walks the player', deskMoved > 0.3, `moved ${deskMoved.toFixed(2)} units`);
+  await desk.page.close();
 
   // --- A whole run by the autoplayer, then a reload: the XP it earned is kept. ---
   const bot = await openPage(browser);
@@ -214,13 +308,34 @@ try {
   figures.autoplayRunWallSeconds = (Date.now() - tBot) / 1000;
   figures.autoplayFrameMs = end.frameMs; // per frame; all but one in 240 undrawn
   figures.autoplayUndrawnFrameMs = await bot.page.evaluate(() => Module.darkroomUndrawn.ms / Module.darkroomUndrawn.frames);
+  figures.autoplayUndrawnBlockMedianMs = await bot.page.evaluate(blockMedian);
   check('autoplay: the run ended (won or dead) and the game is back in the menu',
     ['won', 'dead'].includes(end.run) && end.scene === 'MainMenu', `run ${end.run}, scene ${end.scene}, ${end.runTime?.toFixed(0)} s of game time`);
   check('autoplay: the run booked its XP', end.xpEarned > 0 && end.xp >= end.xpEarned, `earned ${end.xpEarned}, total ${end.xp}`);
+  const botAsked = (await asked(bot.page)).filter((a) => a.startsWith('wakelock') && !a.startsWith('wakelock release '));
+  check('wake lock: asked for when the level started, released back in the menu',
+    botAsked[0] === 'wakelock' && botAsked.includes('wakelock granted') && botAsked[botAsked.length - 1] === 'wakelock release' &&
+    (await bot.page.evaluate(() => wakeLock === null)), JSON.stringify(botAsked));
   await bot.page.goto(base, { waitUntil: 'load' }); // the page again, as a player comes back to it
   const again = await waitFor(bot.page, 'the menu after a reload', (s) => s.scene === 'MainMenu');
   check('store: a reload keeps the XP', again.xp === end.xp, `before ${end.xp}, after ${again.xp}`);
   await bot.page.close();
+
+  // --- The same run in a browser without Web Audio: the game's sound falls back to its silent
+  // output, as a native headless run's does, so its frames do the same work as the native run's
+  // (the CPU side compared like for like). ---
+  const ctx5 = await browser.createBrowserContext();
+  const quiet = await openPage(ctx5);
+  await quiet.page.evaluateOnNewDocument(() => { delete window.AudioContext; delete window.webkitAudioContext; });
+  await quiet.page.goto(base + '?autoplay=1&seed=19&fast=240&nosw', { waitUntil: 'load' });
+  await quiet.page.waitForFunction(() => window.darkroomExitStatus !== undefined, { timeout: 300000, polling: 500 });
+  const quietEnd = await summary(quiet.page);
+  figures.autoplaySilentUndrawnFrameMs = await quiet.page.evaluate(() => Module.darkroomUndrawn.ms / Module.darkroomUndrawn.frames);
+  figures.autoplaySilentUndrawnBlockMedianMs = await quiet.page.evaluate(blockMedian);
+  figures.autoplayStateHash = { webAudio: end.stateHash, silent: quietEnd.stateHash };
+  check('no Web Audio: the autoplayed run plays to its end, silent', ['won', 'dead'].includes(quietEnd.run) && quietEnd.scene === 'MainMenu' &&
+    quiet.log.some((l) => l.includes('sounds are silent')), `run ${quietEnd.run}, ${quietEnd.runTime?.toFixed(0)} s of game time`);
+  await ctx5.close();
 
   // --- A tablet's screen, once. ---
   const tablet = await openPage(browser, TABLET);
@@ -238,7 +353,51 @@ try {
   const offline = await waitFor(tablet.page, 'the menu offline', (s) => s.scene === 'MainMenu');
   check('offline: the installed build plays without a network', offline.scene === 'MainMenu' && offline.xp === end.xp, `xp ${offline.xp} (stored ${end.xp})`);
   await tablet.page.setOfflineMode(false);
+
+  // A new build served: its worker takes over and drops the old build's files whole.
+  newBuild = builtId.split('').reverse().join('');
+  await tablet.page.goto(base, { waitUntil: 'load' });
+  await waitFor(tablet.page, 'the menu of the new build', (s) => s.scene === 'MainMenu');
+  const replaced = await tablet.page.waitForFunction(async (id) => {
+    const keys = (await caches.keys()).filter((k) => k.startsWith('darkroom-'));
+    if (keys.length !== 1 || keys[0] !== 'darkroom-' + id) return false;
+    const files = (await (await caches.open(keys[0])).keys()).map((r) => new URL(r.url).pathname + new URL(r.url).search);
+    return files.length >= 8 && files.filter((f) => f.includes('?v=')).every((f) => f.endsWith(id)) ? { keys, files, page: BUILD } : false;
+  }, { timeout: 60000, polling: 500 }, newBuild).then((h) => h.jsonValue()).catch((e) => ({ error: e.message }));
+  check('a new build: its service worker replaces the old build\'s cache whole', replaced.page === newBuild && replaced.keys?.length === 1,
+    JSON.stringify(replaced).slice(0, 300));
+  await tablet.page.setOfflineMode(true);
+  await tablet.page.goto(base, { waitUntil: 'load' });
+  const offlineNew = await waitFor(tablet.page, 'the new build offline', (s) => s.scene === 'MainMenu');
+  check('a new build: offline, the new build plays', offlineNew.scene === 'MainMenu' && (await tablet.page.evaluate(() => BUILD)) === newBuild);
+  await tablet.page.setOfflineMode(false);
+  newBuild = null;
   await tablet.page.close();
+
+  // --- Storage full: a run's XP cannot be kept. The game plays the run to its end and says so,
+  // and what the store held before is still there when the page comes back. (Each write to
+  // IndexedDB is aborted as a full disk aborts it: the whole transaction, nothing half-written.)
+  const full = await openPage(browser);
+  await full.page.evaluateOnNewDocument(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      const request = put.apply(this, args);
+      this.transaction.abort();
+      return request;
+    };
+  });
+  await full.page.goto(base + '?autoplay=1&seed=19&fast=240&nosw', { waitUntil: 'load' });
+  await full.page.waitForFunction(() => window.darkroomExitStatus !== undefined, { timeout: 300000, polling: 500 });
+  const fullEnd = await summary(full.page);
+  const fullBanner = await full.page.$eval('#banner', (e) => [getComputedStyle(e).display, e.textContent]);
+  await full.page.close();
+  const back = await openPage(browser);
+  await back.page.goto(base + '?nosw', { waitUntil: 'load' });
+  const kept = await waitFor(back.page, 'the menu after a full store', (s) => s.scene === 'MainMenu');
+  check('storage full: the run plays on and says its progress will not be kept; the XP stored before stays',
+    ['won', 'dead'].includes(fullEnd.run) && fullEnd.xpEarned > 0 && fullBanner[0] !== 'none' && fullBanner[1].includes('Progress will not be kept') &&
+    kept.xp === end.xp, `run ${fullEnd.run} earned ${fullEnd.xpEarned}; "${fullBanner[1]}"; XP after a reload ${kept.xp}, stored before ${end.xp}`);
+  await back.page.close();
 
   // --- A phone's cut-outs: the page's safe-area insets keep the interface clear of them. ---
   const ctx0 = await browser.createBrowserContext();
@@ -269,6 +428,59 @@ try {
   await waitFor(flaky, 'the menu after Retry', (s) => s.scene === 'MainMenu');
   check('Retry loads the game', true);
   await ctx.close();
+
+  // --- A browser that says no: no wake lock, no full screen, no pointer lock, no Web Audio. The
+  // game plays on, silent. ---
+  const ctx3 = await browser.createBrowserContext();
+  const stingy = await openPage(ctx3, PHONE, { refuse: true });
+  await stingy.page.evaluateOnNewDocument(() => { delete window.AudioContext; delete window.webkitAudioContext; });
+  await toMenu(stingy, PHONE);
+  await tap(stingy, ...at(PHONE, ...PLAY));
+  await frames(stingy.page, 10);
+  await tap(stingy, ...at(PHONE, ...START));
+  await waitFor(stingy.page, 'Level1 in a refusing browser', (s) => s.scene === 'Level1' && s.run === 'playing');
+  await frames(stingy.page, 3);
+  await tap(stingy, ...at(PHONE, ...SKIP));
+  await frames(stingy.page, 20);
+  const r0 = await summary(stingy.page);
+  await touch(stingy.cdp, 'touchStart', [stick]);
+  for (let i = 1; i <= 6; i++) {
+    await touch(stingy.cdp, 'touchMove', [[stick[0], stick[1] - i * 10]]);
+    await frames(stingy.page, 2);
+  }
+  await frames(stingy.page, 10);
+  await touch(stingy.cdp, 'touchEnd', []);
+  await frames(stingy.page, 3);
+  const r1 = await summary(stingy.page);
+  const stingyAsked = await asked(stingy.page);
+  const stingyMoved = Math.hypot(r1.player[0] - r0.player[0], r1.player[2] - r0.player[2]);
+  check('refused: with full screen, the wake lock and Web Audio refused the game still plays',
+    stingyAsked.includes('fullscreen refused') && stingyAsked.includes('wakelock refused') && stingyMoved > 0.3 &&
+    stingy.log.some((l) => l.includes('sounds are silent')) && !stingy.log.some((l) => l.startsWith('page error')),
+    `moved ${stingyMoved.toFixed(2)} units; asked ${JSON.stringify(stingyAsked)}`);
+  await ctx3.close();
+
+  // --- Sound held back until a gesture, as a phone's browser holds it (headless chromium plays
+  // at once whatever its autoplay policy, so here each of the page's audio contexts starts
+  // suspended): the first tap lets it play. ---
+  const ctx4 = await browser.createBrowserContext();
+  const first = await openPage(ctx4);
+  await first.page.evaluateOnNewDocument(() => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real { constructor(...a) { super(...a); this.suspend(); } };
+  });
+  await first.page.goto(base + '?nosw', { waitUntil: 'load' });
+  await waitFor(first.page, 'the menu', (s) => s.scene === 'MainMenu' && s.frames >= 10);
+  const soundBefore = await first.page.evaluate(() => audioContexts.map((c) => c.state));
+  await tap(first, ...at(PHONE, 0.05, 0.5)); // the menu's dark background
+  await frames(first.page, 10);
+  const soundAfter = await first.page.evaluate(() => audioContexts.map((c) => c.state));
+  check('first tap: the sound, held back until a gesture, plays after it',
+    soundBefore.length > 0 && soundBefore.every((st) => st === 'suspended') && soundAfter.every((st) => st === 'running'),
+    `before ${JSON.stringify(soundBefore)}, after ${JSON.stringify(soundAfter)}`);
+  const firstAsked = await asked(first.page);
+  check('first tap: full screen asked for once', firstAsked.filter((a) => a === 'fullscreen').length === 1, JSON.stringify(firstAsked));
+  await ctx4.close();
 
   // --- No storage: the game plays on and says progress will not be kept. ---
   const ctx2 = await browser.createBrowserContext();

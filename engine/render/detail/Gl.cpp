@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <map>
 #include <set>
 
 #include "engine/core/Log.h"
@@ -13,6 +14,20 @@ bool CheckGl(const char* where)
 {
     static std::mutex mutex;
     static std::set<std::string> seen;
+#ifdef __EMSCRIPTEN__
+    // In a browser glGetError is a synchronous round trip to the GPU process: it waits until
+    // every call before it has run (with a software GL, until the picture is drawn), so a check in
+    // every frame stalls each frame. The browser reports every WebGL error in its console itself;
+    // here each place is checked for its first calls (loading, the first frames) only.
+    constexpr int kChecksPerPlace = 30;
+    static std::map<std::string, int> checks;
+    {
+        std::lock_guard lock(mutex);
+        int& made = checks[where];
+        if (made >= kChecksPerPlace) return true;
+        ++made;
+    }
+#endif
     bool clean = true;
     for (GLenum err = glGetError(); err != GL_NO_ERROR; err = glGetError()) {
         clean = false;

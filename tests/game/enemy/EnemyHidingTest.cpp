@@ -148,6 +148,44 @@ TEST_F(EnemyHidingTest, EnteringAndLeavingHoldsThePlayerAndLetsThemGoInFront) {
     }
 }
 
+// Loud breathing carries (m_breathNoise): an enemy that hears makes a search near the locker, yet
+// finds no one; walked in calmly, nothing is heard. With the default 0 nothing is heard either.
+TEST_F(EnemyHidingTest, BreathingAfterARunIsHeardWhenTheHidingPlaceSaysSo) {
+    struct Row {
+        const char* name;
+        float noise, stamina;
+        bool heard;
+    };
+    const Row rows[] = {
+        {"OutOfBreathHeard", 0.5f, 30.f, true},
+        {"CalmNotHeard", 0.5f, 100.f, false},
+        {"DefaultSilent", 0.f, 30.f, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Open({17, 1, 20}, {}, PlaceJson("se_locker_1"));
+        const Vec3 front = Place().Front();
+        Vec3 door = Place().GetObject().Position() + front * Place().m_exitDistance;
+        door.y = 1.f;
+        EnemySpec e;
+        e.at = door + front * 3.f;
+        e.yaw = YawOf(front); // facing away
+        e.fields = R"(, "m_hearing": true, "m_hearingRadius": 12)";
+        Open({door.x, 1.f, door.z}, {e}, PlaceJson("se_locker_1"));
+        Place().m_breathNoise = r.noise;
+        PutPlayer(door.x, door.z);
+        Player().locked = false;
+        Player().m_stamina = r.stamina;
+        Frames(2);
+        ASSERT_TRUE(Place().Enter(Player()));
+        EXPECT_EQ(E().LastNoise().heard, r.heard);
+        EXPECT_EQ(E().Behaviour() == Enemy::EnemyState::Search, r.heard);
+        Frames(60 * 6);
+        EXPECT_FALSE(Player().lockedByDying) << "heard is not seen";
+        EXPECT_EQ(Player().HidingIn(), &Place());
+    }
+}
+
 // A named prop the plan does not have refuses the scene with one message naming it.
 TEST_F(EnemyHidingTest, APropTheLevelDoesNotHaveIsRefused) {
     const std::vector<std::string> log = Refused(PlayerJson({17, 1, 20}) + PlaceJson("no_such_locker"));

@@ -110,7 +110,7 @@ bool HidingPlace::SeenGoingIn(const Enemy& enemy) const {
 }
 
 bool HidingPlace::Enter(PlayerController& player) {
-    if (m_player || player.HidingIn() || player.locked || player.lockedByDying) return false;
+    if (m_player.Get() || player.HidingIn() || player.locked || player.lockedByDying) return false;
     // Who sees the player go in: asked before the player is hidden.
     m_seenBy.clear();
     for (Enemy* e : GetScene().FindAll<Enemy>())
@@ -137,7 +137,7 @@ bool HidingPlace::Enter(PlayerController& player) {
 }
 
 void HidingPlace::Release() {
-    PlayerController* player = m_player;
+    PlayerController* player = m_player.Get();
     m_player = nullptr;
     m_seenBy.clear();
     if (!player) return;
@@ -146,7 +146,7 @@ void HidingPlace::Release() {
 }
 
 void HidingPlace::Leave() {
-    PlayerController* player = m_player;
+    PlayerController* player = m_player.Get();
     if (!player) return;
     Release();
     Object& p = player->GetObject();
@@ -155,7 +155,7 @@ void HidingPlace::Leave() {
 }
 
 void HidingPlace::PullOut() {
-    PlayerController* player = m_player;
+    PlayerController* player = m_player.Get();
     if (!player) return;
     Release();
     // The catch moves the player from here on; the motor comes back where it lets go.
@@ -164,17 +164,18 @@ void HidingPlace::PullOut() {
 
 void HidingPlace::OnDisable() {
     // A hiding place taken away lets its player out in front of it.
-    if (m_player) Leave();
+    if (m_player.Get()) Leave();
 }
 
 void HidingPlace::OnFrame() {
-    if (!m_player) return;
-    if (m_player->lockedByDying) {
+    PlayerController* player = m_player.Get();
+    if (!player) return;
+    if (player->lockedByDying) {
         PullOut();
         return;
     }
     // Held at the inside point, the head free to turn only so far from the front.
-    Object& p = m_player->GetObject();
+    Object& p = player->GetObject();
     p.SetPosition(InsidePoint());
     const float front = YawOf(Front());
     float yaw = YawOf(p.Forward());

@@ -57,7 +57,7 @@ public:
     // The catch: lets the player go where they are, for the enemy to pull out.
     void PullOut();
 
-    bool Occupied() const { return m_player != nullptr; }
+    bool Occupied() const { return m_player.Get() != nullptr; }
     // The enemy saw the player go in (had them in sight or was chasing them then).
     bool SeenGoingIn(const Enemy& enemy) const;
     // The player came in out of breath (the loud breathing played).
@@ -76,7 +76,7 @@ public:
 private:
     void Release();
 
-    PlayerController* m_player = nullptr;
+    Ref<PlayerController> m_player; // the player inside (weak: the scene may take it first)
     std::vector<Ref<Enemy>> m_seenBy;
     bool m_ranIn = false;
     float m_holdHeight = 0.f; // the player's own height above the floor as they went in

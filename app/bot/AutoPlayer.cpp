@@ -69,6 +69,7 @@ void AutoPlayer::BeforeFrame(float step) {
         Menu();
     } else if (phase == RunPhase::None) {
         m_activity = "loading";
+        if (!m_playedLevel && m_startTapped) m_loading = true;
     } else if (const PlayerView* player = m_view->Player()) {
         m_playedLevel = true;
         const float dt = step * m_engine.GetTime().timeScale;
@@ -96,6 +97,17 @@ void AutoPlayer::Menu() {
         m_done = true;
         return;
     }
+    // Back in the menu from the loading scene without a level played: the level did not open.
+    // Tapping Start again would go round for ever; after a few tries it quits, saying so.
+    if (m_loading) {
+        m_loading = false;
+        if (++m_failedLoads >= kMaxFailedLoads) {
+            Log::Warning("AutoPlayer: the level did not open (" + std::to_string(kMaxFailedLoads) + " tries); giving up");
+            m_input.Quit();
+            m_done = true;
+            return;
+        }
+    }
     const std::vector<ButtonView> buttons = m_view->Buttons();
     // A result left from an earlier launch's run: its window's Ok first.
     if (const ButtonView* ok = FindButton(buttons, "Ok")) return m_input.Tap(ok->rect.Centre());
@@ -106,7 +118,10 @@ void AutoPlayer::Menu() {
             --m_setupSteps[k];
             if (const ButtonView* next = FindButton(buttons, kNext[k])) return m_input.Tap(next->rect.Centre());
         }
-        if (start->interactable) return m_input.Tap(start->rect.Centre());
+        if (start->interactable) {
+            m_startTapped = true;
+            return m_input.Tap(start->rect.Centre());
+        }
         // The choice is locked: buy it (the level first), once each; still locked after that,
         // there is not the XP for it, and the launch ends rather than wait for ever.
         for (const char* buy : {"BuyLevel", "BuyEnemy"})

@@ -18,6 +18,7 @@
 #include "game/interact/HidingPlace.h"
 #include "game/interact/Interact.h"
 #include "game/interact/InteractReticle.h"
+#include "game/mobile/TouchControlsVisibility.h"
 #include "game/player/PlayerController.h"
 #include "tests/support/EngineFixture.h"
 
@@ -98,6 +99,19 @@ TEST_F(Level1Hiding, InteractTakesThePlayerInAndOutAndTheViewAndReticleSaySo) {
         Press();
         ASSERT_EQ(player->HidingIn(), place);
         EXPECT_TRUE(Slits()->ActiveInHierarchy()) << "the view through the door";
+        // The way out on screen: the key, as no finger has touched the screen.
+        Object* hint = scene().FindPath("Canvas/HideView/Slits/Hint");
+        ASSERT_NE(hint, nullptr);
+        ASSERT_NE(hint->GetComponent<Text>(), nullptr);
+        EXPECT_EQ(hint->GetComponent<Text>()->text, "Press E to get out");
+        // With the on-screen controls showing, their Use button.
+        if (auto* touch = scene().FindFirst<TouchControlsVisibility>()) {
+            touch->m_showAlways = true;
+            Frames(1);
+            EXPECT_EQ(hint->GetComponent<Text>()->text, "Tap Use to get out");
+            touch->m_showAlways = false;
+            Frames(1);
+        }
         EXPECT_EQ(interact->Aim().action, InteractAction::Leave);
         EXPECT_EQ(Label(), "Get out");
         // Walking (out, the way the player faces inside) does nothing.

@@ -376,6 +376,27 @@ def breath(length=2.6, seed=13):
     return out
 
 
+def panting(breaths=7, seed=51):
+    """Out of breath in a steel locker after a run: quick, loud breaths that slow down as the
+    player gets their breath back, each a rush of air through the mouth (bright enough for a
+    phone speaker), ringing a little off the locker's walls."""
+    rnd = random.Random(seed)
+    out = []
+    for k in range(breaths):
+        pace = 0.42 + 0.06 * k  # seconds per half breath, slowing down
+        for f, gain in ((1500, 0.75), (1050, 1.0)):  # in, then out
+            n = int(RATE * pace * rnd.uniform(0.9, 1.1))
+            seg = noise(n, rnd)
+            shaped = resonator(lowpass(seg, 4000), f * rnd.uniform(0.95, 1.05), 2.2)
+            fade = 1.0 - 0.07 * k
+            for i, v in enumerate(shaped):
+                t = i / n
+                env = math.sin(math.pi * min(1.0, t * 1.3)) ** 2 if t < 0.77 else 0.0
+                out.append(gain * fade * env * (v + 0.12 * seg[i]))
+    ring = resonator(out, 620, 9.0)
+    return [v + 0.25 * w for v, w in zip(out, ring)]
+
+
 def heartbeat(n, beats=4):
     """A racing heart under the breathing, in step with the loop: per beat a low "lub" and a
     softer, higher "dub" a quarter of a second later, each a decaying thump felt more than heard."""
@@ -668,6 +689,7 @@ if __name__ == "__main__":
     write("space.wav", finish(carriage_space(), -9.0))
     write("camera.wav", finish(camera(), SOFT - 2))
     write("breath.wav", finish(frightened(), SOFT, fade=0.02, tail=0.0))
+    write("hide_breath.wav", finish(panting(), CUE, fade=0.02))
     write("ambience_day.wav", finish(ambience(False), BED + 1, fade=0.005, tail=0.0))
     write("ambience_night.wav", finish(ambience(True), BED - 1, fade=0.005, tail=0.0))
     write("enemy_catch.wav", finish(enemy_catch(), CUE))

@@ -18,6 +18,7 @@
 #include "game/enemy/EnemyInteractPoint.h"
 #include "game/enemy/Hearing.h"
 #include "game/enemy/WayPoints.h"
+#include "game/interact/HidingPlace.h"
 #include "game/player/PlayerController.h"
 
 namespace dr {
@@ -496,8 +497,18 @@ Sequence Enemy::WaitAtWayPoint() {
     ResetPatrol();
 }
 
+bool Enemy::SeesPlayerNow() const {
+    if (!m_ready) return false;
+    if (seePlayer) return true;
+    if (m_player->HidingIn()) return false;
+    return PlayerInFieldOfView() && PlayerInSight();
+}
+
 void Enemy::LookForPlayer() {
-    if (PlayerInFieldOfView() && PlayerInSight()) {
+    // A hidden player is seen only by one that saw them go in, and that one knows where they are.
+    const HidingPlace* hidden = m_player->HidingIn();
+    const bool seen = hidden ? hidden->SeenGoingIn(*this) : PlayerInFieldOfView() && PlayerInSight();
+    if (seen) {
         if (m_interactPoint) DropInteractPoint();
         ResetPatrol();
         m_searchPosition = m_player->GetObject().Position();
@@ -509,7 +520,7 @@ void Enemy::LookForPlayer() {
         if (m_lostTimer <= 0.f) Transition(Event::LostSight);
     }
     if (m_state == EnemyState::Chase) {
-        MoveTo(m_player->GetObject().Position());
+        MoveTo(hidden ? hidden->ExitPoint() : m_player->GetObject().Position());
         return;
     }
     if (!searchPlayer) return;
@@ -641,7 +652,10 @@ void Enemy::CatchAndKill() {
     Object& player = m_player->GetObject();
     if (m_killStep == KillStep::None) {
         if (m_player->lockedByDying) return;
-        if (Distance(GetObject().Position(), player.Position()) > killDistance) return;
+        // A hidden player is reached at the front of the hiding place, and pulled out from there.
+        HidingPlace* hidden = m_player->HidingIn();
+        if (Distance(GetObject().Position(), hidden ? hidden->ExitPoint() : player.Position()) > killDistance) return;
+        if (hidden) hidden->PullOut();
         agent->SetEnabled(false);
         m_player->locked = true;
         m_player->CatchPlayer(1);

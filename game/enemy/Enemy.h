@@ -61,6 +61,12 @@
 // gone (a shut door, a spot off its floor), for kSearchStallTime; off, it counts as arrived after
 // kSearchStallTime of coming no nearer in a straight line, as any search does.
 //
+// Hiding places (HidingPlace.h): a hidden player is out of sight of every enemy but those that
+// saw them go in (had them in sight, or were chasing them, at that moment). Those go on
+// chasing, to the hiding place's front (ExitPoint), and catch there: the catch pulls the player
+// out (HidingPlace::PullOut) and is the kill as ever. The others search and patrol as if the
+// player were not there. With no hiding place in the scene no one is ever hidden.
+//
 // Interact points (EnemyInteractPoint.h): with m_useEnemyInteractPoints, every frame in which it
 // does not see the player it sweeps a sphere upward from its position (the radius swinging
 // between 0 and m_radiusToFindInteractObjects at 20 units a second) and claims the first point
@@ -192,6 +198,9 @@ public:
     // level's own collider crossed, a door any body under a NavDoor: an open leaf has swung out
     // of the line).
     void CountBetween(const Vec3& from, const Vec3& to, int& walls, int& doors) const;
+    // The player is in sight now: chasing (or catching) them, or inside the view angles and in
+    // line of sight. What a hiding place asks as the player goes in.
+    bool SeesPlayerNow() const;
     // Ends any search and forgets the patrol point; seePlayer is left as it is.
     void ResetPatrol();
 

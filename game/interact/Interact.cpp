@@ -12,6 +12,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/ui/Ui.h"
 #include "game/general/GameControll.h"
+#include "game/interact/HidingPlace.h"
 #include "game/interact/InteractObject.h"
 #include "game/interact/doors/AutomaticDoor.h"
 #include "game/interact/doors/Door.h"
@@ -43,6 +44,8 @@ const char* InteractActionName(InteractAction action) {
     case InteractAction::Open: return "Open";
     case InteractAction::Close: return "Close";
     case InteractAction::Use: return "Use";
+    case InteractAction::Hide: return "Hide";
+    case InteractAction::Leave: return "Get out";
     case InteractAction::None: break;
     }
     return "";
@@ -85,7 +88,14 @@ void Interact::OnStart() {
 }
 
 void Interact::OnFrame() {
-    if (m_player && !m_player->locked && m_gameController) {
+    if (m_player && !m_player->locked && m_gameController && m_player->HidingIn()) {
+        // Hidden: any press or tap on the world is the way out.
+        bool pressed = GetEngine().Input().WasButtonPressed("Interact") && !OverHudControl(AimPoint());
+        if (m_gameController->m_mobileTouchInput)
+            for (const PointerAction& a : GetEngine().Router().PointerActions())
+                if (a.phase == PointerPhase::Down && a.pointerId != -1 && !OverHudControl(a.position)) pressed = true;
+        if (pressed) m_player->HidingIn()->Leave();
+    } else if (m_player && !m_player->locked && m_gameController) {
         if (m_gameController->m_mobileTouchInput) {
             // Every finger that went down on the world this frame, in the order they went down.
             // The look area under the controls is the world too.
@@ -133,6 +143,11 @@ InteractAim Interact::Aim() const { return AimAt(AimPoint()); }
 
 InteractAim Interact::AimAt(Vec2 screenPoint) const {
     InteractAim aim;
+    if (m_player && !m_player->locked && m_player->HidingIn()) {
+        aim.action = InteractAction::Leave;
+        aim.target = &m_player->HidingIn()->GetObject();
+        return aim;
+    }
     aim.target = RayTarget(screenPoint, &aim.distance);
     if (!aim.target || !m_player || m_player->locked) return aim;
     const Object& o = *aim.target;
@@ -159,6 +174,10 @@ InteractAim Interact::AimAt(Vec2 screenPoint) const {
     }
     if (const auto* door = o.GetComponent<Door>()) {
         aim.action = door->IsOpen() ? InteractAction::Close : InteractAction::Open;
+        return aim;
+    }
+    if (const auto* place = o.GetComponent<HidingPlace>(); place && !place->Occupied() && !showing) {
+        aim.action = InteractAction::Hide;
         return aim;
     }
     if (const auto* door = o.GetComponent<AutomaticDoor>()) {
@@ -204,6 +223,9 @@ void Interact::InteractWith(Object& target, int itemId) {
     }
     // 5. A plain door.
     if (auto* door = target.GetComponent<Door>()) door->Interact();
+    // A hiding place takes the player in on a bare press, when nothing is being shown.
+    if (auto* place = target.GetComponent<HidingPlace>(); place && itemId == -1 && !m_showingItem && !m_showingPaper && m_player)
+        place->Enter(*m_player);
     // 6. An automatic door answers what stops it.
     if (auto* door = target.GetComponent<AutomaticDoor>()) {
         if (door->m_jamned) {

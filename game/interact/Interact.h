@@ -22,6 +22,10 @@
 // `interactTag` (a door's leaf is its own body under the door's root); only components on that
 // object itself react. A hit with no tagged object does nothing.
 //
+// A hiding place (HidingPlace.h) on the hit object takes the player in on a bare press (not a
+// drop, not while something is shown). While the player hides, every press of "Interact" and
+// every tap on the world lets them out again, whatever it points at; nothing else is used.
+//
 // Aim() says what the ray through the centre would hit now and what a press would do there; the
 // reticle shows it and the autoplayer decides by it when to press.
 //
@@ -47,8 +51,10 @@ enum class InteractAction {
     Open, // a closed plain door, or an automatic door that answers a tap (locked, jammed, no power)
     Close, // an open plain door
     Use,  // an interactive object or a security computer
+    Hide, // a free hiding place (HidingPlace.h)
+    Leave, // out of the hiding place the player is in (any press, wherever it points)
 };
-// "Take", "Open", "Close", "Use"; "" for None.
+// "Take", "Open", "Close", "Use", "Hide", "Get out"; "" for None.
 const char* InteractActionName(InteractAction action);
 
 struct InteractAim {

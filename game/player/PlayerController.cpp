@@ -100,6 +100,14 @@ void PlayerController::OnFrame() {
         SetBool("Run", m_running);
         return;
     }
+    if (hidingIn) {
+        Look();
+        SetFloat("DirectionY", 0.f, kBodyDamping);
+        SetFloat("DirectionX", 0.f, kBodyDamping);
+        Recover(GetTime().deltaTime);
+        if (m_staminaBar) m_staminaBar->fillAmount = m_stamina / 100.f;
+        return;
+    }
     Look();
     Move();
     UpdateCrouchHeight();

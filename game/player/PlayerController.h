@@ -24,6 +24,7 @@ class Image;
 class ClipPlayer;
 class Animator;
 class CharacterController;
+class HidingPlace;
 
 class PlayerController : public Component {
 public:
@@ -69,6 +70,10 @@ public:
     Object* m_head = nullptr;
     std::string cameraIdleSteadyAnimName;
     std::string cameraMoveSteadyAnimName;
+    // The hiding place the player is in (HidingPlace.h sets and clears it; not a designer field):
+    // while set the player only looks about and gets its breath back, the hiding place holds it.
+    HidingPlace* hidingIn = nullptr;
+    HidingPlace* HidingIn() const { return hidingIn; }
 
     void OnCreate() override;
     void OnFrame() override;

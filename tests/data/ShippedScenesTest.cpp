@@ -19,6 +19,7 @@
 #include "engine/scene/SceneLighting.h"
 #include "game/enemy/Enemy.h"
 #include "game/general/GameControll.h"
+#include "game/interact/HidingPlace.h"
 #include "tests/data/SceneFlattener.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/Rows.h"
@@ -196,6 +197,11 @@ TEST_P(ShippedScenes, GiveTheSameSceneAsTheFlatFile) {
             else if (f == "m_searchHuntTime") EXPECT_FLOAT_EQ(enemy->m_searchHuntTime, value.get<float>()) << path;
             else ADD_FAILURE() << "no check for " << f;
         }
+        else if (f == "m_breathNoise") {
+            auto* place = scene().FindPath(path)->GetComponent<HidingPlace>();
+            ASSERT_NE(place, nullptr) << path;
+            EXPECT_FLOAT_EQ(place->m_breathNoise, value.get<float>()) << path;
+        }
         else ADD_FAILURE() << "no check for " << f;
     }
 }
@@ -235,7 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Enemies/TwinB", "Enemy", "m_searchPlaceRadius", 10},
                     {"Enemies/TwinB", "Enemy", "m_searchPlaceWait", 1.5},
                     {"Enemies/TwinB", "Enemy", "m_searchHuntTime", 25},
-                    {"Enemies/TwinB", "Enemy", "m_summonsToTheEnd", true}}}),
+                    {"Enemies/TwinB", "Enemy", "m_summonsToTheEnd", true},
+                    // ...who may hear a player breathing hard in a locker after a run.
+                    {"HidingPlaces/lo_locker", "HidingPlace", "m_breathNoise", 0.35},
+                    {"HidingPlaces/se_locker_1", "HidingPlace", "m_breathNoise", 0.35},
+                    {"HidingPlaces/ex_locker_2", "HidingPlace", "m_breathNoise", 0.35}}}),
     RowName());
 
 } // namespace

@@ -21,6 +21,14 @@ Furniture (unskinned, standing on its origin, its front toward the figures' fron
 Chair, Shelf, Box, FilingCabinet, KitchenCounter, Monitor, Table, Locker, Generator, Fridge
 (desk and table tops at 0.78, where the level's spawn places at 0.8 put papers). One primitive per material, few
 materials each, so every piece costs a draw call or two and all copies of it share one mesh.
+Props (unskinned), each round the point its level object's collider is centred on: Tin, Vase and
+the StandTall / StandLow they wait on, Key, SmallKey, PowerSwitch, PillBottle, PaperStack, Radio,
+Kettle, WallCabinet and its CabinetDoor, and PictureCard (a sheet with a photograph quad of
+material "Photo" carrying texture coordinates: a ModelRenderer's `sprite` is drawn on it). Room
+clutter, standing like the furniture: Papers, ChairFallen, BoxPlain, Bucket, PosterSafety,
+PosterMap, PosterRota, Calendar, SignVoltage, WallCables, CableCoil. They reuse the furniture's
+material names and colours where they can, so in the static batches they cost few extra draw
+calls.
 
 Blender's frame: Z up, a figure faces -Y; its left side is +X (".L"). The exporter turns this into
 glTF's Y up, +Z forward.

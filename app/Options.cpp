@@ -21,6 +21,7 @@ bool Number(const char* s, T& out) {
 } // namespace
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
+    bool setupGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char*& v) {
@@ -43,6 +44,28 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (!value(v)) return false;
             out.recordInputPath = v;
             if (out.recordInputPath.empty()) return error = "--record-input needs a file path", false;
+        }
+        else if (a == "--trace") {
+            if (!value(v)) return false;
+            out.tracePath = v;
+            if (out.tracePath.empty()) return error = "--trace needs a file path", false;
+        }
+        else if (a == "--autoplay-setup") {
+            if (!value(v)) return false;
+            std::string s = v;
+            int steps[3] = {0, 0, 0};
+            size_t at = 0;
+            bool ok = true;
+            for (int k = 0; k < 3 && ok; ++k) {
+                size_t comma = s.find(',', at);
+                if ((k < 2) != (comma != std::string::npos)) ok = false;
+                else ok = Number(s.substr(at, comma == std::string::npos ? std::string::npos : comma - at).c_str(), steps[k]) &&
+                          steps[k] >= 0 && steps[k] <= 16;
+                at = comma == std::string::npos ? s.size() : comma + 1;
+            }
+            if (!ok) return error = "--autoplay-setup needs LEVEL,ENEMIES,DIFFICULTY: three whole numbers 0 to 16, e.g. 0,1,2", false;
+            for (int k = 0; k < 3; ++k) out.autoplaySetup[k] = steps[k];
+            setupGiven = true;
         }
         else if (a == "--preview") {
             if (!value(v)) return false;
@@ -119,6 +142,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         }
     }
     if (!out.recordInputPath.empty() && !out.autoplay) return error = "--record-input needs --autoplay", false;
+    if (setupGiven && !out.autoplay) return error = "--autoplay-setup needs --autoplay", false;
     if (out.drawLast >= 0 && (!out.headless || out.screenshotPath.empty() || (out.frames < 0 && out.previewPath.empty())))
         return error = "--draw-last needs --headless, --screenshot PATH and --frames N (it draws the last frames of a run of known length)", false;
     if (!out.previewPath.empty() && out.screenshotPath.empty()) return error = "--preview needs --screenshot PATH for its picture", false;
@@ -209,8 +233,9 @@ bool CheckPaths(const Options& opt, const std::string& storePath, std::string& e
     if (!opt.inputPath.empty()) kept.push_back({"the file of --input", opt.inputPath});
     if (!opt.previewPath.empty()) kept.push_back({"the shot file of --preview", opt.previewPath});
 
-    const Named outputs[] = {{"--record-input", opt.recordInputPath}, {"--screenshot", opt.screenshotPath}};
-    const char* const written[] = {"the recorded input", "the screenshot"};
+    const Named outputs[] = {{"--record-input", opt.recordInputPath}, {"--screenshot", opt.screenshotPath},
+                             {"--trace", opt.tracePath}};
+    const char* const written[] = {"the recorded input", "the screenshot", "the trace"};
     std::vector<std::pair<const Named*, Identity>> checked;
     for (const Named& out : outputs) {
         const char* what = written[&out - outputs];

@@ -28,6 +28,10 @@ struct Options {
     std::string screenshotPath; // empty: no screenshot
     bool autoplay = false;
     std::string recordInputPath; // empty: nothing recorded
+    std::string tracePath;       // a per-frame trace of each level run (app/Trace.h); empty: none
+    // With --autoplay: how many times the bot taps the setup window's "next" arrows for the
+    // level, the enemy set and the difficulty before Start (0 0 0: the menu's first of each).
+    int autoplaySetup[3] = {0, 0, 0};
     std::string previewPath;     // a still for the menu (app/PreviewShot.h); empty: a normal run
     int64_t drawLast = -1;       // a headless screenshot run draws only its last N frames; -1: all
 };
@@ -52,6 +56,11 @@ inline constexpr const char* kUsage =
     "  --summary         print one JSON line at exit (scene, frames, game time, the run, ...)\n"
     "  --autoplay        the game plays itself, through the input a player gives, then quits\n"
     "  --record-input FILE  with --autoplay: write the input it gave as an --input file\n"
+    "  --autoplay-setup L,E,D  with --autoplay: choose the menu's level, enemy set and difficulty\n"
+    "                    by tapping each \"next\" arrow L, E and D times before Start (a locked\n"
+    "                    choice is bought when the store holds the XP)\n"
+    "  --trace FILE      write one JSON line per frame of each level run: the player, each\n"
+    "                    enemy's state and distance, what is on screen (format in README.md)\n"
     "  --preview FILE    with --screenshot: take the still a shot file describes (its scene, its\n"
     "                    camera at a level marker, posed objects; no interface), see tools/previews\n"
     "  --dump-prefs      print every stored preference (key, type, value) and exit\n"

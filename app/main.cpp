@@ -21,6 +21,7 @@
 #include "app/Options.h"
 #include "app/Platform.h"
 #include "app/PreviewShot.h"
+#include "app/Trace.h"
 #include "app/bot/AutoPlayer.h"
 #include "engine/Engine.h"
 #include "engine/core/CacheFolder.h"
@@ -220,9 +221,14 @@ int DumpPrefs(const Options& opt) {
 // The end of a run: the summary, the recorded input, the scenes closed; the exit status.
 int Finish(Engine& engine, const RunView& view, const Options& opt, const RunRecord& record,
            const std::vector<double>& frameMs, const std::vector<DrawnFrame>& drawn, AutoPlayer* bot,
-           bool screenshotMissed, bool screenshotFailed) {
+           RunTrace& trace, bool screenshotMissed, bool screenshotFailed) {
     std::string error;
     if (opt.summary) PrintSummary(engine, view, record, frameMs, drawn);
+    if (!trace.Close(error)) {
+        std::cerr << "darkroom: " << error << "\n";
+        engine.Scenes().CloseAll();
+        return 1;
+    }
     if (bot && !opt.recordInputPath.empty() && !bot->WriteScript(opt.recordInputPath, error)) {
         std::cerr << "darkroom: " << error << "\n";
         engine.Scenes().CloseAll();
@@ -317,6 +323,12 @@ int main(int argc, char** argv) {
             return 2;
         }
         bot = std::make_unique<AutoPlayer>(engine, tuning);
+        bot->ChooseSetup(opt.autoplaySetup[0], opt.autoplaySetup[1], opt.autoplaySetup[2]);
+    }
+    DR_LOOP_KEPT RunTrace trace;
+    if (!opt.tracePath.empty() && !trace.Open(opt.tracePath, error)) {
+        std::cerr << "darkroom: " << error << "\n";
+        return 1;
     }
     DR_LOOP_KEPT RunRecord record;
     DR_LOOP_KEPT const std::unique_ptr<RunView> view = ViewOfRun(engine);
@@ -406,6 +418,7 @@ int main(int argc, char** argv) {
         if (preview) preview->Hold(engine);
         engine.Frame(step);
         record.Watch(engine, *view);
+        trace.Frame(*view, frames);
         ++frames;
         if (opt.summary && renderer && drawing && engine.ActiveScene()) {
             const FrameStats& st = renderer->Stats();
@@ -435,7 +448,7 @@ int main(int argc, char** argv) {
     loop.engine = &engine;
     loop.turn = turn;
     loop.summary = [&] { return Summary(engine, *view, record, frameMs, drawn).dump(); };
-    loop.finish = [&] { return Finish(engine, *view, opt, record, frameMs, drawn, bot.get(), screenshotMissed, screenshotFailed); };
+    loop.finish = [&] { return Finish(engine, *view, opt, record, frameMs, drawn, bot.get(), trace, screenshotMissed, screenshotFailed); };
     return Platform::Run(loop);
 }
 

@@ -9,6 +9,7 @@ pkgs=(
   libstb-dev libtinygltf-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
+  python3
 )
 missing=()
 for p in "${pkgs[@]}"; do

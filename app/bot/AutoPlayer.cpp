@@ -78,6 +78,12 @@ void AutoPlayer::BeforeFrame(float step) {
     }
 }
 
+void AutoPlayer::ChooseSetup(int levelSteps, int enemySteps, int difficultySteps) {
+    m_setupSteps[0] = std::max(levelSteps, 0);
+    m_setupSteps[1] = std::max(enemySteps, 0);
+    m_setupSteps[2] = std::max(difficultySteps, 0);
+}
+
 void AutoPlayer::Menu() {
     const BotTuning::Menu& t = m_tuning.menu;
     m_activity = "menu";
@@ -94,7 +100,24 @@ void AutoPlayer::Menu() {
     // A result left from an earlier launch's run: its window's Ok first.
     if (const ButtonView* ok = FindButton(buttons, "Ok")) return m_input.Tap(ok->rect.Centre());
     if (const ButtonView* start = FindButton(buttons, "Start")) {
-        if (start->interactable) m_input.Tap(start->rect.Centre());
+        static constexpr const char* kNext[3] = {"LevelNext", "EnemyNext", "DifficultyNext"};
+        for (int k = 0; k < 3; ++k) {
+            if (m_setupSteps[k] <= 0) continue;
+            --m_setupSteps[k];
+            if (const ButtonView* next = FindButton(buttons, kNext[k])) return m_input.Tap(next->rect.Centre());
+        }
+        if (start->interactable) return m_input.Tap(start->rect.Centre());
+        // The choice is locked: buy it (the level first), once each; still locked after that,
+        // there is not the XP for it, and the launch ends rather than wait for ever.
+        for (const char* buy : {"BuyLevel", "BuyEnemy"})
+            if (const ButtonView* b = FindButton(buttons, buy); b && b->interactable && m_buyTaps < 2) {
+                ++m_buyTaps;
+                return m_input.Tap(b->rect.Centre());
+            }
+        if (m_buyTaps > 0) {
+            m_input.Quit();
+            m_done = true;
+        }
         return;
     }
     if (const ButtonView* play = FindButton(buttons, "Play")) m_input.Tap(play->rect.Centre());

@@ -48,6 +48,11 @@ public:
     AutoPlayer(const AutoPlayer&) = delete;
     AutoPlayer& operator=(const AutoPlayer&) = delete;
 
+    // In the menu's setup window, before Start: tap the "next" arrow of the level, the enemy set
+    // and the difficulty that many times, and buy the choice when it is locked (as a player
+    // with the XP would). A choice that stays locked (too little XP) ends the launch there.
+    void ChooseSetup(int levelSteps, int enemySteps, int difficultySteps);
+
     // Decides and feeds the input of the next frame (the one Engine::Frame(step) runs next).
     void BeforeFrame(float step);
 
@@ -84,6 +89,8 @@ private:
     int64_t m_sceneFrames = 0;    // frames seen in that scene
     bool m_playedLevel = false;
     bool m_done = false;
+    int m_setupSteps[3] = {0, 0, 0}; // "next" taps still to give: level, enemy set, difficulty
+    int m_buyTaps = 0;               // Buy taps given for a locked choice
     std::string m_activity = "start";
     std::string m_status;
     std::unique_ptr<bot::LevelState> m_level;

@@ -1,5 +1,6 @@
 #include "game/items/ItemsSpawner.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -13,6 +14,12 @@ namespace dr {
 DR_REGISTER(ItemSpawnPlace, c) {
     c.Field("m_paperSpawnPoint", &ItemSpawnPlace::m_paperSpawnPoint);
     c.Field("m_eyePillsSpawnPoint", &ItemSpawnPlace::m_eyePillsSpawnPoint);
+    c.Field("m_refusedPictureEffects", &ItemSpawnPlace::m_refusedPictureEffects);
+}
+
+bool ItemSpawnPlace::Refuses(PictureEffectType effect) const {
+    return std::find(m_refusedPictureEffects.begin(), m_refusedPictureEffects.end(), effect) !=
+           m_refusedPictureEffects.end();
 }
 
 DR_REGISTER(ItemsSpawner, c) {
@@ -54,10 +61,34 @@ void ItemsSpawner::SpawnPictures(int count) {
         m_placeIndex = random.Range(0, static_cast<int>(m_picturesSpawnPoints.size()));
         m_pictureIndex = random.Range(0, static_cast<int>(m_picturesPrefabs.size()));
         ItemSpawnPlace* place = m_picturesSpawnPoints[static_cast<size_t>(m_placeIndex)];
-        SpawnAt(GetScene(), m_picturesPrefabs[static_cast<size_t>(m_pictureIndex)], place);
+        Object* item = SpawnAt(GetScene(), m_picturesPrefabs[static_cast<size_t>(m_pictureIndex)], place);
+        if (item && !place->m_refusedPictureEffects.empty()) MoveIfRefused(*item, random);
         m_picturesPrefabs.erase(m_picturesPrefabs.begin() + m_pictureIndex);
         m_picturesSpawnPoints.erase(m_picturesSpawnPoints.begin() + m_placeIndex);
     }
+}
+
+// The picture just placed at m_placeIndex carries an effect that place refuses: it goes to a
+// place drawn from those that take it (m_placeIndex then names that one).
+void ItemsSpawner::MoveIfRefused(Object& item, Random& random) {
+    const PicturePaper* paper = item.GetComponent<PicturePaper>();
+    if (!paper) paper = item.GetComponentInChildren<PicturePaper>();
+    ItemSpawnPlace* place = m_picturesSpawnPoints[static_cast<size_t>(m_placeIndex)];
+    if (!paper || !place->Refuses(paper->m_pictureEffectType)) return;
+    std::vector<int> taking;
+    for (size_t k = 0; k < m_picturesSpawnPoints.size(); ++k)
+        if (!m_picturesSpawnPoints[k]->Refuses(paper->m_pictureEffectType)) taking.push_back(static_cast<int>(k));
+    if (taking.empty()) {
+        Log::Warning("ItemsSpawner: no picture place left takes the effect of '" + item.Name() + "'; it stays at '" +
+                     place->GetObject().Name() + "'");
+        return;
+    }
+    m_placeIndex = taking[static_cast<size_t>(random.Range(0, static_cast<int>(taking.size())))];
+    Object& at = m_picturesSpawnPoints[static_cast<size_t>(m_placeIndex)]->GetObject();
+    item.SetParent(nullptr, true);
+    item.SetPosition(at.Position());
+    item.SetRotation(at.Rotation());
+    item.SetParent(&at, true);
 }
 
 void ItemsSpawner::SpawnPills() {

@@ -115,6 +115,15 @@ public:
     bool Paused() const override { return Game() && Game()->IsPaused(); }
     bool IntroDone() const override { return Game() && Game()->IsCutsceneDone(); }
     float XpMultiplier() const override { return Game() ? Game()->XpMultiplier() : 0.f; }
+    std::string LastEffect() const override {
+        switch (Game() ? Game()->CurrentEffect() : PictureEffectType::Null) {
+        case PictureEffectType::EnemyCall: return "enemyCall";
+        case PictureEffectType::EnemyAlwaysSeePlayer: return "enemyAlwaysSees";
+        case PictureEffectType::UnlimitedStamina: return "unlimitedStamina";
+        case PictureEffectType::AddEyePills: return "addEyePills";
+        default: return "none";
+        }
+    }
 
     const PlayerView* Player() const override {
         Scene* scene = m_engine.ActiveScene();

@@ -162,6 +162,10 @@ public:
     virtual bool Paused() const = 0;
     virtual bool IntroDone() const = 0;
     virtual float XpMultiplier() const = 0;         // [inside]
+    // The effect of the last picture read (for a random one, the outcome drawn): "none",
+    // "enemyCall", "enemyAlwaysSees", "unlimitedStamina" or "addEyePills". Of these only
+    // "enemyAlwaysSees" and "unlimitedStamina" last until the next picture. [inside]
+    virtual std::string LastEffect() const = 0;
     virtual const PlayerView* Player() const = 0;
     virtual std::vector<EnemyView> Enemies() const = 0;
     virtual std::vector<DoorView> Doors() const = 0;

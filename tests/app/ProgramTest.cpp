@@ -138,7 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramRefuses,
                                            BadArgs{"EmptyRecordPath", "--autoplay --record-input ''", "--record-input needs a file path"},
                                            BadArgs{"SafeAreaThreeEdges", "--safe-area 10,0,10", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
                                            BadArgs{"SafeAreaFiveEdges", "--safe-area 1,2,3,4,5", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
-                                           BadArgs{"SafeAreaNegative", "--safe-area 0,-5,0,0", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"}),
+                                           BadArgs{"SafeAreaNegative", "--safe-area 0,-5,0,0", "--safe-area needs LEFT,TOP,RIGHT,BOTTOM"},
+                                           BadArgs{"EmptyTracePath", "--trace ''", "--trace needs a file path"},
+                                           BadArgs{"SetupWithoutAutoplay", "--autoplay-setup 0,1,2", "--autoplay-setup needs --autoplay"},
+                                           BadArgs{"SetupTwoSteps", "--autoplay --autoplay-setup 0,1", "--autoplay-setup needs LEVEL,ENEMIES,DIFFICULTY"},
+                                           BadArgs{"SetupNegative", "--autoplay --autoplay-setup 0,-1,0", "--autoplay-setup needs LEVEL,ENEMIES,DIFFICULTY"}),
                          RowName());
 
 // A file the run writes must never be the store, one of its side files, an input or a folder:
@@ -232,6 +236,11 @@ const OutputClash kOutputClashes[] = {
      "cannot write the recorded input", "--record-input", "No such file or directory", 1},
     {"ScreenshotInAMissingFolder", [](const TempFolder& d) { return "--screenshot " + P(d, "missing/x.png") + Store(d); },
      "cannot write the screenshot", "--screenshot", "No such file or directory", 1},
+    {"TraceIsTheStore", [](const TempFolder& d) { return "--trace " + P(d, "S.db") + Store(d); },
+     "is the preference store", "--trace", "--prefs"},
+    {"TraceIsTheScreenshot",
+     [](const TempFolder& d) { return "--screenshot " + P(d, "out") + " --trace " + P(d, "./out") + Store(d); },
+     "is the file --screenshot writes", "--trace", "--screenshot"},
 };
 
 class ProgramRefusesOutputs : public ProgramTest, public ::testing::WithParamInterface<OutputClash> {};

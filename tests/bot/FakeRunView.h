@@ -110,6 +110,7 @@ public:
     bool Paused() const override { return false; }
     bool IntroDone() const override { return true; }
     float XpMultiplier() const override { return 1.f; }
+    std::string LastEffect() const override { return "none"; }
     const PlayerView* Player() const override { return &player; }
     std::vector<EnemyView> Enemies() const override { return enemies; }
     std::vector<DoorView> Doors() const override { return doors; }

@@ -336,6 +336,73 @@ TEST_F(ItemsTest, TheSeedDecidesTheLayout) {
     EXPECT_GE(differing, 2); // with 5 * 4 * 3 placements of 6 * 5 * 4 * ... layouts, seeds rarely agree
 }
 
+// A place may refuse picture effects: the picture that carries one goes to a place that takes
+// it, drawn from those, and every place still holds at most one; where none takes it, it stays.
+struct RefusalRow {
+    const char* name;
+    std::vector<const char*> refusing; // the places that refuse effect 2 ("always sees")
+    int places;
+    bool allowedAnywhere; // some place takes the dark picture
+};
+void PrintTo(const RefusalRow& r, std::ostream* os) { *os << r.name; }
+
+class RefusedEffects : public ItemsTest, public ::testing::WithParamInterface<RefusalRow> {};
+
+TEST_P(RefusedEffects, APictureNeverLiesWhereItsEffectIsRefused) {
+    const RefusalRow& row = GetParam();
+    m_assets.Write("templates/Dark.json", R"({"object": {"name": "Dark", "components": [
+        {"class": "PicturePaper", "fields": {"m_pictureEffectType": 2}}, {"class": "SpawnProbe"} ]}})");
+    m_assets.Write("templates/Calm.json", R"({"object": {"name": "Calm", "components": [
+        {"class": "PicturePaper", "fields": {"m_pictureEffectType": 3}}, {"class": "SpawnProbe"} ]}})");
+    std::string json = LevelJson({}, 2, 0, 0);
+    json.replace(json.find(R"("m_picturesPrefabs": [])"), std::string(R"("m_picturesPrefabs": [])").size(),
+                 R"("m_picturesPrefabs": ["templates/Dark.json", "templates/Calm.json"])");
+    json.pop_back();
+    json.pop_back(); // "]}"
+    for (int i = 0; i < row.places; ++i) {
+        const std::string name = "Place" + std::to_string(i);
+        bool refuses = false;
+        for (const char* r : row.refusing) refuses |= name == r;
+        json += R"(, {"name": ")" + name + R"(", "position": [)" + std::to_string(10 * i) + R"(, 1, 0], "components": [
+            {"class": "ItemSpawnPlace", "fields": {"m_paperSpawnPoint": true)" +
+                (refuses ? std::string(R"(, "m_refusedPictureEffects": [2, 5, 6])") : "") + "}} ]}";
+    }
+    json += "]}";
+    bool stayedSomewhereRefused = false;
+    for (uint64_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Log::ClearHistory();
+        LevelRun run(json, seed);
+        int pictures = 0;
+        for (auto& [place, items] : run.Layout()) {
+            ASSERT_LE(items.size(), 1u) << place << " holds two";
+            pictures += static_cast<int>(items.size());
+            Object* at = run.scene().FindPath(place);
+            for (auto& child : at->Children())
+                EXPECT_NEAR(glm::distance(child->Position(), at->Position()), 0.f, 1e-5f) << child->Name() << " sits at " << place;
+            const bool refuses = std::find_if(row.refusing.begin(), row.refusing.end(),
+                                              [&](const char* r) { return place == r; }) != row.refusing.end();
+            if (refuses && items[0] == "Dark") {
+                if (row.allowedAnywhere) ADD_FAILURE() << "the dark picture lies at " << place;
+                stayedSomewhereRefused = true;
+            }
+        }
+        EXPECT_EQ(pictures, 2) << "nothing is lost";
+    }
+    if (!row.allowedAnywhere) {
+        EXPECT_TRUE(stayedSomewhereRefused);
+        bool warned = false;
+        for (auto& line : Log::History()) warned |= line.find("no picture place left takes") != std::string::npos;
+        EXPECT_TRUE(warned);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedEffects,
+                         ::testing::Values(RefusalRow{"TwoOfFourRefuse", {"Place0", "Place1"}, 4, true},
+                                           RefusalRow{"OneOfThreeRefuses", {"Place1"}, 3, true},
+                                           RefusalRow{"EveryPlaceRefuses", {"Place0", "Place1"}, 2, false}),
+                         RowName());
+
 TEST_F(ItemsTest, SpawnedItemSitsAtItsPlaceAndMovesWithIt) {
     LevelRun run(LevelJson(Places(1, 0), 1, 1, 0), 1);
     Object* place = run.scene().FindPath("Place0");

@@ -8,6 +8,11 @@
 // and the crowd, the agents' capsules in physics and the animation state. per_enemy_us is the
 // frame per enemy (wall time), per_enemy_cpu_us the same in the thread's CPU time.
 //
+// BM_EnemiesInBuildingHearing is the same with the night level's senses on: every enemy hears
+// (and hunts round a lost spot and answers summons to the end, as Level1Night's do), and the
+// player makes a run's noise every kNoiseFrames frames (a running player makes one about every
+// 11), which each enemy within its hearing radius tests against the walls and doors between.
+//
 // The building is generated as a level plan here; nothing is read from assets/ but the plan
 // format's rules.
 #include <benchmark/benchmark.h>
@@ -32,6 +37,7 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/scene/SceneManager.h"
 #include "game/enemy/Enemy.h"
+#include "game/enemy/Hearing.h"
 #include "game/enemy/WayPoints.h"
 #include "game/player/PlayerController.h"
 
@@ -90,6 +96,9 @@ struct Building {
     std::vector<dr::Enemy*> enemies;
     dr::Object* player = nullptr;
     float playerX = 0.f, playerDir = 1.f, minX = 0.f, maxX = 0.f, rowZ = 0.f;
+    bool hearing = false;
+    int frame = 0;
+    static constexpr int kNoiseFrames = 10;
 
     static dr::EngineConfig Config() {
         dr::EngineConfig c;
@@ -97,7 +106,7 @@ struct Building {
         return c;
     }
 
-    explicit Building(int n) {
+    explicit Building(int n, bool hear = false) : hearing(hear) {
         auto plan = std::make_shared<dr::LevelPlan>();
         std::string error;
         if (!dr::ParseLevelPlan(BuildingPlan(), "building.plan", *plan, error))
@@ -145,7 +154,16 @@ struct Building {
             const int room = i % (kRooms * kRooms), place = (i / (kRooms * kRooms)) % 16;
             const Vec3 c = RoomCentre(room % kRooms, room / kRooms);
             o->SetPosition(c + Vec3(-3.f + 2.f * float(place % 4), 1.f, -3.f + 2.f * float(place / 4)));
-            enemies.push_back(MakeBenchEnemy(s, o, chaser));
+            dr::Enemy* e = MakeBenchEnemy(s, o, chaser);
+            if (hearing) {
+                e->m_hearing = true;
+                e->m_searchPlaces = 3;
+                e->m_searchPlaceRadius = 10.f;
+                e->m_searchPlaceWait = 1.5f;
+                e->m_searchHuntTime = 25.f;
+                e->m_summonsToTheEnd = true;
+            }
+            enemies.push_back(e);
         }
     }
 
@@ -154,6 +172,7 @@ struct Building {
         if (playerX > maxX || playerX < minX) playerDir = -playerDir;
         const Vec3 p = player->Position();
         player->SetPosition({playerX, p.y, rowZ});
+        if (hearing && ++frame % kNoiseFrames == 0) dr::MakeNoise(*engine.ActiveScene(), player->Position(), 1.f);
         engine.Frame(kDt);
     }
 };
@@ -164,9 +183,9 @@ double ThreadCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void BM_EnemiesInBuilding(benchmark::State& state) {
+void RunBuilding(benchmark::State& state, bool hearing) {
     const int n = static_cast<int>(state.range(0));
-    Building b(n);
+    Building b(n, hearing);
     // Thread CPU time as well as wall time: on a machine shared with other work the wall time
     // also counts the waits for a core.
     double seconds = 0.0, cpuSeconds = 0.0;
@@ -177,7 +196,7 @@ void BM_EnemiesInBuilding(benchmark::State& state) {
         cpuSeconds += ThreadCpuSeconds() - cpuStart;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    int chasing = 0, searching = 0, patrolling = 0, moving = 0, hunting = 0;
+    int chasing = 0, searching = 0, patrolling = 0, moving = 0, hunting = 0, heard = 0;
     const Vec3 p = b.player->Position();
     for (dr::Enemy* e : b.enemies) {
         const Vec3 d = e->agent ? e->agent->Destination() : Vec3(1e9f);
@@ -186,6 +205,7 @@ void BM_EnemiesInBuilding(benchmark::State& state) {
         searching += e->State() == dr::Enemy::BehaviourState::Search;
         patrolling += e->State() == dr::Enemy::BehaviourState::Patrol;
         moving += e->agent && glm::length(e->agent->Velocity()) > 0.1f;
+        heard += e->LastNoise().heard;
     }
     const double frames = double(state.iterations());
     state.counters["frame_ms"] = seconds * 1e3 / frames;
@@ -198,7 +218,11 @@ void BM_EnemiesInBuilding(benchmark::State& state) {
     state.counters["moving"] = moving;
     // Walking to where the player is now (chasing, or searching at the player's live position).
     state.counters["hunting"] = hunting;
+    if (hearing) state.counters["heard"] = heard; // enemies whose last noise within reach was heard
 }
+void BM_EnemiesInBuilding(benchmark::State& state) { RunBuilding(state, false); }
+void BM_EnemiesInBuildingHearing(benchmark::State& state) { RunBuilding(state, true); }
+BENCHMARK(BM_EnemiesInBuildingHearing)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_EnemiesInBuilding)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 } // namespace

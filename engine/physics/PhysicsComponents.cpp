@@ -153,6 +153,7 @@ void PhysicsSystem::OnPhysics() {
     std::vector<uint64_t> releasedBefore;
     releasedBefore.swap(m_released);
     m_world.Step(dt);
+    ++m_steps;
 
     if (!m_afterKeys.empty()) RunHooks(m_afterKeys, false);
 

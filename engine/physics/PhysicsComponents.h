@@ -63,6 +63,10 @@ public:
     void OnPhysics() override;
     void OnClose() override;
 
+    // Steps the world has run in this scene (frames with elapsed time). A trigger's Enter in the
+    // step right after it came on names a body that was already inside when it did.
+    uint64_t StepCount() const { return m_steps; }
+
     PhysicsWorld& World() { return m_world; }
     const PhysicsWorld& World() const { return m_world; }
     Scene& GetScene() const { return m_scene; }
@@ -112,6 +116,7 @@ private:
     std::vector<uint64_t> m_released;  // erased after the next step's events
     std::vector<Ref<Component>> m_toSync; // colliders told of a change since the last step
     uint32_t m_layerMasks[32];
+    uint64_t m_steps = 0;
 };
 
 // What the collider components share. Not added by itself.

@@ -16,6 +16,7 @@
 #include "engine/nav/NavComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "game/enemy/EnemyInteractPoint.h"
+#include "game/enemy/Hearing.h"
 #include "game/enemy/WayPoints.h"
 #include "game/player/PlayerController.h"
 
@@ -46,17 +47,30 @@ DR_REGISTER(Enemy, c) {
     c.Field("m_useEnemyInteractPoints", &Enemy::m_useEnemyInteractPoints);
     c.Field("m_enemyHandsObjects", &Enemy::m_enemyHandsObjects);
     c.Field("m_radiusToFindInteractObjects", &Enemy::m_radiusToFindInteractObjects);
+    c.Field("m_hearing", &Enemy::m_hearing);
+    c.Field("m_hearingRadius", &Enemy::m_hearingRadius);
+    c.Field("m_wallHearing", &Enemy::m_wallHearing);
+    c.Field("m_doorHearing", &Enemy::m_doorHearing);
+    c.Field("m_heardSearchOffset", &Enemy::m_heardSearchOffset);
+    c.Field("m_hearingLayers", &Enemy::m_hearingLayers);
+    c.Field("m_searchPlaces", &Enemy::m_searchPlaces);
+    c.Field("m_searchPlaceRadius", &Enemy::m_searchPlaceRadius);
+    c.Field("m_searchPlaceWait", &Enemy::m_searchPlaceWait);
+    c.Field("m_searchHuntTime", &Enemy::m_searchHuntTime);
+    c.Field("m_summonsToTheEnd", &Enemy::m_summonsToTheEnd);
     c.Operation("ResetPatrol", &Enemy::ResetPatrol);
     c.ContentCheck(&Enemy::CheckContent);
 }
 
 namespace {
-constexpr float kMoveSpeedDamp = 0.2f; // seconds
-constexpr float kSearchReach = 2.f;    // within this of the search position the wait counts
-constexpr float kSearchStallTime = 1.5f; // ... or after this long getting no nearer to it
-constexpr float kSearchProgress = 0.05f; // nearer by at least this counts as getting nearer
-constexpr float kKillAlignDegrees = 4.f;
-constexpr float kSightRayLength = 1000.f; // longer than any level: "no limit"
+constexpr float kMoveSpeedDamp = 0.2f;      // seconds: damping of "MoveSpeed"
+constexpr float kKillAlignDegrees = 4.f;    // the kill starts once the caught player's view is this near the head
+constexpr float kKillPullRate = 10.f;       // fraction per second of the pull toward playerKillPos
+constexpr float kSightRayLength = 1000.f;   // units: longer than any level, "no limit"
+constexpr float kNoSearchPosition = 1e-10f; // squared units: a search position this near the origin is none
+constexpr int kMaxHearingHits = 12;         // bodies the line to a noise is followed through
+constexpr float kHearingRayStep = 0.01f;    // units: the next piece of that line starts this far past a hit
+constexpr float kHeardSpotFromWall = 0.4f;  // units: a heard search spot stays this far off a wall
 const std::string kMoveSpeed = "MoveSpeed";
 const std::string kKillPlayer = "KillPlayer";
 const std::string kActionId = "ActionId";
@@ -130,6 +144,15 @@ std::string Enemy::CheckContent(const Enemy& enemy) {
     need(enemy.head != nullptr, "head");
     need(enemy.playerKillPos != nullptr, "playerKillPos");
     need(enemy.chaseSpeed >= 0.f, "a chaseSpeed of 0 or more");
+    need(enemy.m_hearingRadius >= 0.f, "an m_hearingRadius of 0 or more");
+    need(enemy.m_wallHearing >= 0.f && enemy.m_wallHearing <= 1.f, "an m_wallHearing from 0 to 1");
+    need(enemy.m_doorHearing >= 0.f && enemy.m_doorHearing <= 1.f, "an m_doorHearing from 0 to 1");
+    need(enemy.m_heardSearchOffset >= 0.f, "an m_heardSearchOffset of 0 or more");
+    need(enemy.m_searchPlaces >= 0 && enemy.m_searchPlaces <= kMaxSearchPlaces,
+         "an m_searchPlaces from 0 to " + std::to_string(kMaxSearchPlaces));
+    need(enemy.m_searchPlaceRadius >= 0.f, "an m_searchPlaceRadius of 0 or more");
+    need(enemy.m_searchPlaceWait >= 0.f, "an m_searchPlaceWait of 0 or more");
+    need(enemy.m_searchHuntTime >= 0.f, "an m_searchHuntTime of 0 or more");
     for (size_t i = 0; i < enemy.m_enemyHandsObjects.size(); ++i)
         need(enemy.m_enemyHandsObjects[i] != nullptr, "m_enemyHandsObjects[" + std::to_string(i) + "]");
     const PlayerController* player = ScenePlayer(scene);
@@ -157,6 +180,8 @@ void Enemy::OnCreate() {
     animator = GetComponent<Animator>();
     m_currentWayPoint = -1;
     m_searchPosition = Vec3(0.f);
+    // The state the scene gave (seePlayer and searchPlayer are fields a scene may set).
+    m_state = seePlayer ? EnemyState::Chase : searchPlayer ? EnemyState::Search : EnemyState::Patrol;
     // The far sight ray's slot from the object's path: the same in every run of the scene.
     uint32_t hash = 2166136261u;
     for (char c : GetObject().Path()) hash = (hash ^ uint8_t(c)) * 16777619u;
@@ -173,64 +198,199 @@ void Enemy::OnCreate() {
     }
 }
 
+void Enemy::OnEnable() {
+    // Every live enemy listens (m_hearing may be switched on after creation); one with it off
+    // hears nothing.
+    if (!m_listening) {
+        GetScene().System<Hearing>().Listen(this);
+        m_listening = true;
+    }
+}
+
+void Enemy::OnDisable() {
+    if (!m_listening) return;
+    if (Hearing* hearing = GetScene().FindSystem<Hearing>()) hearing->StopListening(this);
+    m_listening = false;
+}
+
 void Enemy::MoveTo(const Vec3& position) {
     if (agent && agent->Enabled()) agent->SetDestination(position);
 }
 
+void Enemy::Transition(Event event) {
+    using S = EnemyState;
+    switch (event) {
+    case Event::Seen:
+        m_state = S::Chase;
+        searchPlayer = true; // losing the player leads to a search at the last sighting
+        break;
+    case Event::LostSight:
+        if (m_state == S::Chase) m_state = searchPlayer ? S::Search : S::Patrol;
+        break;
+    case Event::Summons:
+        m_state = S::Summoned;
+        searchPlayer = true;
+        break;
+    case Event::Heard:
+        m_state = S::Search;
+        searchPlayer = true;
+        break;
+    case Event::AlwaysSees:
+        // A chase, a summons and an action keep their state; the search position is the player's.
+        searchPlayer = true;
+        if (m_state == S::Patrol) m_state = S::Search;
+        break;
+    case Event::SearchEnds:
+        searchPlayer = false;
+        if (m_state == S::Search || m_state == S::Summoned) m_state = S::Patrol;
+        break;
+    case Event::Claim:
+    case Event::PointStarted:
+        m_state = S::Action;
+        break;
+    case Event::PointLeft:
+        if (m_state == S::Action) m_state = searchPlayer ? S::Search : S::Patrol;
+        break;
+    case Event::Caught:
+        m_state = S::Kill;
+        m_killStep = KillStep::Caught;
+        break;
+    case Event::KillStarts:
+        m_killStep = KillStep::Killing;
+        break;
+    }
+    seePlayer = m_state == S::Chase || m_state == S::Kill;
+}
+
 void Enemy::ResetPatrol() {
     m_searchTimer = 0.f;
-    searchPlayer = false;
-    m_answeringCall = false;
     m_currentWayPoint = -1;
     m_searchPosition = Vec3(0.f);
     m_nearest = std::numeric_limits<float>::max(); // the next search starts afresh, wherever it is
+    m_placesChecked = 0;
+    m_huntClock = 0.f;
+    m_standingFor = 0.f;
+    Transition(Event::SearchEnds);
 }
 
 void Enemy::DropInteractPoint() {
-    // A running action is broken off by its point, which hands the enemy back (ResetPatrol); a
+    // A running action is broken off by its point, which hands the enemy back (ActionOver); a
     // claim not yet started is only forgotten, and the point is never claimed again.
     if (EnemyInteractPoint* point = m_interactPoint.Get())
         if (m_enemyUsingPoint) point->BreakAction();
     m_interactPoint = nullptr;
+    Transition(Event::PointLeft);
+}
+
+void Enemy::ActionStarted(EnemyInteractPoint& point) {
+    m_interactPoint = &point;
+    m_enemyUsingPoint = true;
+    Transition(Event::PointStarted);
+}
+
+void Enemy::ActionOver() {
+    if (agent) agent->SetEnabled(true);
+    m_interactPoint = nullptr;
+    if (animator) animator->SetInteger(kActionId, 0);
+    m_enemyUsingPoint = false;
+    ResetPatrol();
+    Transition(Event::PointLeft);
 }
 
 void Enemy::CallEnemy(Vec3 position) {
     if (seePlayer) return;
     if (m_interactPoint) DropInteractPoint();
     m_searchPosition = position;
-    searchPlayer = true;
-    m_answeringCall = true;
+    Transition(Event::Summons);
+}
+
+void Enemy::CountBetween(const Vec3& from, const Vec3& to, int& walls, int& doors) const {
+    walls = doors = 0;
+    Vec3 dir = to - from;
+    float left = glm::length(dir);
+    if (left < 1e-4f) return;
+    dir /= left;
+    Vec3 at = from;
+    int wallFaces = 0;
+    for (int i = 0; i < kMaxHearingHits && left > 0.f; ++i) {
+        RaycastHit hit;
+        if (!Raycast(GetScene(), at, dir, hit, left, m_hearingLayers)) break;
+        if (hit.object == &GetObject()) break; // the ear itself
+        const Object* door = hit.object;
+        while (door && !door->GetComponent<NavDoor>()) door = door->Parent();
+        if (door) ++doors; // a convex leaf is hit once: a ray from inside it does not hit it again
+        else if (dynamic_cast<const MeshCollider*>(hit.collider)) ++wallFaces;
+        const float step = hit.distance + kHearingRayStep;
+        at += dir * step;
+        left -= step;
+    }
+    // The level's collider has a face where a wall starts and one where it ends, and the line
+    // runs from open floor to open floor: two faces a wall (an odd one grazed a corner).
+    walls = (wallFaces + 1) / 2;
+}
+
+bool Enemy::HearNoise(const Vec3& at, float loudness) {
+    if (!m_ready || !m_hearing || !(loudness > 0.f)) return false;
+    if (m_state == EnemyState::Chase || m_state == EnemyState::Kill) return false; // it follows the player already
+    const Vec3 ear = GetObject().Position();
+    const float reach = m_hearingRadius * loudness;
+    const float distance = Distance(ear, at);
+    if (distance > reach) return false;
+    HeardNoise noise;
+    noise.at = at;
+    noise.loudness = loudness;
+    noise.frame = GetTime().frameCount;
+    CountBetween(at, ear, noise.walls, noise.doors);
+    const float damped = reach * std::pow(m_wallHearing, float(noise.walls)) * std::pow(m_doorHearing, float(noise.doors));
+    noise.heard = distance <= damped;
+    m_lastNoise = noise;
+    if (!noise.heard || m_state == EnemyState::Summoned) return noise.heard; // a summons is answered first
+    if (m_interactPoint) DropInteractPoint();
+    StopAllSequences(); // a pending wait at a patrol point would end the search early
+    m_waiting = false;
+    ResetPatrol();
+    // Somewhere near the noise, not on it, and on the noise's side of any wall.
+    const float angle = GetRandom().Range(0.f, 360.f);
+    const float offset = GetRandom().Range(0.5f, 1.f) * m_heardSearchOffset;
+    const Vec3 dir = AngleAxis(angle, kUp) * kForward;
+    Vec3 spot = at + dir * offset;
+    RaycastHit hit;
+    if (offset > 0.f && Raycast(GetScene(), at, dir, hit, offset + kHeardSpotFromWall, m_hearingLayers) &&
+        hit.object != &GetObject())
+        spot = at + dir * std::max(0.f, std::min(offset, hit.distance - kHeardSpotFromWall));
+    m_searchPosition = spot;
+    m_searchTimer = patrolTime;
+    Transition(Event::Heard);
+    return true;
 }
 
 void Enemy::OnFrame() {
     if (!m_ready) return;
-    if (m_enemyUsingPoint && !m_interactPoint) {
-        // The point went away in the middle of its action (destroyed): take the enemy back as
-        // the point would have.
-        agent->SetEnabled(true);
-        animator->SetInteger(kActionId, 0);
-        m_enemyUsingPoint = false;
-        m_interactPoint = nullptr;
-        ResetPatrol();
+    if (!m_interactPoint) {
+        // The point went away (destroyed): in the middle of its action the enemy is taken back
+        // as the point would have; a claim not yet started is no claim.
+        if (m_enemyUsingPoint) ActionOver();
+        else if (m_state == EnemyState::Action) Transition(Event::PointLeft);
     }
-    if (m_killState == 0) {
+    if (m_state != EnemyState::Kill) {
         UpdateMoveAnimation();
-        if (!seePlayer) {
-            if (!searchPlayer && !m_interactPoint) Patrol();
-            if (!seePlayer && m_useEnemyInteractPoints) {
+        if (m_state != EnemyState::Chase) {
+            if (m_state == EnemyState::Patrol) Patrol();
+            if (m_useEnemyInteractPoints) {
                 SwingInteractRadius();
                 UseInteractPoints();
             }
         }
         if (alwaysSeePlayer) {
-            searchPlayer = true;
             m_searchPosition = m_player->GetObject().Position();
+            Transition(Event::AlwaysSees);
         }
         LookForPlayer();
-        if (chaseSpeed > 0.f) agent->speed = seePlayer || (searchPlayer && m_answeringCall) ? chaseSpeed : walkSpeed;
+        if (chaseSpeed > 0.f)
+            agent->speed = m_state == EnemyState::Chase || m_state == EnemyState::Summoned ? chaseSpeed : walkSpeed;
     }
     if (seePlayer && !m_enemyUsingPoint) {
-        if (m_player->lockedByDying && agent->Enabled() && m_killState == 0) agent->SetEnabled(false);
+        if (m_player->lockedByDying && agent->Enabled() && m_state != EnemyState::Kill) agent->SetEnabled(false);
         CatchAndKill();
     }
 }
@@ -273,7 +433,7 @@ void Enemy::UseInteractPoints() {
     if (!SweepForInteractPoint(hit) || !hit.object || !hit.object->CompareTag("Interact")) return;
     EnemyInteractPoint* point = hit.object->GetComponent<EnemyInteractPoint>();
     if (!point || point->m_used || point->m_alreadyUsed) return;
-    if (searchPlayer) {
+    if (m_state == EnemyState::Search || m_state == EnemyState::Summoned) {
         // A searching enemy never takes a point meant for patrols.
         if (!point->m_useIfSearch || !point->m_enemyStartActionPoint) return;
         if (Distance(m_searchPosition, point->m_enemyStartActionPoint->Position()) > kSearchPointReach) return;
@@ -283,6 +443,7 @@ void Enemy::UseInteractPoints() {
     }
     point->m_alreadyUsed = true;
     m_interactPoint = point;
+    Transition(Event::Claim);
 }
 
 void Enemy::ApproachInteractPoint(EnemyInteractPoint& point) {
@@ -311,7 +472,8 @@ void Enemy::Patrol() {
     if (m_currentWayPoint == -1) {
         StopAllSequences();
         m_waiting = false;
-        const int i = GetRandom().Range(1, static_cast<int>(wayPoints.size()));
+        int i = patrolDirector ? patrolDirector->ChoosePatrolPoint(*this, wayPoints) : -1;
+        if (i < 1 || i >= static_cast<int>(wayPoints.size())) i = GetRandom().Range(1, static_cast<int>(wayPoints.size()));
         MoveTo(wayPoints[i]->Position());
         m_currentWayPoint = i;
         wayPoints[i]->SetAsFirstSibling();
@@ -338,28 +500,69 @@ void Enemy::LookForPlayer() {
     if (PlayerInFieldOfView() && PlayerInSight()) {
         if (m_interactPoint) DropInteractPoint();
         ResetPatrol();
-        seePlayer = true;
-        searchPlayer = true;
         m_searchPosition = m_player->GetObject().Position();
         m_searchTimer = patrolTime;
         m_lostTimer = lostTime;
+        Transition(Event::Seen);
     } else if (!alwaysSeePlayer) {
-        m_lostTimer -= 2.f * GetTime().deltaTime;
-        if (m_lostTimer <= 0.f) seePlayer = false;
+        m_lostTimer -= kLostTimerRate * GetTime().deltaTime;
+        if (m_lostTimer <= 0.f) Transition(Event::LostSight);
     }
-    if (seePlayer) {
+    if (m_state == EnemyState::Chase) {
         MoveTo(m_player->GetObject().Position());
         return;
     }
     if (!searchPlayer) return;
-    if (glm::dot(m_searchPosition, m_searchPosition) >= 1e-10f) {
+    if (glm::dot(m_searchPosition, m_searchPosition) >= kNoSearchPosition) {
         MoveTo(m_searchPosition);
         const float distance = Distance(GetObject().Position(), m_searchPosition);
-        if (distance > kSearchReach && !GetsNoNearer(distance)) return;
-        m_searchTimer -= 2.f * GetTime().deltaTime;
+        if (m_placesChecked > 0) m_huntClock += GetTime().deltaTime;
+        const bool toTheEnd = m_summonsToTheEnd && m_state == EnemyState::Summoned;
+        if (distance > kSearchReach && !(toTheEnd ? StandsStill() : GetsNoNearer(distance))) return;
+        m_searchTimer -= kSearchTimerRate * GetTime().deltaTime;
         if (m_searchTimer > 0.f) return;
+        if (HuntOn()) return;
     }
     ResetPatrol();
+}
+
+bool Enemy::StandsStill() {
+    // Walking its path is answering; standing (a path that ends short, none at all, or held by
+    // others in a doorway) for kSearchStallTime is the way gone.
+    constexpr float kStandingSpeed = 0.1f; // units per second
+    if (agent->PathPending() || glm::length(agent->Velocity()) > kStandingSpeed) {
+        m_standingFor = 0.f;
+        return false;
+    }
+    m_standingFor += GetTime().deltaTime;
+    return m_standingFor >= kSearchStallTime;
+}
+
+bool Enemy::HuntOn() {
+    if (m_state != EnemyState::Search || m_placesChecked >= m_searchPlaces) return false;
+    if (m_searchHuntTime > 0.f && m_huntClock >= m_searchHuntTime) return false;
+    if (m_placesChecked == 0) m_huntCentre = m_searchPosition;
+    // The patrol points near the first spot not checked yet (nor the spot itself), one drawn.
+    auto fits = [&](int i) {
+        const Vec3 p = wayPoints[size_t(i)]->Position();
+        if (Distance(p, m_huntCentre) > m_searchPlaceRadius || Distance(p, m_searchPosition) <= kSearchReach) return false;
+        for (int k = 0; k < m_placesChecked; ++k)
+            if (m_checked[k] == i) return false;
+        return true;
+    };
+    const int count = static_cast<int>(wayPoints.size());
+    int candidates = 0;
+    for (int i = 0; i < count; ++i) candidates += fits(i) ? 1 : 0;
+    if (candidates == 0) return false;
+    int pick = GetRandom().Range(0, candidates);
+    for (int i = 0; i < count; ++i) {
+        if (!fits(i) || pick-- > 0) continue;
+        m_checked[m_placesChecked++] = i;
+        m_searchPosition = wayPoints[size_t(i)]->Position();
+        m_searchTimer = kSearchTimerRate * m_searchPlaceWait;
+        return true;
+    }
+    return false;
 }
 
 // A search position off the enemy's floor (the player last seen deep in the crawl duct) or behind
@@ -424,7 +627,7 @@ void Enemy::TurnAndPull(float dt, Quat& enemyFacing, Quat& playerFacing, Quat& t
     const float step = playerLookSpeed * dt;
     target = FacingOr(KillLookPoint() - camera.Position(), camera.Rotation());
     camera.SetRotation(RotateTowards(camera.Rotation(), target, step));
-    player.SetPosition(SlerpVector(player.Position(), playerKillPos->Position(), Clamp01(10.f * dt)));
+    player.SetPosition(SlerpVector(player.Position(), playerKillPos->Position(), Clamp01(kKillPullRate * dt)));
     const Vec3 p = player.Position(), e = self.Position();
     const Vec3 f(p.x - e.x, 0.f, p.z - e.z);
     enemyFacing = FacingOr(f, self.Rotation());
@@ -436,17 +639,17 @@ void Enemy::TurnAndPull(float dt, Quat& enemyFacing, Quat& playerFacing, Quat& t
 void Enemy::CatchAndKill() {
     const float dt = GetTime().deltaTime;
     Object& player = m_player->GetObject();
-    if (m_killState == 0) {
+    if (m_killStep == KillStep::None) {
         if (m_player->lockedByDying) return;
         if (Distance(GetObject().Position(), player.Position()) > killDistance) return;
         agent->SetEnabled(false);
         m_player->locked = true;
         m_player->CatchPlayer(1);
-        m_killState = 1;
+        Transition(Event::Caught);
         if (catchSound) m_audioSource->PlayOneShot(catchSound);
     }
     Quat enemyFacing, playerFacing, target;
-    if (m_killState == 1) {
+    if (m_killStep == KillStep::Caught) {
         TurnAndPull(dt, enemyFacing, playerFacing, target);
         Object& camera = *m_player->cameraTransform;
         if (AngleBetween(camera.Rotation(), target) <= kKillAlignDegrees) {
@@ -456,19 +659,35 @@ void Enemy::CatchAndKill() {
             player.SetRotation(playerFacing);
             camera.SetRotation(FacingOr(KillLookPoint() - camera.Position(), camera.Rotation()));
             animator->SetBool(kKillPlayer, true);
-            m_killState = 2;
+            Transition(Event::KillStarts);
             m_player->CatchPlayer(2);
         }
     }
-    if (m_killState == 2) TurnAndPull(dt, enemyFacing, playerFacing, target);
+    if (m_killStep == KillStep::Killing) TurnAndPull(dt, enemyFacing, playerFacing, target);
 }
 
 Enemy::BehaviourState Enemy::State() const {
-    if (m_killState != 0) return BehaviourState::Kill;
-    if (m_enemyUsingPoint || m_interactPoint) return BehaviourState::Action;
-    if (seePlayer) return BehaviourState::Chase;
-    if (searchPlayer) return BehaviourState::Search;
+    switch (m_state) {
+    case EnemyState::Patrol: return BehaviourState::Patrol;
+    case EnemyState::Action: return BehaviourState::Action;
+    case EnemyState::Chase: return BehaviourState::Chase;
+    case EnemyState::Search:
+    case EnemyState::Summoned: return BehaviourState::Search;
+    case EnemyState::Kill: return BehaviourState::Kill;
+    }
     return BehaviourState::Patrol;
+}
+
+const char* Enemy::BehaviourName(EnemyState s) {
+    switch (s) {
+    case EnemyState::Patrol: return "patrol";
+    case EnemyState::Action: return "action";
+    case EnemyState::Chase: return "chase";
+    case EnemyState::Search: return "search";
+    case EnemyState::Summoned: return "summoned";
+    case EnemyState::Kill: return "kill";
+    }
+    return "patrol";
 }
 
 const char* Enemy::StateName(BehaviourState s) {

@@ -65,6 +65,7 @@ std::string EnemyInteractPoint::CheckContent(const EnemyInteractPoint& point) {
 void EnemyInteractPoint::EnemyStartAction() {
     Enemy* enemy = m_enemyAI.Get();
     if (!enemy) return;
+    enemy->ActionStarted(*this);
     if (enemy->agent) enemy->agent->SetEnabled(false);
     if (enemy->animator) enemy->animator->SetInteger(kActionId, m_enemyAnimatorActionId);
     m_used = true;
@@ -109,13 +110,7 @@ void EnemyInteractPoint::MiddleEvent() {
     EnemyMidleEvent.Invoke();
 }
 
-void EnemyInteractPoint::ReleaseEnemy(Enemy& enemy) {
-    if (enemy.agent) enemy.agent->SetEnabled(true);
-    enemy.m_interactPoint = nullptr;
-    if (enemy.animator) enemy.animator->SetInteger(kActionId, 0);
-    enemy.m_enemyUsingPoint = false;
-    enemy.ResetPatrol();
-}
+void EnemyInteractPoint::ReleaseEnemy(Enemy& enemy) { enemy.ActionOver(); }
 
 void EnemyInteractPoint::EndAction() {
     m_running = false;

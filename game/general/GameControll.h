@@ -3,6 +3,13 @@
 // settings, picks the chosen enemy mode and difficulty, types the intro, pauses, fades, ends
 // the run in a death or a win and hands the result back to the menu through the preferences.
 //
+// Its designer-set fields and operations are what scenes name; the jobs behind them are parts
+// of their own, each reading the fields it needs: the intro's typewriter (IntroPrinter), pause
+// and the fade screen (PauseAndFade), the tip line (HudTips), the enemy-eyes view and the
+// security-camera viewer (EnemyEyesView, SecurityCameraViewer), the pictures' effects
+// (PictureEffects) and the run's result and hand-over (RunResult). The parts' timed sequences
+// run on the controller, so SkipCutscene's stop of every sequence reaches them all.
+//
 // Its creation runs before any enemy's (kExecutionOrder): it deactivates the enemies before
 // their own creation step can copy a speed that the difficulty has not written yet.
 //
@@ -15,7 +22,16 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "game/general/EnemyEyesView.h"
+#include "game/general/HudTips.h"
+#include "game/general/IntroPrinter.h"
+#include "game/general/PauseAndFade.h"
+#include "game/general/PictureEffects.h"
+#include "game/general/RunModes.h"
+#include "game/general/RunResult.h"
+#include "game/general/SecurityCameraViewer.h"
 #include "game/items/PicturePaper.h" // PictureEffectType
+#include "game/player/CatchResponder.h"
 
 namespace dr {
 
@@ -50,7 +66,7 @@ struct EnemyModes {
     static void Fields(RecordFields<EnemyModes>& f);
 };
 
-class GameControll : public Component {
+class GameControll : public CatchResponder {
 public:
     static constexpr int kExecutionOrder = -1000;
 
@@ -120,17 +136,23 @@ public:
     void OnStart() override;
     void OnFrame() override;
 
+    // The operations scenes call pass numbers (RunModes.h): a number that names no mode does
+    // nothing.
     void ScreenFade(int mode);
+    void ScreenFade(FadeMode mode) override;
     void SkipCutscene();
     void PauseGame();
     void ConfigureApply();
     void GameOver();
     void GameWin();
-    void ResetPlayerStates();
+    void ResetPlayerStates() override;
     void MainMenuExit(int kind);
+    void MainMenuExit(ExitKind kind);
     // Plays the same level again, with the same enemy set and difficulty, through the loading
     // scene, as the menu's start would; nothing of this run is booked.
     void TryAgain();
+    // The tip line says the sentence of `kind` about the catalogue's item `itemId` (-1: none).
+    void ShowTip(int itemId, TipKind kind);
     void ShowTip(int itemId, int kind);
     void AddEyePills(int count);
     // The enemy-eyes view: opens through the nearest enemy's head camera for m_maxWatchTime
@@ -150,23 +172,23 @@ public:
     void ChangePaperPictureIcon();
 
     // How the run stands, for the summary and tests.
-    bool IsPaused() const { return m_paused; }
-    bool IsCutsceneDone() const { return m_cutsceneDone; }
-    float XpMultiplier() const { return m_xpMultiplier; }
-    bool HasWon() const { return m_won; }
+    bool IsPaused() const { return m_pause.Paused(); }
+    bool IsCutsceneDone() const { return m_intro.Done(); }
+    float XpMultiplier() const { return m_result.XpMultiplier(); }
+    bool HasWon() const { return m_result.Won(); }
     // Game seconds from the level's first frame to the win or the death fade (or until now).
-    float RunTime() const { return m_runTime; }
+    float RunTime() const { return m_result.Seconds(); }
     // The XP an exit of `kind` books now ("PLUS_XP"); 0 for a kind that books nothing.
-    int EarnedXp(int kind) const;
+    int EarnedXp(int kind) const { return m_result.EarnedXp(kind); }
     // `format` with the run's figures in place of {found}, {needed}, {time} and {xp} (of `xpKind`).
-    std::string EndFigures(const std::string& format, int xpKind) const;
-    bool IsDead() const { return m_dying; }
-    bool IsWatchingEnemyEyes() const { return m_watchingEnemyEyes; }
-    float WatchTime() const { return m_watchTime; }
-    bool IsWatchingVidecams() const { return m_watchingVidecams; }
-    int CurrentVidecam() const { return m_currentVidecam; }
+    std::string EndFigures(const std::string& format, int xpKind) const { return m_result.Figures(format, xpKind); }
+    bool IsDead() const { return m_result.Caught(); }
+    bool IsWatchingEnemyEyes() const { return m_eyes.Open(); }
+    float WatchTime() const { return m_eyes.WatchTime(); }
+    bool IsWatchingVidecams() const { return m_videcamViewer.Open(); }
+    int CurrentVidecam() const { return m_videcamViewer.Current(); }
     // The effect applied last; after a random picture, the outcome drawn.
-    PictureEffectType CurrentEffect() const { return m_currentEffect; }
+    PictureEffectType CurrentEffect() const { return m_effects.Current(); }
 
     // The player's settings beyond volume and sensitivity, applied at once: field of view to the
     // player's camera (its scene value when none is stored), head bob and inverted look to the
@@ -174,46 +196,38 @@ public:
     // (GameSettings::ApplyToEngine). Called at creation and by the settings rows.
     void ApplySettings(const GameSettings& settings);
 
-    // The load-time check of the end panels' fields: "" when sound.
+    // The load-time check of the end panels' fields and the tips file: "" when sound.
     static std::string CheckContent(const GameControll& c);
 
 private:
     void LoadGameSettings();
+    void ApplyDifficulty(const DifficultyModes& r);
     int FindEnemyModeIndex(int id) const;
     int FindDifficultyModeIndex(int id) const;
     void UpdateInput();
     void UpdateHud();
     bool AnyEnemySeesPlayer() const;
-    int GetNearestEnemyIndex() const;
-    Videcam* CurrentVidecamComponent() const;
-    void ShowVidecamName();
-    void PrintCutscene();
-    void PlayOnPlayer(const AudioClipPtr& clip);
+    void ShowCount();
     Sequence CutsceneEndSequence();
-    Sequence DeathFadeSequence(float killTime);
-    Sequence GameOverSequence(std::string name);
-    Sequence PrintDelaySequence(float speed);
-    Sequence HideTipSequence();
-    void RemoveEffect(PictureEffectType effect);
 
-    bool m_paused = false;
-    float m_watchTime = 0.f;
-    bool m_watchingEnemyEyes = false;
-    bool m_watchingVidecams = false;
-    int m_currentVidecam = 0;
-    float m_xpMultiplier = 0.f;
-    bool m_cutsceneDone = false;
-    int m_printIndex = 0;
-    int m_cutsceneLength = 0;
-    bool m_printWaiting = false;
-    std::u16string m_cutsceneUnits; // the intro text in 16-bit units, as it is typed
-    std::u16string m_printedUnits;
-    bool m_won = false;
-    bool m_dying = false;
-    float m_runTime = 0.f;
-    SequenceHandle m_hideTip;
-    PictureEffectType m_currentEffect = PictureEffectType::Null;
     float m_sceneFieldOfView = -1.f; // the player camera's own, before any setting (-1: not read yet)
+
+    // The parts, after the fields they read.
+    IntroPrinter m_intro{*this, {m_cutsceneText, m_cutsceneTextArea, m_printSpeed, m_printSound, m_printSpaceSound,
+                                 m_mobileTouchInput}};
+    PauseAndFade m_pause{*this,
+                         {player, pausePanel, fadeScreen, fadeOutAnimName, fadeInAnimName, m_deathFadeAnimName,
+                          m_killHoldTime},
+                         [this] { GameOver(); }};
+    HudTips m_tips{*this, m_TipText, m_TipShowTime};
+    EnemyEyesView m_eyes{{player, enemy, m_eyesCount, m_maxWatchTime, gameControllPanel, enemyEyesControllPanel,
+                          m_eyesPillsAnimationUI, m_addEyesPillsAnimation}};
+    SecurityCameraViewer m_videcamViewer{*this,
+                                         {player, m_videcams, gameControllPanel, videcamControllPanel,
+                                          m_videcamRoomNameText, m_videcamOnSound, m_videcamOffSound,
+                                          m_videcamChangeSound}};
+    PictureEffects m_effects{*this, {player, enemy}, [this](int count) { AddEyePills(count); }};
+    RunResult m_result{*this, {m_currenPicturestCount, m_needPicturesCount, m_loadingSceneName, m_mainMenuSceneName}};
 };
 
 } // namespace dr

@@ -17,7 +17,7 @@ void GameEndTrigger::OnTriggerEnter(const Contact& contact) {
     if (m_gameControll->m_currenPicturestCount == m_gameControll->m_needPicturesCount)
         m_gameControll->GameWin();
     else
-        m_gameControll->ShowTip(-1, 3);
+        m_gameControll->ShowTip(-1, TipKind::NeedAllPictures);
 }
 
 } // namespace dr

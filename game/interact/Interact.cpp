@@ -180,7 +180,7 @@ void Interact::InteractWith(Object& target, int itemId) {
             io->Interact();
             if (io->m_removeItemAfterUse && inventory) inventory->RemoveItem(io->m_itemToInteractId, 1);
         } else if (!io->m_used || !io->m_useOneTime) {
-            if (gc) gc->ShowTip(io->m_itemToInteractId, 0);
+            if (gc) gc->ShowTip(io->m_itemToInteractId, TipKind::NeedItem);
         }
     }
     // 2. An item to take, when nothing is being shown.
@@ -207,16 +207,16 @@ void Interact::InteractWith(Object& target, int itemId) {
     // 6. An automatic door answers what stops it.
     if (auto* door = target.GetComponent<AutomaticDoor>()) {
         if (door->m_jamned) {
-            if (gc) gc->ShowTip(-1, 1);
+            if (gc) gc->ShowTip(-1, TipKind::DoorJammed);
         } else if (door->m_locked) {
             if (itemId == door->m_keyId) {
                 if (inventory) inventory->RemoveItem(door->m_keyId, 1);
                 door->Unlock();
             } else if (gc) {
-                gc->ShowTip(door->m_keyId, 0);
+                gc->ShowTip(door->m_keyId, TipKind::NeedItem);
             }
         } else if (door->m_needPower) {
-            if (gc) gc->ShowTip(-1, 5);
+            if (gc) gc->ShowTip(-1, TipKind::NoPower);
         }
     }
 }
@@ -250,7 +250,7 @@ void Interact::UpdateItemShow() {
         if (d <= 0.5f && a <= 0.5f) {
             o.SetPositionAndRotation(m_examineTransform->Position(), m_examineTransform->Rotation());
             m_itemStage = 1;
-            if (m_gameController) m_gameController->ShowTip(item->itemID, 6);
+            if (m_gameController) m_gameController->ShowTip(item->itemID, TipKind::TookItem);
             StartSequence(ItemShowTimer());
         }
     }

@@ -80,7 +80,7 @@ void Inventory::RemoveItem(int id, int count) {
     if (index == -1) return;
     Slot* slot = m_slots[static_cast<size_t>(index)];
     slot->m_itemCount -= count;
-    if (m_gameControll) m_gameControll->ShowTip(id, 4);
+    if (m_gameControll) m_gameControll->ShowTip(id, TipKind::UsedItem);
     if (slot->m_itemCount > 0) {
         UpdateSlot(*slot);
         return;

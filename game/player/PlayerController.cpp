@@ -11,7 +11,7 @@
 #include "engine/Engine.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/ui/Ui.h"
-#include "game/general/GameControll.h"
+#include "game/player/CatchResponder.h"
 
 namespace dr {
 
@@ -83,7 +83,7 @@ void PlayerController::OnCreate() {
     pitchAngle = 0.f;
     currentSpeed = walkSpeed;
     // The game controller is set in the scene; a level that forgot it still has one to find.
-    if (!gameControll) gameControll = GetScene().FindFirst<GameControll>();
+    if (!gameControll) gameControll = GetScene().FindFirst<CatchResponder>();
     if (m_head) {
         m_headRest = m_head->LocalPosition();
         m_headRestRotation = m_head->LocalRotation();
@@ -301,7 +301,7 @@ void PlayerController::CatchPlayer(int stage) {
         currentSpeed = walkSpeed;
     } else if (stage == 2) {
         if (dyingSound && AS) AS->PlayOneShot(dyingSound);
-        if (gameControll) gameControll->ScreenFade(2);
+        if (gameControll) gameControll->ScreenFade(FadeMode::Death);
     }
 }
 

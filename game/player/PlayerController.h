@@ -4,6 +4,8 @@
 // state machine; breathes harder while an enemy sees it; and hands over to the game
 // controller's death flow when an enemy catches it.
 //
+// It knows the game controller only as the one that answers a catch (CatchResponder.h).
+//
 // Other parts steer it through public fields: the game controller locks it (intro, pause,
 // special views), sets the look sensitivity and whether an enemy sees the player; enemies read
 // `locked`, `lockedByDying` and `cameraTransform` and call CatchPlayer.
@@ -16,7 +18,7 @@
 
 namespace dr {
 
-class GameControll;
+class CatchResponder;
 class AudioSource;
 class Image;
 class ClipPlayer;
@@ -25,7 +27,7 @@ class CharacterController;
 
 class PlayerController : public Component {
 public:
-    GameControll* gameControll = nullptr;
+    CatchResponder* gameControll = nullptr; // the level's GameControll; set in the scene or found on creation
     float walkSpeed = 2.5f;  // units per second
     float runSpeed = 5.f;
     float crouchSpeed = 1.2f;

@@ -94,13 +94,19 @@ TEST(CaughtRunTest, TheKillEndsInTheGameOverPanelWhoseExitReturnsToTheMenuWithTh
 
 // The same walk with seed 8, at frame 1920: there the Stalker walks out of the kitchen toward the
 // player standing in its doorway (with seed 1 it comes from behind). In the flashlight its body and
-// head stand out against the dark room behind it.
+// head stand out against the dark room behind it. The Stalker's rounds are the level's own, without
+// the director's pull toward the player or its relief (a review scene over Level1), so that it
+// comes that way.
 TEST(CaughtRunTest, TheEnemyInTheFlashlightStandsOutAgainstTheDarkRoomBehindIt) {
     TempFolder dir{"darkroom-caught"};
+    std::filesystem::copy(DR_ASSETS_DIR, dir / "assets", std::filesystem::copy_options::recursive);
+    std::ofstream(dir / "assets/scenes/OwnRounds.json")
+        << R"({"base": "scenes/Level1.json", "overrides": {"Director": {"Director": {"m_calmSeconds": 100000, "m_reliefSeconds": 0}}}})";
     const std::string png = (dir / "enemy.png").string();
-    Output r = Darkroom("--headless --scene Level1 --seed 8 --frames 1920 --size 1280x720 --summary --prefs " +
-                        (dir / "p.db").string() + " --input " + std::string(DR_TESTS_DIR) +
-                        "/inputs/caught.input --draw-last 1 --screenshot " + png);
+    Output r = RunCommand("DARKROOM_ASSETS='" + (dir / "assets").string() + "' XDG_CACHE_HOME='" + (dir / "cache").string() +
+                          "' " + std::string(DR_DARKROOM_BIN) + " --headless --scene OwnRounds --seed 8 --frames 1920 --size 1280x720 --summary --prefs " +
+                          (dir / "p.db").string() + " --input " + std::string(DR_TESTS_DIR) +
+                          "/inputs/caught.input --draw-last 1 --screenshot " + png);
     ASSERT_EQ(r.status, 0) << r.out;
     auto enemies = LastJsonLine(r.out)["enemies"];
     ASSERT_TRUE(enemies.is_array() && enemies.size() == 1) << r.out;

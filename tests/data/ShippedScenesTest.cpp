@@ -17,6 +17,7 @@
 #include "engine/data/FieldCodec.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/SceneLighting.h"
+#include "game/enemy/Enemy.h"
 #include "game/general/GameControll.h"
 #include "tests/data/SceneFlattener.h"
 #include "tests/support/EngineFixture.h"
@@ -178,6 +179,17 @@ TEST_P(ShippedScenes, GiveTheSameSceneAsTheFlatFile) {
             ASSERT_TRUE(source && source->Clip()) << path;
             EXPECT_EQ(source->Clip()->Path(), value.get<std::string>());
         }
+        else if (f.rfind("m_hearing", 0) == 0 || f.rfind("m_search", 0) == 0 || f == "m_summonsToTheEnd") {
+            auto* enemy = scene().FindPath(path)->GetComponent<Enemy>();
+            ASSERT_NE(enemy, nullptr) << path;
+            if (f == "m_hearing") EXPECT_EQ(enemy->m_hearing, value.get<bool>()) << path;
+            else if (f == "m_summonsToTheEnd") EXPECT_EQ(enemy->m_summonsToTheEnd, value.get<bool>()) << path;
+            else if (f == "m_searchPlaces") EXPECT_EQ(enemy->m_searchPlaces, value.get<int>()) << path;
+            else if (f == "m_searchPlaceRadius") EXPECT_FLOAT_EQ(enemy->m_searchPlaceRadius, value.get<float>()) << path;
+            else if (f == "m_searchPlaceWait") EXPECT_FLOAT_EQ(enemy->m_searchPlaceWait, value.get<float>()) << path;
+            else if (f == "m_searchHuntTime") EXPECT_FLOAT_EQ(enemy->m_searchHuntTime, value.get<float>()) << path;
+            else ADD_FAILURE() << "no check for " << f;
+        }
         else ADD_FAILURE() << "no check for " << f;
     }
 }
@@ -197,7 +209,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Player/Head/Camera", "Light", "spotAngle", 45},
                     {"Player/Head/Camera", "Light", "intensity", 2.2},
                     {"Ambience", "AudioSource", "clip", "sounds/ambience_night.wav"},
-                    {"Lighting", "SceneLighting", "ambient", {0.035, 0.035, 0.045, 1}}}}),
+                    {"Lighting", "SceneLighting", "ambient", {0.035, 0.035, 0.045, 1}},
+                    // ...and enemies that hear the player, hunt round the spot where they lost
+                    // it and answer a summons to the end.
+                    {"Enemies/Stalker", "Enemy", "m_hearing", true},
+                    {"Enemies/Stalker", "Enemy", "m_searchPlaces", 3},
+                    {"Enemies/Stalker", "Enemy", "m_searchPlaceRadius", 10},
+                    {"Enemies/Stalker", "Enemy", "m_searchPlaceWait", 1.5},
+                    {"Enemies/Stalker", "Enemy", "m_searchHuntTime", 25},
+                    {"Enemies/Stalker", "Enemy", "m_summonsToTheEnd", true},
+                    {"Enemies/TwinA", "Enemy", "m_hearing", true},
+                    {"Enemies/TwinA", "Enemy", "m_searchPlaces", 3},
+                    {"Enemies/TwinA", "Enemy", "m_searchPlaceRadius", 10},
+                    {"Enemies/TwinA", "Enemy", "m_searchPlaceWait", 1.5},
+                    {"Enemies/TwinA", "Enemy", "m_searchHuntTime", 25},
+                    {"Enemies/TwinA", "Enemy", "m_summonsToTheEnd", true},
+                    {"Enemies/TwinB", "Enemy", "m_hearing", true},
+                    {"Enemies/TwinB", "Enemy", "m_searchPlaces", 3},
+                    {"Enemies/TwinB", "Enemy", "m_searchPlaceRadius", 10},
+                    {"Enemies/TwinB", "Enemy", "m_searchPlaceWait", 1.5},
+                    {"Enemies/TwinB", "Enemy", "m_searchHuntTime", 25},
+                    {"Enemies/TwinB", "Enemy", "m_summonsToTheEnd", true}}}),
     RowName());
 
 } // namespace

@@ -34,6 +34,7 @@ struct EnemySpec {
     float interactRadius = 0.f;
     std::vector<std::string> hands;
     bool withAgent = true, withAnimator = true; // false leaves the component out (bad content)
+    std::string fields; // more Enemy field values, comma-led
 };
 
 // An interact point: its object (tagged "Interact", a solid box of `size`) at `at`, its start
@@ -89,7 +90,7 @@ public:
                 "lostTime": )" + std::to_string(e.lostTime) + R"(, "patrolTime": )" +
                std::to_string(e.patrolTime) + R"(, "walkSpeed": )" + std::to_string(e.walkSpeed) +
                R"(, "killDistance": )" + std::to_string(e.killDistance) + R"(,
-                "playerKillPos": ")" + e.name + R"(/KillPos", "playerLookSpeed": 180)" + interact + R"(}}],
+                "playerKillPos": ")" + e.name + R"(/KillPos", "playerLookSpeed": 180)" + interact + e.fields + R"(}}],
             "children": [{"name": "Head"}, {"name": "KillPos", "position": [0, 0, 0.9]},
                          {"name": "Hand", "position": [0.3, 0, 0.3], "children": [)" + hands + "]}]}";
     }

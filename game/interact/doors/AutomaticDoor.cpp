@@ -26,6 +26,7 @@ DR_REGISTER(AutomaticDoor, c) {
     c.Field("m_openSound", &AutomaticDoor::m_openSound);
     c.Field("m_closeSound", &AutomaticDoor::m_closeSound);
     c.Field("m_unlockSound", &AutomaticDoor::m_unlockSound);
+    c.Field("m_unlockOpensForThoseInside", &AutomaticDoor::m_unlockOpensForThoseInside);
     c.Operation("ActorEnterOnTrigger", &AutomaticDoor::ActorEnterOnTrigger);
     c.Operation("ActorExitTrigger", &AutomaticDoor::ActorExitTrigger);
     c.Operation("Unlock", &AutomaticDoor::Unlock);
@@ -72,6 +73,11 @@ Sequence AutomaticDoor::UnlockSequence() {
     co_await WaitSeconds(1.0);
     m_locked = false;
     m_jamned = false;
+    if (m_triggersParent && !m_triggersParent->ActiveInHierarchy() && !m_unlockOpensForThoseInside) {
+        // Whoever used the key is standing at the door: it opens on the next entry, not now.
+        for (DoorTrigger* t : {m_triggerA, m_triggerB})
+            if (t) t->IgnoreThoseInside();
+    }
     if (m_triggersParent) m_triggersParent->SetActive(true);
     UpdateNavDoor();
 }

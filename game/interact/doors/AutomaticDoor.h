@@ -41,13 +41,20 @@ public:
     AudioClipPtr m_openSound;
     AudioClipPtr m_closeSound;
     AudioClipPtr m_unlockSound;
+    // Off (the default): an actor standing in a trigger when Unlock switches the triggers on has
+    // not entered, and the door opens only once it steps out and in again. On: the triggers
+    // count whoever stands in them as entering, so the door swings open for the player who
+    // has just used the key, with no step back.
+    bool m_unlockOpensForThoseInside = false;
 
     // An actor stepped into trigger `id` (0 side A, 1 side B).
     void ActorEnterOnTrigger(int id);
     // An actor left a trigger: closes once neither trigger holds anyone.
     void ActorExitTrigger(int id);
     // Plays the unlock sound; one second of game time later the door is neither locked nor
-    // jammed and its triggers are on.
+    // jammed and its triggers are on. An actor standing in a trigger as it comes on (the one who
+    // used the key) opens the door only by leaving and stepping in again, unless
+    // m_unlockOpensForThoseInside.
     void Unlock();
     // Power is back: the triggers are on (a locked door still ignores them).
     void SetPower();

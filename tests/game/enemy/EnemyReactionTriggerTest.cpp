@@ -110,5 +110,71 @@ TEST_F(EnemyReactionTriggerTest, OneOfTwoLeavingStopsTheReactionUntilTheOthersNe
     EXPECT_TRUE(t.EnemyInside());
 }
 
+// Switches its object's child "Enemy" on from a timed sequence, in step 4 of a frame, as the
+// game controller wakes the enemies at the end of the intro.
+struct WakeInSequence : Component {
+    Object* target = nullptr;
+    void Wake() { StartSequence(Run()); }
+    Sequence Run() {
+        co_await WaitFrame();
+        target->SetActive(true);
+    }
+};
+
+// How an enemy comes alive in the middle of the volume.
+enum class Wake { NeverCreated, BackAfterAWalk, FromASequence };
+struct WakeCase {
+    const char* name;
+    Wake wake;
+};
+void PrintTo(const WakeCase& c, std::ostream* os) { *os << c.name; }
+
+class EnemyWakesInsideTheVolume : public EnemyReactionTriggerTest, public ::testing::WithParamInterface<WakeCase> {};
+
+// Entering or staying sets the flag and the next frame step reacts: an enemy that comes alive
+// standing in the volume sets it off in the first frame after it is active, whichever way it
+// came alive, and keeps it on while it stays.
+TEST_P(EnemyWakesInsideTheVolume, TheReactionStartsInTheFirstFrameAfterItIsActive) {
+    const WakeCase& c = GetParam();
+    EnemySpec e;
+    e.at = {20, 1, 25}; // the volume's middle
+    std::string enemy = EnemyJson(e);
+    if (c.wake != Wake::BackAfterAWalk) enemy.replace(enemy.find("\"tag\""), 0, "\"active\": false, ");
+    // The patrol keeps it where it stands.
+    Open({7, 1, 9}, {}, std::string(kLamp) + enemy, {{20, 1, 25}, {20, 1, 25}});
+    Object& body = *scene().FindPath("Enemy");
+    if (c.wake == Wake::BackAfterAWalk) {
+        body.SetActive(false);
+        Frames(2);
+        ASSERT_FALSE(Trigger().Reacting());
+    }
+    Frames(5);
+    ASSERT_FALSE(Trigger().Reacting()) << "nobody in the volume yet";
+    ASSERT_FALSE(Hiss().IsPlaying());
+    if (c.wake == Wake::FromASequence) {
+        auto* waker = scene().CreateObject("Waker")->AddComponent<WakeInSequence>();
+        waker->target = &body;
+        waker->Wake();
+        Frames(1); // the sequence switches it on at the end of this frame
+    } else {
+        body.SetActive(true);
+    }
+    ASSERT_TRUE(body.ActiveInHierarchy());
+    ASSERT_FALSE(Trigger().Reacting()) << "not before a frame has run";
+    Frames(1);
+    EXPECT_TRUE(Trigger().EnemyInside());
+    EXPECT_TRUE(Trigger().Reacting()) << "the first frame after it came alive";
+    EXPECT_TRUE(Hiss().IsPlaying());
+    Frames(30);
+    EXPECT_TRUE(Trigger().Reacting()) << "it stays, so does the reaction";
+    EXPECT_TRUE(Lamp().IsPlaying("LampFlicker"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EnemyWakesInsideTheVolume,
+                         ::testing::Values(WakeCase{"NeverCreatedBefore", Wake::NeverCreated},
+                                           WakeCase{"SwitchedOffAndOnAgain", Wake::BackAfterAWalk},
+                                           WakeCase{"WokenByATimedSequence", Wake::FromASequence}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace dr::test

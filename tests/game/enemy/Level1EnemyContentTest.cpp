@@ -18,6 +18,7 @@
 #include "game/enemy/EnemyTorch.h"
 #include "engine/scene/Light.h"
 #include "game/general/GameControll.h"
+#include "game/helpers/PlaceAtMarker.h"
 #include "game/interact/InteractObject.h"
 #include "game/player/PlayerController.h"
 #include "tests/support/EngineFixture.h"
@@ -190,6 +191,27 @@ TEST_F(Level1EnemyContentTest, TheCorridorLampFlickersWhileAnEnemyPassesUnderIt)
     EXPECT_TRUE(lamp.IsPlaying("LampIdle"));
     EXPECT_FALSE(lamp.IsPlaying("LampFlicker"));
     EXPECT_FALSE(Find("CorridorLampNear").GetComponent<AudioSource>()->IsPlaying());
+}
+
+// The Stalker placed under the corridor lamp comes alive there at the end of the intro: the lamp
+// reacts in the very next frame, not once the enemy has walked about.
+TEST_F(Level1EnemyContentTest, AnEnemyWokenUnderTheCorridorLampSetsItOffInTheNextFrame) {
+    engine.GetPrefs().SetInt("EnemyMode", 0);
+    ASSERT_TRUE(engine.Scenes().OpenNow("Level1")) << testing::PrintToString(Log::History());
+    Frames(1);
+    auto* game = scene().FindFirst<GameControll>();
+    ASSERT_FALSE(game->enemy.empty());
+    Object& stalker = game->enemy.front()->GetObject();
+    // patrol_1 is at (13, 25); the lamp's volume is centred on (34, 1, 25).
+    stalker.GetComponent<PlaceAtMarker>()->offset = {21, 1, 0};
+    HidePlayer();
+    auto* lamp = scene().FindFirst<EnemyReactionTrigger>();
+    game->SkipCutscene();
+    ASSERT_TRUE(RunUntilTrue([&] { return stalker.ActiveSelf(); }, 120));
+    EXPECT_NEAR(stalker.Position().x, 34.f, 0.01f);
+    EXPECT_FALSE(lamp->Reacting());
+    Frames(1);
+    EXPECT_TRUE(lamp->Reacting()) << "the first frame after the enemy came alive in the volume";
 }
 
 } // namespace

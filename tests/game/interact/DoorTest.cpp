@@ -228,6 +228,82 @@ TEST_F(DoorWorld, UnlockOpensOneSecondLaterAndOnlyOnTheNextEntry) {
     EXPECT_EQ(played, expected);
 }
 
+// A door whose triggers are off until the key (the lock or the jam goes with Unlock) and an
+// actor already standing in a volume when they come on: it has not entered, so the door stays
+// shut until that actor steps out and back in; stepping out alone closes nothing.
+struct StandingCase {
+    const char* name;
+    DoorFlags flags;
+    const char* tag;  // who stands in side A
+    bool secondActor; // another actor walks into side A after the unlock
+    bool opensForThoseInside = false; // m_unlockOpensForThoseInside (the shipped level's doors)
+};
+void PrintTo(const StandingCase& c, std::ostream* os) { *os << c.name; }
+
+class DoorUnlockedOverAnActor : public DoorWorld, public ::testing::WithParamInterface<StandingCase> {};
+
+TEST_P(DoorUnlockedOverAnActor, OpensOnlyOnceTheActorInsideLeavesAndComesBack) {
+    const StandingCase& c = GetParam();
+    AutomaticDoor& door = OpenWithDoor(c.flags);
+    door.m_unlockOpensForThoseInside = c.opensForThoseInside;
+    ASSERT_FALSE(scene().FindPath("KeyDoor/Triggers")->ActiveSelf());
+    Object* actor = AddWalker("Actor", {43.f, 0.f, 24.8f}, {0, 0, 0}, c.tag);
+    Steps(5);
+    door.Unlock();
+    Steps(59);
+    EXPECT_EQ(door.OpenState(), 0) << "nothing before the second is up";
+    Steps(16); // past the second of the unlock
+    ASSERT_FALSE(door.m_locked);
+    ASSERT_FALSE(door.m_jamned);
+    ASSERT_TRUE(scene().FindPath("KeyDoor/Triggers")->ActiveSelf());
+    if (c.opensForThoseInside) {
+        EXPECT_EQ(door.OpenState(), 1) << "the one who used the key counts as entering";
+        EXPECT_TRUE(Trigger("A").m_actorOnTrigger);
+        EXPECT_EQ(Trigger("A").IgnoredInside(), 0u);
+        actor->SetPosition({48.f, 0.f, 25.f});
+        Steps(3);
+        EXPECT_EQ(door.OpenState(), 0);
+        EXPECT_EQ(played, (std::vector<std::string>{"OpenA", "CloseA"}));
+        return;
+    }
+    EXPECT_EQ(door.OpenState(), 0) << "standing in the doorway is no entry";
+    EXPECT_FALSE(Trigger("A").m_actorOnTrigger);
+    EXPECT_EQ(Trigger("A").IgnoredInside(), 1u);
+    if (c.secondActor) {
+        Object* other = AddWalker("Other", {42.4f, 0.f, 24.6f}, {0, 0, 0}, "Enemy");
+        Steps(3);
+        EXPECT_EQ(door.OpenState(), 1) << "a real entry opens it";
+        actor->SetPosition({48.f, 0.f, 25.f});
+        Steps(3);
+        EXPECT_EQ(door.OpenState(), 1) << "the one who never entered leaving closes nothing";
+        other->SetPosition({48.f, 0.f, 22.f});
+        Steps(3);
+        EXPECT_EQ(door.OpenState(), 0);
+        EXPECT_EQ(played, (std::vector<std::string>{"OpenA", "CloseA"}));
+        return;
+    }
+    actor->SetPosition({48.f, 0.f, 25.f}); // out, east of both volumes
+    Steps(3);
+    EXPECT_EQ(door.OpenState(), 0);
+    EXPECT_EQ(Trigger("A").IgnoredInside(), 0u);
+    EXPECT_TRUE(played.empty()) << "no close clip for a door that never opened";
+    actor->SetPosition({43.f, 0.f, 24.8f}); // and back in
+    Steps(3);
+    EXPECT_EQ(door.OpenState(), 1);
+    EXPECT_TRUE(Trigger("A").m_actorOnTrigger);
+    EXPECT_EQ(played, (std::vector<std::string>{"OpenA"}));
+    EXPECT_EQ(Sounds("sounds/door_open.wav"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DoorUnlockedOverAnActor,
+    ::testing::Values(StandingCase{"LockedPlayer", {.locked = true}, "Player", false},
+                      StandingCase{"LockedEnemy", {.locked = true}, "Enemy", false},
+                      StandingCase{"JammedPlayer", {.jammed = true}, "Player", false},
+                      StandingCase{"LockedPlayerThenAnEnemyWalksIn", {.locked = true}, "Player", true},
+                      StandingCase{"OpensForThoseInsideWhenAsked", {.locked = true}, "Player", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DoorWorld, EnemyAgentOpensTheDoorOnItsWayAndItClosesBehindIt) {
     AutomaticDoor& door = OpenWithDoor();
     NavAgent* agent = AddAgent("Enemy", Marker("patrol_2"));

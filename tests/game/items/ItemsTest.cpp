@@ -47,6 +47,7 @@ namespace {
 constexpr int kPictureTemplates = 5;
 
 void WriteTemplates(const TempAssets& assets) {
+    assets.CopyShipped("text/tips.json"); // a level's controller reads its tip sentences
     assets.Write("templates/Slot.json", R"({"object": {"name": "Slot", "components": [
         {"class": "RectTransform", "fields": {"sizeDelta": [100, 100]}},
         {"class": "Slot", "fields": {"m_icon": "Icon", "m_countText": "Count"}} ],

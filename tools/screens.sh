@@ -74,7 +74,7 @@ shotfile prop-kettle Level1 key_cabinet '[-0.2, 1.3, 1.6]' 90 -35
 shotfile prop-card ReviewPaper player_start '[0, 1.6, 0]' 0 -40 \
     '"poses": [{"object": "ReviewPaper", "offset": [0, 1.2, 0.45], "yaw": 0}]'
 shotfile room-storage Level1 key_cabinet '[0, 1.6, -2.5]' -20 -8
-shotfile room-archive Level1 spawn_2 '[0, 0.8, 1.5]' 200 -10
+shotfile room-archive Level1 spawn_2 '[-1.2, 0.8, -0.8]' -10 -10
 shotfile room-kitchen Level1 patrol_5 '[0, 1.6, -1.5]' 0 -8
 shotfile room-generator Level1 spawn_4 '[0, 0.8, 0]' 0 -5
 shotfile room-corridor Level1 patrol_1 '[0, 1.6, 0]' 90 -5

@@ -6,8 +6,13 @@ Blender):
     blender --background --factory-startup --python tools/make_models.py [-- OUTPUT_FOLDER]
 
 Enemies (skinned, animated):
-    Stalker.glb  a tall, stooped figure in a long dark coat, a pale bald head with glowing eyes
-    Twin.glb     a smaller, thin figure in a dark smock with long black hair (both twins use it)
+    Stalker.glb  a tall, stooped man in a long stained coat; a bald grey skull of a head with deep
+                 dark sockets, pale glinting eyes, a hole for a nose and an open mouth of teeth
+    Twin.glb     a thin barefoot girl in a dirty white nightgown, black eyes, long black hair over
+                 one side of her face, her head askew (both twins use it)
+    PlayerBody.glb  the player as the enemies and the security cameras see them: jacket, jeans;
+                 clips Idle, Walk, WalkBack, Run, StrafeLeft, StrafeRight, CrouchIdle, CrouchWalk,
+                 CrouchBack (a second a stride, 1.2 s crouched, two for the idles), the same skeleton
 Both share one skeleton (Hips, Spine, Chest, Neck, Head, arms down to Hand.L / Hand.R, legs down
 to Foot.L / Foot.R) and these clips:
     Idle, Walk, Run            loops of one second each (Walk and Run stay in step when blended)
@@ -34,7 +39,9 @@ Blender's frame: Z up, a figure faces -Y; its left side is +X (".L"). The export
 glTF's Y up, +Z forward.
 
 Every part is bound rigidly to one bone: low-poly pieces that read well in a torch beam and skin
-cheaply.
+cheaply. Colour comes from materials only (the game's models carry no textures): skin, cloth and
+the face vary by material over their faces (bruised and grimy skin round the eyes and cheeks, worn
+patches and stains on the cloth), and the darks of the face are balls sunk into its hollows.
 """
 
 import math
@@ -203,44 +210,255 @@ def make_armature(name, pts):
     return ob
 
 
+def noise(v, seed=0.0):
+    """A cheap repeatable value noise in 0..1 of a point: mottles skin and wears cloth by faces."""
+    x, y, z = v
+    n = math.sin(x * 12.9898 + y * 78.233 + z * 37.719 + seed * 4.1) * 43758.5453
+    return n - math.floor(n)
+
+
+def blotch(v, scale, seed=0.0):
+    """Smooth patches (0..1) a few centimetres across: stains and bruises that are not noise."""
+    x, y, z = (c * scale for c in v)
+    return 0.5 + 0.5 * math.sin(x * 1.7 + seed) * math.sin(y * 2.3 + 1.3 * seed) * math.sin(z * 1.9 + 0.7 * seed + x)
+
+
+def gauss(d2, width):
+    return math.exp(-d2 / (width * width))
+
+
+def head(b, hc, s, face, mats):
+    """A skull of 48 x 34 faces shaped by the face's features (in the unit sphere's frame: x
+    right, -y forward, z up): deep eye sockets under a brow, hollow cheeks, a long jaw and an open
+    mouth. The dark of the sockets, the mouth and the nose is not painted on the skull's faces
+    (their edges would step along its grid) but is a flattened ball sunk into each hollow: where
+    it comes through the skin the depth test draws a smooth edge at any distance."""
+    eyes = [Vector((x * face["eyeX"], -0.86, face["eyeZ"])).normalized() for x in (-1, 1)]
+    mouth = Vector((0.0, -0.8, face["mouthZ"])).normalized()
+    nose = Vector((0, -0.95, -0.18)).normalized()
+
+    def shape(u):
+        """How far out the skull's surface lies along the unit direction u (1: the sphere)."""
+        k = 1.0
+        for e in eyes:
+            k -= face["socket"] * gauss((u - e).length_squared, 0.2)         # the socket, deep
+            k += 0.07 * gauss((u - e - Vector((0, 0, 0.2))).length_squared, 0.14)  # the brow over it
+        # Hollow cheeks under the cheekbones, and the bones themselves.
+        for x in (-1, 1):
+            k -= 0.1 * gauss((u - Vector((x * 0.55, -0.72, -0.35))).length_squared, 0.22)
+            k += 0.05 * gauss((u - Vector((x * 0.6, -0.7, -0.02))).length_squared, 0.15)
+        # The mouth: a wide slot pushed in, open.
+        dm = u - mouth
+        if u.y < 0:
+            k -= face["mouthDepth"] * math.exp(-(dm.x * dm.x) / (face["mouthWidth"] ** 2) - (dm.z * dm.z) / (face["mouthOpen"] ** 2))
+        # The nose: a ridge out of the face, or for the Stalker a hollow where it was.
+        k += face["nose"] * gauss((u - Vector((0, -0.95, -0.14))).length_squared, 0.12)
+        return k
+
+    def squeeze(u):
+        """Sunken temples and a top a little flat (not an egg); a long jaw pinched in."""
+        u = u.copy()
+        u.x *= 1.0 - 0.12 * gauss((u.z - 0.35) ** 2, 0.25) * (1 if u.y < 0.3 else 0.3)
+        if u.z > 0.6:
+            u.z = 0.6 + (u.z - 0.6) * 0.8
+        if u.z < 0:
+            u.z *= face["jaw"]
+            u.x *= 1.0 - 0.3 * min(1.0, -u.z)
+        return u
+
+    def place(u):
+        """A point of the unit frame (already pushed in or out) to the head's place in the model."""
+        q = squeeze(u)
+        return Vector((q.x * 0.105 * s, q.y * 0.12 * s, q.z * 0.135 * s)) + hc
+
+    def scale_at(u):
+        """The model-space size of one unit of the frame at u, per axis."""
+        q1, q0 = place(u + Vector((0.01, 0.01, 0.01))), place(u)
+        return Vector(((q1.x - q0.x) / 0.01, (q1.y - q0.y) / 0.01, (q1.z - q0.z) / 0.01))
+
+    def pool(centre, rise, rx, rz, mat, spread=1.5):
+        """A dark ball sunk in the hollow at the unit direction `centre`: wide and shallow, its
+        front about `rise` above the hollow's bottom, so the dark shows wherever the hollow lies
+        deeper than that, with the skin's slope round it. rx and rz (unit frame) bound how far
+        the hollow reaches across and up and down. Returns the level of the dark's front."""
+        level = shape(centre) + rise
+        dd = 0.06
+        k = scale_at(centre * level)
+        b.ball(place(centre * (level - dd)), (abs(k.x) * rx * spread, abs(k.y) * dd, abs(k.z) * rz * spread), "Head", mat, 16, 10)
+        return level
+
+    r = bmesh.ops.create_uvsphere(b.bm, u_segments=48, v_segments=34, radius=1.0)
+    verts = r["verts"]
+    for v in verts:
+        u = v.co.normalized()
+        v.co = place(u * shape(u))
+    g = b.group("Head")
+    faces = set()
+    for v in verts:
+        v[b.deform][g] = 1.0
+        faces.update(v.link_faces)
+    for f in faces:
+        # The face's direction on the unit sphere, from its corners' original directions.
+        c = f.calc_center_median() - hc
+        un = Vector((c.x / (0.105 * s), c.y / (0.12 * s), c.z / (0.135 * s * (face["jaw"] if c.z < 0 else 1.0)))).normalized()
+        de = min((un - e).length for e in eyes)
+        if de < face["socketSize"] + 0.1 or (un.y < -0.3 and abs(un.x) > 0.4 and -0.6 < un.z < -0.15) \
+                or (abs(un.x) > 0.75 and 0.1 < un.z < 0.55) or un.z < -0.8:
+            m = "bruise"  # round the eyes, the hollow cheeks, the temples, under the jaw
+        else:
+            m = "skin"
+        f.material_index = b.materials[m]
+        f.smooth = True
+    # The sockets' dark, and the eyes set back in them: small wet balls catching the torch.
+    for e in eyes:
+        level = pool(e, face["socket"] * 0.4, face["socketSize"], face["socketSize"] * 0.85, "dark")
+        ec = place(e * (level - 0.035))
+        b.ball(ec, (face["eyeSize"] * s, 0.8 * face["eyeSize"] * s, 0.9 * face["eyeSize"] * s), "Head", "eye", 10, 7)
+        if face["pupil"]:
+            b.ball(ec + Vector((0, -0.8 * face["eyeSize"] * s, 0)), (0.35 * face["eyeSize"] * s, 0.2 * face["eyeSize"] * s, 0.35 * face["eyeSize"] * s),
+                   "Head", "dark", 6, 4)
+    if face["noseHole"]:
+        pool(nose, 0.02, 0.08, 0.07, "dark")
+    # The open mouth and the teeth along it: uneven, some missing, a few broken short.
+    wx, oz = face["mouthWidth"] * 0.8, face["mouthOpen"] * 0.7
+    level = pool(mouth, face["mouthDepth"] * 0.45, wx, oz, "mouth", 1.15)
+    mc = place(mouth * level)
+    k = scale_at(mouth * level)
+    n = face["teeth"]
+    for i in range(n):
+        t = (i + 0.5) / n - 0.5
+        x = t * 2.0 * wx * abs(k.x) * 0.85
+        y = (abs(t) ** 2) * 0.05 * s  # the row curves back at the corners
+        for top in (1, -1):
+            if noise((i, top, 1.0), 3.0) < 0.18:
+                continue
+            h = (0.012 + 0.012 * noise((i, top, 2.0))) * s
+            z = top * oz * abs(k.z) * (0.95 - 0.4 * (2 * abs(t)) ** 2) - top * h * 0.5
+            b.box(mc + Vector((x, y, z)), (0.0085 * s, 0.007 * s, h), "Head", "teeth", rot=(0, 0, 14 * (noise((i, top, 0.0)) - 0.5)))
+
+
+def wear(b, first_face, centre_fn):
+    """Re-assigns the cloth faces made since `first_face`: worn patches and stains, so a coat is
+    not one flat colour under the torch."""
+    b.bm.faces.ensure_lookup_table()
+    cloth, worn, stain = b.materials["cloth"], b.materials["worn"], b.materials["stain"]
+    for f in b.bm.faces[first_face:]:
+        if f.material_index != cloth:
+            continue
+        c = f.calc_center_median()
+        kind = centre_fn(c)
+        if kind:
+            f.material_index = b.materials[kind]
+        elif blotch(c, 7.0, 1.0) > 0.86:
+            f.material_index = worn
+
+
+def tube_rings(b, points, bone, mat, segments=10, jag=0.0):
+    """A tube through rings [(centre, radius x, radius y)] bottom to top, open at both ends; `jag`
+    frays the bottom ring (a torn hem)."""
+    rings = []
+    for i, (c, rx, ry) in enumerate(points):
+        ring = []
+        for k in range(segments):
+            a = 2 * math.pi * k / segments
+            dz = -jag * noise((k, i, 3.0)) if i == 0 else 0.0
+            ring.append(b.bm.verts.new(Vector(c) + Vector((rx * math.cos(a), ry * math.sin(a), dz))))
+        rings.append(ring)
+    for lo, hi in zip(rings, rings[1:]):
+        for k in range(segments):
+            k2 = (k + 1) % segments
+            # Outward facing: counter-clockwise seen from outside in Blender's right-handed frame.
+            b.bm.faces.new((lo[k], lo[k2], hi[k2], hi[k]))
+    verts = [v for ring in rings for v in ring]
+    b._finish(verts, bone, mat, True)
+
+
+def hand(b, w, side, s, p):
+    """A bony hand hanging from the wrist: a palm and four long fingers with dark nails."""
+    x = 1 if side == "L" else -1
+    bone = "Hand." + side
+    palm = w - Vector((0, 0, 0.055 * s))
+    b.box(palm, (0.03 * s, 0.08 * s, 0.1 * s), bone, "skin")
+    for i in range(4):
+        fy = (-0.03 + 0.02 * i) * s
+        length = p["finger"] * s * (1.0 - 0.12 * abs(i - 1.5))
+        base = palm + Vector((0, fy, -0.05 * s))
+        mid = base + Vector((-x * 0.004 * s, -0.012 * s, -length * 0.55))
+        tip = mid + Vector((0, -0.02 * s, -length * 0.45))
+        b.tube(base, mid, 0.008 * s, 0.007 * s, bone, "skin", 6)
+        b.tube(mid, tip, 0.007 * s, 0.004 * s, bone, "skin", 6)
+        b.ball(tip, (0.005 * s, 0.006 * s, 0.008 * s), bone, "dark", 6, 4)
+    # The thumb, forward and in.
+    t0 = palm + Vector((x * -0.01 * s, -0.045 * s, 0.0))
+    b.tube(t0, t0 + Vector((x * -0.01 * s, -0.03 * s, -0.05 * s)), 0.009 * s, 0.005 * s, bone, "skin", 6)
+
+
 def build_body(p, pts, mats):
-    b = Builder({"skin": 0, "cloth": 1, "dark": 2, "eye": 3, "hair": 4})
+    b = Builder({"skin": 0, "cloth": 1, "dark": 2, "eye": 3, "hair": 4, "bruise": 5, "mouth": 6,
+                 "teeth": 7, "worn": 8, "stain": 9})
     s = p["height"] / 1.9
     P = lambda k: Vector(pts[k])
-    # Head: a skull a little taller than wide, facing -Y.
     hc = P("head") + Vector((0, 0, 0.13 * s))
-    b.ball(hc, (0.105 * s, 0.12 * s, 0.135 * s), "Head", "skin")
-    # Face: dark sockets, eyes that catch the light, a nose, a thin mouth.
-    for x in (-1, 1):
-        b.ball(hc + Vector((x * 0.042 * s, -0.098 * s, 0.02 * s)), (0.03 * s, 0.018 * s, 0.022 * s), "Head", "dark", 8, 5)
-        b.ball(hc + Vector((x * 0.042 * s, -0.112 * s, 0.02 * s)), (0.017 * s, 0.012 * s, 0.015 * s), "Head", "eye", 8, 5)
-    b.box(hc + Vector((0, -0.118 * s, -0.02 * s)), (0.022 * s, 0.03 * s, 0.05 * s), "Head", "skin", rot=(-12, 0, 0))
-    b.box(hc + Vector((0, -0.108 * s, -0.075 * s)), (0.05 * s, 0.012 * s, 0.01 * s), "Head", "dark")
+    head(b, hc, s, p["face"], mats)
     if p["hair"]:
-        # Long straight hair: a cap over the skull and a curtain down the back.
-        b.ball(hc + Vector((0, 0.012 * s, 0.03 * s)), (0.115 * s, 0.125 * s, 0.125 * s), "Head", "hair", 10, 7)
-        b.box(hc + Vector((0, 0.07 * s, -0.14 * s)), (0.2 * s, 0.05 * s, 0.3 * s), "Head", "hair")
-    # Neck and torso.
-    b.tube(P("neck") - Vector((0, 0, 0.02 * s)), P("head") + Vector((0, 0, 0.05 * s)), 0.045 * s, 0.042 * s, "Neck", "skin")
+        # Long straight hair: a cap over the skull, a curtain down the back and strands hanging
+        # over the face, parted just enough for one eye.
+        b.ball(hc + Vector((0, 0.035 * s, 0.045 * s)), (0.113 * s, 0.12 * s, 0.125 * s), "Head", "hair", 16, 10)
+        b.box(hc + Vector((0, 0.07 * s, -0.17 * s)), (0.22 * s, 0.05 * s, 0.36 * s), "Head", "hair")
+        for i in range(11):
+            x = (-0.1 + 0.02 * i) * s
+            if x > -0.045 * s:
+                continue  # parted to one side: one eye and the mouth show
+            length = (0.2 + 0.14 * noise((i, 7.0, 0.0))) * s
+            top = hc + Vector((x * 0.95, -0.085 * s - 0.02 * s * (1 - abs(x) / (0.1 * s)), 0.1 * s))
+            b.box(top + Vector((0, 0, -length * 0.5)), (0.024 * s, 0.012 * s, length), "Head", "hair",
+                  rot=(6, 0, 4 * (noise((i, 8.0, 0.0)) - 0.5)))
+    # Neck: thin.
+    b.tube(P("neck") - Vector((0, 0, 0.02 * s)), P("head") + Vector((0, 0, 0.05 * s)), 0.04 * s, 0.034 * s, "Neck", "skin")
+    first = len(b.bm.faces)
     sh = p["shoulder"]
-    b.tube(P("chest"), P("neck"), p["waist"] * 1.15, sh * 0.8, "Chest", "cloth", 8)
-    b.box(P("neck") - Vector((0, 0, 0.04 * s)), (sh * 2.0, 0.2 * s, 0.08 * s), "Chest", "cloth")
-    b.tube(P("spine"), P("chest"), p["waist"], p["waist"] * 1.15, "Spine", "cloth", 8)
-    b.tube(P("hips") - Vector((0, 0, 0.08 * s)), P("spine"), p["hip"] + 0.07 * s, p["waist"], "Hips", "cloth", 8)
-    # The coat or smock hangs from the hips; its hem is where the legs show.
+    b.tube(P("chest"), P("neck"), p["waist"] * 1.15, sh * 0.8, "Chest", "cloth", 12)
+    b.ball(P("neck") - Vector((0, 0, 0.05 * s)), (sh * 1.08, 0.1 * s, 0.06 * s), "Chest", "cloth", 14, 7)
+    b.tube(P("spine"), P("chest"), p["waist"], p["waist"] * 1.15, "Spine", "cloth", 12)
+    b.tube(P("hips") - Vector((0, 0, 0.08 * s)), P("spine"), p["hip"] + 0.07 * s, p["waist"], "Hips", "cloth", 12)
+    if p["collar"]:
+        # A coat collar turned up round the neck, and its lapels down the chest.
+        for x in (-1, 1):
+            b.box(P("chest") + Vector((x * 0.045 * s, -p["waist"] * 1.1, 0.08 * s)), (0.04 * s, 0.01 * s, 0.24 * s), "Chest", "worn",
+                  rot=(0, 0, x * 14))
+        for z in (0.02, -0.1, -0.22):
+            b.ball(P("chest") + Vector((0.0, -p["waist"] * 1.12, z * s)), (0.012 * s, 0.006 * s, 0.012 * s), "Chest", "dark", 6, 4)
+    # The coat or smock hangs from the hips to a torn hem, where the legs show.
     hem = p["hem"] * s
-    b.tube(Vector((0, 0, hem)), P("hips") - Vector((0, 0, 0.06 * s)), p["skirt"], p["hip"] + 0.08 * s, "Hips", "cloth", 10)
-    # Arms: sleeves, bare hands.
+    hip = P("hips") - Vector((0, 0, 0.06 * s))
+    top_r = (p["hip"] + 0.08 * s, p["hip"] + 0.07 * s)
+    rings = []
+    for i in range(7):
+        f = i / 6.0  # 0 at the hem, 1 at the hips; the coat flares toward the hem
+        z = hem + (hip.z - hem) * f
+        rx = p["skirt"] + (top_r[0] - p["skirt"]) * (f ** 0.7)
+        ry = p["skirt"] * 0.9 + (top_r[1] - p["skirt"] * 0.9) * (f ** 0.7)
+        rings.append(((0, 0.02 * s * (1 - f), z), rx, ry))
+    tube_rings(b, rings, "Hips", "cloth", 16, jag=0.06 * s)
+    # Arms: sleeves (or bare arms) and long hands.
     for side in ("L", "R"):
-        b.tube(P("shoulder." + side), P("elbow." + side), 0.05 * s, 0.042 * s, "UpperArm." + side, "cloth")
-        b.tube(P("elbow." + side), P("wrist." + side), 0.042 * s, 0.034 * s, "Forearm." + side, "cloth")
-        w = P("wrist." + side)
-        b.box(w - Vector((0, 0, 0.06 * s)), (0.045 * s, 0.085 * s, 0.13 * s), "Hand." + side, "skin")
-        # Legs: trousers, dark shoes.
+        b.tube(P("shoulder." + side), P("elbow." + side), 0.05 * s, 0.042 * s, "UpperArm." + side, p["arms"])
+        b.tube(P("elbow." + side), P("wrist." + side), 0.042 * s, 0.034 * s, "Forearm." + side, p["arms"])
+        if p["arms"] == "cloth":
+            b.tube(P("wrist." + side) + Vector((0, 0, 0.03 * s)), P("wrist." + side) - Vector((0, 0, 0.005 * s)), 0.04 * s, 0.042 * s,
+                   "Forearm." + side, "worn")
+        hand(b, P("wrist." + side), side, s, p)
         b.tube(P("hip." + side), P("knee." + side), 0.07 * s, 0.055 * s, "Thigh." + side, "cloth")
         b.tube(P("knee." + side), P("ankle." + side), 0.055 * s, 0.04 * s, "Shin." + side, p["legs"])
         a = P("ankle." + side)
-        b.box(a + Vector((0, -0.05 * s, -0.04 * s)), (0.08 * s, 0.24 * s, 0.08 * s), "Foot." + side, "dark")
+        b.box(a + Vector((0, -0.05 * s, -0.04 * s)), (0.08 * s, 0.24 * s, 0.08 * s), "Foot." + side, p["feet"])
+    # Worn patches all over; stains down the front, the sleeves' ends and the hem.
+    front = -p["waist"]
+    def stain(c):
+        if c.z < hem + 0.08 * s and noise(c, 9.0) > 0.6:
+            return "stain"
+        return None
+    wear(b, first, stain)
     return b.to_object(p["name"] + "Body", mats)
 
 
@@ -258,7 +476,7 @@ def pose_idle(t):
     }
 
 
-def gait(t, stride, knee, lean, arm, bounce):
+def gait(t, stride, knee, lean, arm, bounce, bend=15):
     c = math.cos(t * 2 * math.pi)
     s2 = math.cos(t * 4 * math.pi)
     lk = max(0.0, math.sin(t * 2 * math.pi))
@@ -269,18 +487,23 @@ def gait(t, stride, knee, lean, arm, bounce):
         "Thigh.L": (-stride * c, 0, 0), "Thigh.R": (stride * c, 0, 0),
         "Shin.L": (knee * lk + 5, 0, 0), "Shin.R": (knee * rk + 5, 0, 0),
         "Foot.L": (8 * c, 0, 0), "Foot.R": (-8 * c, 0, 0),
-        "UpperArm.L": (arm * c, 0, 5), "UpperArm.R": (-arm * c, 0, -5),
-        "Forearm.L": (-15 - arm * 0.6 * max(0, -c), 0, 0), "Forearm.R": (-15 - arm * 0.6 * max(0, c), 0, 0),
+        # The arms swing against the legs, the forearm bending more on the forward swing and the
+        # hand trailing a little behind.
+        # Swinging forward each arm also comes in across the body, so the swing reads from the
+        # front too, as the figure comes down a corridor at the player.
+        "UpperArm.L": (arm * c, 0, 6 + 0.4 * arm * max(0, -c)), "UpperArm.R": (-arm * c, 0, -6 - 0.4 * arm * max(0, c)),
+        "Forearm.L": (-bend - arm * 0.7 * max(0, -c), 0, 0), "Forearm.R": (-bend - arm * 0.7 * max(0, c), 0, 0),
+        "Hand.L": (arm * 0.3 * math.sin(t * 2 * math.pi - 0.6), 0, 0), "Hand.R": (-arm * 0.3 * math.sin(t * 2 * math.pi - 0.6), 0, 0),
         "loc": (0, 0, -bounce * s2),
     }
 
 
 def pose_walk(t):
-    return gait(t, 24, 40, 8, 22, 0.02)
+    return gait(t, 24, 40, 8, 32, 0.02)
 
 
 def pose_run(t):
-    return gait(t, 40, 80, 22, 45, 0.05)
+    return gait(t, 40, 80, 22, 55, 0.05, bend=45)
 
 
 def pose_kill(t):
@@ -288,12 +511,14 @@ def pose_kill(t):
     rise = min(1.0, t / 0.35)
     lunge = min(1.0, max(0.0, (t - 0.35) / 0.25))
     shake = math.sin(t * 40) * 2 * lunge
+    # Leaning in, the head tips back so the face stays turned up at the player's, and the hands
+    # come in at both sides of the view.
     return {
-        "Spine": (-10 * rise + 25 * lunge, 0, 0), "Chest": (-8 * rise + 20 * lunge, 0, 0),
-        "Neck": (-10 * rise + 10 * lunge, 0, 0), "Head": (-15 * rise + 15 * lunge + shake, 0, 0),
-        "UpperArm.L": (-70 * rise - 30 * lunge, 0, 20 * rise - 15 * lunge),
-        "UpperArm.R": (-70 * rise - 30 * lunge, 0, -20 * rise + 15 * lunge),
-        "Forearm.L": (-40 * rise + 20 * lunge, 0, 0), "Forearm.R": (-40 * rise + 20 * lunge, 0, 0),
+        "Spine": (-10 * rise + 30 * lunge, 0, 0), "Chest": (-8 * rise + 20 * lunge, 0, 0),
+        "Neck": (-10 * rise + 6 * lunge, 0, 0), "Head": (-15 * rise + 2 * lunge + shake, 0, 0),
+        "UpperArm.L": (-70 * rise - 35 * lunge, 0, 20 * rise - 32 * lunge),
+        "UpperArm.R": (-70 * rise - 35 * lunge, 0, -20 * rise + 32 * lunge),
+        "Forearm.L": (-40 * rise + 5 * lunge, 0, 0), "Forearm.R": (-40 * rise + 5 * lunge, 0, 0),
         "Hand.L": (-20 * lunge, 0, 0), "Hand.R": (-20 * lunge, 0, 0),
         "Thigh.L": (-10 * lunge, 0, 0), "Thigh.R": (15 * lunge, 0, 0),
         "Shin.L": (15 * lunge, 0, 0), "Shin.R": (10 * lunge, 0, 0),
@@ -345,12 +570,15 @@ CLIPS = [
 ]
 
 
-def animate(ob):
+def animate(ob, clips, stance=None):
+    """One NLA track per clip; `stance` (bone -> Euler degrees) is added to every pose, so two
+    figures on one set of clips carry themselves differently."""
     ob.animation_data_create()
     bones = [b[0] for b in BONES]
     for pb in ob.pose.bones:
         pb.rotation_mode = "XYZ"
-    for name, seconds, fn in CLIPS:
+    stance = stance or {}
+    for name, seconds, fn in clips:
         action = bpy.data.actions.new(name)
         action.use_fake_user = True
         ob.animation_data.action = action
@@ -362,6 +590,8 @@ def animate(ob):
             for bone in bones:
                 pb = ob.pose.bones[bone]
                 rot = pose.get(bone, (0, 0, 0))
+                if bone in stance:
+                    rot = tuple(a + d for a, d in zip(rot, stance[bone]))
                 pb.rotation_euler = Euler([math.radians(a) for a in rot], "XYZ")
                 pb.keyframe_insert("rotation_euler", frame=f + 1)
                 pb.location = pose.get("loc", (0, 0, 0)) if bone == "Hips" else (0, 0, 0)
@@ -379,18 +609,42 @@ def animate(ob):
         ob.animation_data.action = None
 
 
+STALKER_FACE = {
+    # Pale pinpoints deep in wide sockets, no nose, a slack open mouth full of teeth.
+    "eyeX": 0.4, "eyeZ": 0.16, "socket": 0.3, "socketSize": 0.3, "pupil": False, "eyeSize": 0.019,
+    "mouthZ": -0.5, "mouthWidth": 0.42, "mouthOpen": 0.34, "mouthDepth": 0.26, "teeth": 9,
+    "nose": -0.06, "noseHole": True, "jaw": 1.22,
+}
+TWIN_FACE = {
+    # A child's face gone wrong: black eyes without whites, a small round mouth, a little nose.
+    "eyeX": 0.36, "eyeZ": 0.12, "socket": 0.22, "socketSize": 0.26, "pupil": False, "eyeSize": 0.019,
+    "mouthZ": -0.46, "mouthWidth": 0.16, "mouthOpen": 0.2, "mouthDepth": 0.3, "teeth": 0,
+    "nose": 0.07, "noseHole": False, "jaw": 1.05,
+}
+
 LOOKS = {
     "Stalker": {
+        # A tall, stooped man in a long stained coat, bald and grey.
         "name": "Stalker", "height": 1.92, "shoulder": 0.22, "hip": 0.1, "waist": 0.15,
-        "skirt": 0.28, "hem": 0.38, "hair": False, "legs": "cloth",
-        "skin": (0.55, 0.52, 0.48), "cloth": (0.2, 0.18, 0.16), "dark": (0.02, 0.015, 0.015),
+        "skirt": 0.28, "hem": 0.38, "hair": False, "collar": True, "legs": "cloth", "arms": "cloth",
+        "feet": "dark", "finger": 0.09, "face": STALKER_FACE,
+        "skin": (0.32, 0.31, 0.27), "bruise": (0.2, 0.17, 0.16), "cloth": (0.25, 0.225, 0.19),
+        "worn": (0.28, 0.25, 0.21), "stain": (0.1, 0.035, 0.025), "dark": (0.01, 0.007, 0.007),
+        "mouth": (0.035, 0.006, 0.007), "teeth": (0.3, 0.28, 0.23),
         "eye": (0.95, 0.9, 0.7), "eyeGlow": (0.55, 0.5, 0.3), "hairColour": (0.02, 0.02, 0.02),
+        # Carried a little differently from the twins: head pushed forward, shoulders hunched.
+        "stance": {"Neck": (10, 0, 0), "Head": (-4, 0, 0), "UpperArm.L": (0, 0, -3), "UpperArm.R": (0, 0, 3)},
     },
     "Twin": {
-        "name": "Twin", "height": 1.68, "shoulder": 0.17, "hip": 0.085, "waist": 0.12,
-        "skirt": 0.2, "hem": 0.55, "hair": True, "legs": "skin",
-        "skin": (0.78, 0.76, 0.74), "cloth": (0.2, 0.16, 0.2), "dark": (0.015, 0.01, 0.012),
-        "eye": (0.8, 0.9, 1.0), "eyeGlow": (0.35, 0.45, 0.6), "hairColour": (0.015, 0.012, 0.012),
+        # A thin girl in a dirty white nightgown, barefoot, black hair over her face, head askew.
+        "name": "Twin", "height": 1.68, "shoulder": 0.16, "hip": 0.085, "waist": 0.11,
+        "skirt": 0.19, "hem": 0.5, "hair": True, "collar": False, "legs": "skin", "arms": "skin",
+        "feet": "skin", "finger": 0.075, "face": TWIN_FACE,
+        "skin": (0.44, 0.44, 0.46), "bruise": (0.37, 0.35, 0.39), "cloth": (0.42, 0.4, 0.35),
+        "worn": (0.33, 0.3, 0.25), "stain": (0.3, 0.07, 0.05), "dark": (0.005, 0.004, 0.005),
+        "mouth": (0.05, 0.01, 0.015), "teeth": (0.6, 0.58, 0.5),
+        "eye": (0.01, 0.01, 0.012), "eyeGlow": (0.0, 0.0, 0.0), "hairColour": (0.012, 0.01, 0.01),
+        "stance": {"Neck": (4, 0, 8), "Head": (6, -6, 7), "Chest": (0, 0, -3)},
     },
 }
 
@@ -415,14 +669,154 @@ def make_enemy(look, folder):
         material(look + "Dark", p["dark"]),
         material(look + "Eye", p["eye"], emission=p["eyeGlow"], roughness=0.1),
         material(look + "Hair", p["hairColour"], roughness=0.5),
+        material(look + "Bruise", p["bruise"], roughness=0.6),
+        material(look + "Mouth", p["mouth"], roughness=0.3),
+        material(look + "Teeth", p["teeth"], roughness=0.4),
+        material(look + "Worn", p["worn"]),
+        material(look + "Stain", p["stain"], roughness=0.4),
     ]
     arm = make_armature(look, pts)
     body = build_body(p, pts, mats)
     body.parent = arm
     mod = body.modifiers.new("Skin", "ARMATURE")
     mod.object = arm
-    animate(arm)
+    animate(arm, CLIPS, p["stance"])
     export(os.path.join(folder, look + ".glb"))
+
+
+# ---------------------------------------------------------------------------------------------
+# The player's body: what the enemies' eyes and the security cameras see of the player (the
+# player's own camera leaves it out). The same skeleton as the enemies; its clips follow the
+# player controller's parameters: forward speed ("DirectionX") blends WalkBack, Idle, Walk and
+# Run, sideways speed ("DirectionY") picks StrafeLeft / StrafeRight, "Crouch" the crouched set.
+
+PLAYER = {
+    "name": "Player", "height": 1.78, "shoulder": 0.2, "hip": 0.1, "waist": 0.14,
+    "skin": (0.55, 0.42, 0.33), "jacket": (0.26, 0.3, 0.25), "jeans": (0.2, 0.24, 0.34),
+    "shoe": (0.05, 0.04, 0.035), "hair": (0.09, 0.06, 0.04), "trim": (0.3, 0.3, 0.27),
+}
+
+
+def build_player(p, pts, mats):
+    b = Builder({"skin": 0, "jacket": 1, "jeans": 2, "shoe": 3, "hair": 4, "trim": 5})
+    s = p["height"] / 1.9
+    P = lambda k: Vector(pts[k])
+    hc = P("head") + Vector((0, 0, 0.13 * s))
+    b.ball(hc, (0.095 * s, 0.11 * s, 0.125 * s), "Head", "skin", 14, 10)
+    b.ball(hc + Vector((0, 0.015 * s, 0.04 * s)), (0.1 * s, 0.112 * s, 0.11 * s), "Head", "hair", 14, 9)
+    b.box(hc + Vector((0, -0.108 * s, -0.01 * s)), (0.02 * s, 0.025 * s, 0.045 * s), "Head", "skin", rot=(-12, 0, 0))
+    for x in (-1, 1):
+        b.ball(hc + Vector((x * 0.038 * s, -0.096 * s, 0.02 * s)), (0.012 * s, 0.008 * s, 0.008 * s), "Head", "shoe", 6, 4)
+        b.ball(hc + Vector((x * 0.096 * s, 0.0, 0.0)), (0.012 * s, 0.025 * s, 0.03 * s), "Head", "skin", 6, 4)
+    b.tube(P("neck") - Vector((0, 0, 0.02 * s)), P("head") + Vector((0, 0, 0.05 * s)), 0.045 * s, 0.042 * s, "Neck", "skin")
+    sh = p["shoulder"]
+    # A zipped jacket with a collar, over jeans.
+    b.tube(P("chest"), P("neck"), p["waist"] * 1.18, sh * 0.8, "Chest", "jacket", 12)
+    b.ball(P("neck") - Vector((0, 0, 0.05 * s)), (sh * 1.08, 0.1 * s, 0.06 * s), "Chest", "jacket", 14, 7)
+    b.tube(P("neck") - Vector((0, 0, 0.03 * s)), P("neck") + Vector((0, 0, 0.04 * s)), 0.07 * s, 0.075 * s, "Chest", "jacket", 12)
+    b.tube(P("spine"), P("chest"), p["waist"] * 1.05, p["waist"] * 1.18, "Spine", "jacket", 12)
+    b.tube(P("hips") - Vector((0, 0, 0.02 * s)), P("spine"), p["hip"] + 0.06 * s, p["waist"] * 1.05, "Spine", "jacket", 12)
+    b.box(P("chest") + Vector((0, -p["waist"] * 1.12, -0.05 * s)), (0.012 * s, 0.01 * s, 0.45 * s), "Chest", "trim")
+    b.tube(P("hips") - Vector((0, 0, 0.1 * s)), P("hips") + Vector((0, 0, 0.02 * s)), p["hip"] + 0.06 * s, p["hip"] + 0.06 * s, "Hips", "jeans", 12)
+    for side in ("L", "R"):
+        b.tube(P("shoulder." + side), P("elbow." + side), 0.052 * s, 0.045 * s, "UpperArm." + side, "jacket")
+        b.tube(P("elbow." + side), P("wrist." + side), 0.045 * s, 0.038 * s, "Forearm." + side, "jacket")
+        w = P("wrist." + side)
+        b.box(w - Vector((0, 0, 0.06 * s)), (0.04 * s, 0.085 * s, 0.12 * s), "Hand." + side, "skin")
+        b.tube(P("hip." + side), P("knee." + side), 0.068 * s, 0.055 * s, "Thigh." + side, "jeans")
+        b.tube(P("knee." + side), P("ankle." + side), 0.055 * s, 0.045 * s, "Shin." + side, "jeans")
+        a = P("ankle." + side)
+        b.box(a + Vector((0, -0.05 * s, -0.045 * s)), (0.09 * s, 0.26 * s, 0.09 * s), "Foot." + side, "shoe")
+    return b.to_object("PlayerBody", mats)
+
+
+def player_walk(t):
+    return gait(t, 26, 40, 4, 24, 0.02)
+
+
+def player_back(t):
+    # Walking backwards: the walk played in reverse, leaning back a little.
+    pose = gait(1.0 - t, 18, 30, -4, 14, 0.015)
+    pose["Spine"] = (-3, pose["Spine"][1], 0)
+    return pose
+
+
+def player_run(t):
+    return gait(t, 42, 85, 14, 50, 0.05, bend=55)
+
+
+def player_strafe(direction):
+    def pose(t):
+        c = math.cos(t * 2 * math.pi)
+        lift = max(0.0, math.sin(t * 2 * math.pi))
+        return {
+            # Side steps: the legs open and close across the body, the lead leg lifting.
+            "Thigh.L": (-8 * lift, 0, -direction * 14 * c), "Thigh.R": (-8 * (1 - lift), 0, -direction * 14 * c),
+            "Shin.L": (16 * lift + 5, 0, 0), "Shin.R": (16 * (1 - lift) + 5, 0, 0),
+            "Chest": (4, direction * 6, 0), "Neck": (4, 0, 0), "Head": (0, -direction * 12, 0),
+            "UpperArm.L": (4, 0, 8 + 4 * c), "UpperArm.R": (4, 0, -8 + 4 * c),
+            "Forearm.L": (-20, 0, 0), "Forearm.R": (-20, 0, 0),
+            "loc": (0, 0, -0.015 * abs(c)),
+        }
+    return pose
+
+
+def crouched(pose, drop=0.42):
+    """A pose of the legs and arms lowered into a crouch: hips down, thighs up, the back bent."""
+    out = dict(pose)
+    for side, sgn in (("L", 1), ("R", -1)):
+        tx, ty, tz = pose.get("Thigh." + side, (0, 0, 0))
+        sx, sy, sz = pose.get("Shin." + side, (0, 0, 0))
+        fx, fy, fz = pose.get("Foot." + side, (0, 0, 0))
+        out["Thigh." + side] = (tx * 0.6 - 75, ty, tz + sgn * 6)
+        out["Shin." + side] = (sx * 0.6 + 105, sy, sz)
+        out["Foot." + side] = (fx * 0.5 - 30, fy, fz)
+        ux, uy, uz = pose.get("UpperArm." + side, (0, 0, 0))
+        out["UpperArm." + side] = (ux * 0.5 - 25, uy, uz)
+        out["Forearm." + side] = (-45, 0, 0)
+    sx, sy, sz = pose.get("Spine", (0, 0, 0))
+    out["Spine"] = (sx + 22, sy, sz)
+    cx, cy, cz = pose.get("Chest", (0, 0, 0))
+    out["Chest"] = (cx + 12, cy, cz)
+    out["Neck"] = (-18, 0, 0)
+    out["Head"] = (-12, pose.get("Head", (0, 0, 0))[1], 0)
+    lx, ly, lz = pose.get("loc", (0, 0, 0))
+    out["loc"] = (lx, ly + 0.05, lz - drop)
+    return out
+
+
+PLAYER_CLIPS = [
+    ("Idle", 2.0, pose_idle),
+    ("Walk", 1.0, player_walk),
+    ("WalkBack", 1.0, player_back),
+    ("Run", 1.0, player_run),
+    ("StrafeLeft", 1.0, player_strafe(-1)),
+    ("StrafeRight", 1.0, player_strafe(1)),
+    ("CrouchIdle", 2.0, lambda t: crouched(pose_idle(t))),
+    ("CrouchWalk", 1.2, lambda t: crouched(gait(t, 18, 20, 0, 10, 0.01))),
+    ("CrouchBack", 1.2, lambda t: crouched(gait(1.0 - t, 14, 16, 0, 8, 0.01))),
+]
+
+
+def make_player_body(folder):
+    reset()
+    p = PLAYER
+    pts = skeleton_points(p)
+    mats = [
+        material("PlayerSkin", p["skin"], roughness=0.6),
+        material("PlayerJacket", p["jacket"], roughness=0.7),
+        material("PlayerJeans", p["jeans"], roughness=0.9),
+        material("PlayerShoe", p["shoe"], roughness=0.5),
+        material("PlayerHair", p["hair"], roughness=0.6),
+        material("PlayerTrim", p["trim"], roughness=0.3),
+    ]
+    arm = make_armature("Player", pts)
+    body = build_player(p, pts, mats)
+    body.parent = arm
+    mod = body.modifiers.new("Skin", "ARMATURE")
+    mod.object = arm
+    animate(arm, PLAYER_CLIPS)
+    export(os.path.join(folder, "PlayerBody.glb"))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1015,6 +1409,7 @@ def main():
     os.makedirs(folder_global, exist_ok=True)
     for look in LOOKS:
         make_enemy(look, folder_global)
+    make_player_body(folder_global)
     make_prop("Torch", torch_parts)
     make_prop("Folder", folder_parts)
     for name, parts in FURNITURE:

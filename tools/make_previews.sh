@@ -12,7 +12,9 @@
 #
 # With no arguments it also takes the intro's photograph of the building: the shot in
 # tools/photos/intro_photo.json at 640x400, aged into an old print by tools/make_pictures.py
-# (--old-photo) as assets/sprites/intro_photo.png.
+# (--old-photo) as assets/sprites/intro_photo.png; and the main menu's backdrop, the shot in
+# tools/photos/menu_backdrop.json at 1024x576 (16:9; the menu scales it to cover wider screens)
+# as assets/sprites/menu_backdrop.png.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 game="$here/build/darkroom"
@@ -49,6 +51,10 @@ if [ $photo = 1 ]; then
         python3 "$here/tools/make_pictures.py" --old-photo "$work/intro_photo.png" "$here/assets/sprites/intro_photo.png" || status=1
     else
         echo "make_previews.sh: the intro's photograph failed:" >&2; tail -5 "$work/photo.log" >&2; status=1
+    fi
+    if ! "$game" --headless --seed 1 --size 1024x576 --prefs "$work/backdrop.db" --preview "$here/tools/photos/menu_backdrop.json" \
+        --screenshot "$here/assets/sprites/menu_backdrop.png" > "$work/backdrop.log" 2>&1; then
+        echo "make_previews.sh: the menu's backdrop failed:" >&2; tail -5 "$work/backdrop.log" >&2; status=1
     fi
 fi
 exit $status

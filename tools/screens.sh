@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes every screen a player meets, at a desktop, a wide phone and a small phone size, into one
 # folder for review: the menu's windows, loading, the intro, the level by day and night, pause,
-# game over, win, and the enemy-eyes and security-camera views.
+# game over, win, the enemy-eyes and security-camera views, the enemies' faces up close, and the
+# menu's windows once more on an old phone's 800x480.
 #
 #   bash tools/screens.sh [FOLDER]       (default build/screens; needs build/darkroom)
 #   SCREENS_JOBS=N bash tools/screens.sh  (runs at once; default 4)
@@ -82,6 +83,16 @@ shotfile room-lobby Level1 player_start '[0, 1.6, -1]' 0 -8
 shotfile room-office Level1 key_door_key '[0, 1.6, 0]' 180 -10
 shotfile room-security Level1 patrol_7 '[0, 1.6, 0]' 180 -8
 shotfile room-exit-hall Level1 exit '[0, 1.6, 0]' 180 -5
+# Each enemy's face at arm's length in the player's torch, in its idle pose and in the lunge of its
+# kill (stills through --preview: a camera at eye height in the corridor, the enemy posed ahead).
+face_shot() { # FILE ENEMY HEIGHT CLIP TIME
+    printf '{"scene": "Level1", "frames": 10, "flashlight": "Player/Head/Camera",\n %s\n %s}\n' \
+        "\"camera\": {\"marker\": \"patrol_2\", \"offset\": [0, $3, 0], \"yaw\": -90, \"pitch\": 0, \"fieldOfView\": 60}," \
+        "\"poses\": [{\"object\": \"Enemies/$2\", \"offset\": [0, 1, 0.8], \"yaw\": 180, \"clip\": \"$4\", \"time\": $5}]" > "$1"
+}
+face_shot "$work/face-stalker.json" Stalker 1.72 Idle 0.5
+face_shot "$work/face-stalker-kill.json" Stalker 1.6 Kill 1.2
+face_shot "$work/face-twin.json" TwinA 1.5 Idle 0.5
 
 W=0 H=0
 # Pixel position (origin bottom-left) of a point anchored at (AX, AY) of the screen, offset by
@@ -113,14 +124,19 @@ queue() {
     > "$work/lost.log" 2>&1 || { echo "screens.sh: the caught run failed" >&2; tail -5 "$work/lost.log" >&2; exit 1; }
 
 win() {
-    local rec="$work/win-${W}x${H}.input"
-    if ! "$game" --headless --size "${W}x${H}" --scene Start --seed 19 --autoplay --record-input "$rec" --summary \
-        --prefs "$work/win-rec-${W}x${H}.db" > "$work/win-rec-${W}x${H}.log" 2>&1 || ! grep -q '"run":"won"' "$work/win-rec-${W}x${H}.log"; then
-        { echo "screens.sh: the autoplayer did not win at ${W}x${H}:"; tail -3 "$work/win-rec-${W}x${H}.log"; } >&2
-        touch "$failed"
-        return
-    fi
-    shot win "$(awk '$2 == "tap" { f = $1 } END { print f }' "$rec")" --scene Start --seed 19 --autoplay
+    local rec="$work/win-${W}x${H}.input" seed
+    # The first of a few seeds the autoplayer wins at this size (its taps and turns follow the
+    # screen it plays on, so a seed won at one size may be lost at another).
+    for seed in 19 20 3 4 5 6; do
+        rm -f "$work/win-rec-${W}x${H}.db"
+        if "$game" --headless --size "${W}x${H}" --scene Start --seed "$seed" --autoplay --record-input "$rec" --summary \
+            --prefs "$work/win-rec-${W}x${H}.db" > "$work/win-rec-${W}x${H}.log" 2>&1 && grep -q '"run":"won"' "$work/win-rec-${W}x${H}.log"; then
+            shot win "$(awk '$2 == "tap" { f = $1 } END { print f }' "$rec")" --scene Start --seed "$seed" --autoplay
+            return
+        fi
+    done
+    { echo "screens.sh: the autoplayer did not win at ${W}x${H} with any of its seeds:"; tail -3 "$work/win-rec-${W}x${H}.log"; } >&2
+    touch "$failed"
 }
 queue_win() {
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
@@ -167,6 +183,7 @@ for size in 2400x1080 1280x720 640x360; do
     queue game-over 2390 --scene Level1 --seed 1 --input "$work/caught-$size.input"
     # The same catch half a second into the kill's hold: the enemy's face, no HUD.
     queue catch 2150 --scene Level1 --seed 1 --input "$work/caught-$size.input"
+    for face in face-stalker face-stalker-kill face-twin; do queue "$face" 10 --preview "$work/$face.json"; done
 
     # Up close: the props and the card at arm's length, the rooms, and the paper ahead of the
     # start taken and read (its photograph and note over the dimmed view, the controls clear).
@@ -176,13 +193,21 @@ for size in 2400x1080 1280x720 640x360; do
     printf '5 tap %s\n100 press Interact\n101 release Interact\n' "$skip" > "$work/read-$size.input"
     DARKROOM_ASSETS="$work/assets" queue reading 120 --scene ReviewPaper --seed 1 --input "$work/read-$size.input"
 
-    # A won run: the autoplayer (seed 19) plays it at this size once to find the frame it presses
-    # the win panel's Exit, then again up to that frame. (A recording does not replay at other
+    # A won run: the autoplayer (seed 19, or the next seed it wins) plays it at this size once to
+    # find the frame it presses the win panel's Exit, then again up to that frame. (A recording does not replay at other
     # sizes: the autoplayer's own taps and turns follow the screen it plays on.)
     queue_win
 done
-# The reading view at a wide phone's 800x480 as well.
+# An old phone's screen for the menu's windows: nothing may be cut at its edges.
 W=800 H=480
+queue menu-start 30 --scene Start
+printf '10 tap %s\n' "$(at 0.5 0.5 0 40)" > "$work/setup-800x480.input"
+queue menu-setup 40 --scene Start --input "$work/setup-800x480.input"
+printf '10 tap %s\n' "$(at 0.5 0.5 0 -60)" > "$work/settings-800x480.input"
+queue menu-settings 40 --scene Start --input "$work/settings-800x480.input"
+cp "$work/lost.db" "$work/result-800x480.db"
+queue menu-result 30 --scene MainMenu --prefs "$work/result-800x480.db"
+# The reading view there as well.
 printf '5 tap %s\n100 press Interact\n101 release Interact\n' "$(at 1 0 -140 80)" > "$work/read-800x480.input"
 DARKROOM_ASSETS="$work/assets" queue reading 120 --scene ReviewPaper --seed 1 --input "$work/read-800x480.input"
 wait

@@ -69,6 +69,7 @@ void AutoPlayer::BeforeFrame(float step) {
         Menu();
     } else if (phase == RunPhase::None) {
         m_activity = "loading";
+        if (!m_playedLevel && m_startTapped) m_loading = true;
     } else if (const PlayerView* player = m_view->Player()) {
         m_playedLevel = true;
         const float dt = step * m_engine.GetTime().timeScale;
@@ -96,6 +97,17 @@ void AutoPlayer::Menu() {
         m_done = true;
         return;
     }
+    // Back in the menu from the loading scene without a level played: the level did not open.
+    // Tapping Start again would go round for ever; after a few tries it quits, saying so.
+    if (m_loading) {
+        m_loading = false;
+        if (++m_failedLoads >= kMaxFailedLoads) {
+            Log::Warning("AutoPlayer: the level did not open (" + std::to_string(kMaxFailedLoads) + " tries); giving up");
+            m_input.Quit();
+            m_done = true;
+            return;
+        }
+    }
     const std::vector<ButtonView> buttons = m_view->Buttons();
     // A result left from an earlier launch's run: its window's Ok first.
     if (const ButtonView* ok = FindButton(buttons, "Ok")) return m_input.Tap(ok->rect.Centre());
@@ -106,7 +118,10 @@ void AutoPlayer::Menu() {
             --m_setupSteps[k];
             if (const ButtonView* next = FindButton(buttons, kNext[k])) return m_input.Tap(next->rect.Centre());
         }
-        if (start->interactable) return m_input.Tap(start->rect.Centre());
+        if (start->interactable) {
+            m_startTapped = true;
+            return m_input.Tap(start->rect.Centre());
+        }
         // The choice is locked: buy it (the level first), once each; still locked after that,
         // there is not the XP for it, and the launch ends rather than wait for ever.
         for (const char* buy : {"BuyLevel", "BuyEnemy"})
@@ -269,10 +284,14 @@ void AutoPlayer::Decide(Frame& f, LevelState& L) {
 }
 
 // An automatic door's open leaf across the way: it steps out of the door's reach so that the
-// door shuts, and comes back; the door then swings away from it.
+// door shuts, and comes back; the door then swings away from it. The same for a door it stands
+// in after unlocking it, which opens for it only when it walks in again.
 void AutoPlayer::AvoidDoorLeaf(const Frame& f, LevelState& L, Intent& intent) {
-    if (L.flight.fleeing || L.flight.waitDoor || glm::length(intent.moveDir) <= 0.f) return;
-    const std::optional<LeafDetour> detour = LeafInTheWay(f, intent.moveDir, L.doors.passable);
+    if (L.flight.fleeing || L.flight.waitDoor) return;
+    // Standing in the triggers of a door it has just unlocked, which stays shut: out of their
+    // reach too, and back in (such a door opens only for one who walks in).
+    std::optional<LeafDetour> detour = ShutWhileInside(f, L.flight, L.doors.passable);
+    if (!detour && glm::length(intent.moveDir) > 0.f) detour = LeafInTheWay(f, intent.moveDir, L.doors.passable);
     if (!detour) return;
     Way& w = L.way;
     w.path = detour->way;

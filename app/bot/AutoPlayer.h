@@ -91,6 +91,10 @@ private:
     bool m_done = false;
     int m_setupSteps[3] = {0, 0, 0}; // "next" taps still to give: level, enemy set, difficulty
     int m_buyTaps = 0;               // Buy taps given for a locked choice
+    bool m_startTapped = false;      // it has tapped the setup window's Start
+    bool m_loading = false;          // it has seen the loading scene since then, no level yet
+    int m_failedLoads = 0;           // times the loading scene handed back to the menu, no level played
+    static constexpr int kMaxFailedLoads = 3;
     std::string m_activity = "start";
     std::string m_status;
     std::unique_ptr<bot::LevelState> m_level;

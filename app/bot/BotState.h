@@ -72,6 +72,8 @@ struct FlightState {
     double retreatUntil = -1.0;     // backing into a crawl space from an enemy it heard
     ThingId waitDoor = 0;           // an open door's leaf across its way: it waits for it to shut
     double waitSince = 0.0;
+    ThingId shutDoor = 0;           // the shut, usable automatic door whose triggers it stands in
+    double shutSince = 0.0;
 };
 
 struct LookRound {

@@ -1,6 +1,7 @@
 #include "app/bot/Flight.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace dr::bot {
@@ -171,8 +172,17 @@ std::optional<LeafDetour> LeafInTheWay(const Frame& f, const Vec3& moveDir, cons
         }
         return false;
     };
+    return OutOfReach(f, *door, passable, crossesLeaf);
+}
+
+std::optional<LeafDetour> OutOfReach(const Frame& f, const DoorView& door, const std::vector<uint8_t>& passable,
+                                     const std::function<bool(const std::vector<Vec3>&)>& refuse) {
+    const BotTuning::Doors& t = f.tuning.doors;
+    const Vec3 dp = door.position;
+    const Vec3 n = SafeNormalize(Vec3(door.forward.x, 0.f, door.forward.z));
+    const Vec3 along(n.z, 0.f, -n.x);
     LeafDetour out;
-    out.door = door->id;
+    out.door = door.id;
     float bestLength = std::numeric_limits<float>::max();
     const LevelPlan& plan = f.plan.Plan();
     for (int row = 0; row < plan.rows; ++row)
@@ -183,12 +193,32 @@ std::optional<LeafDetour> LeafInTheWay(const Frame& f, const Vec3& moveDir, cons
             // Out of both triggers' reach, with room for the body.
             if (std::abs(glm::dot(c - dp, along)) < t.triggerAlong && std::abs(glm::dot(c - dp, n)) < t.triggerOut) continue;
             std::vector<Vec3> way = f.view.FindPath(f.pos, c, Gait::Crawl, passable);
-            if (way.size() < 2 || Flat(way.back(), c) > 0.5f || crossesLeaf(way)) continue;
+            if (way.size() < 2 || Flat(way.back(), c) > 0.5f || (refuse && refuse(way))) continue;
             const float length = PathLength(way);
             if (length < bestLength) bestLength = length, out.way = std::move(way);
         }
     if (out.way.empty()) return std::nullopt;
     return out;
+}
+
+std::optional<LeafDetour> ShutWhileInside(const Frame& f, FlightState& flight, const std::vector<uint8_t>& passable) {
+    const BotTuning::Doors& t = f.tuning.doors;
+    const DoorView* inside = nullptr;
+    for (const DoorView& d : f.doors) {
+        if (d.kind != DoorKind::Automatic || d.open || d.locked || d.jammed || !d.powered) continue;
+        const Vec3 n = SafeNormalize(Vec3(d.forward.x, 0.f, d.forward.z));
+        const Vec3 along(n.z, 0.f, -n.x);
+        if (std::abs(glm::dot(f.pos - d.position, along)) < t.insideAlong && std::abs(glm::dot(f.pos - d.position, n)) < t.insideOut)
+            inside = &d;
+    }
+    if (!inside || inside->id != flight.shutDoor) {
+        flight.shutDoor = inside ? inside->id : 0;
+        flight.shutSince = f.now;
+        return std::nullopt;
+    }
+    if (f.now - flight.shutSince < t.reenterAfter) return std::nullopt;
+    flight.shutSince = f.now; // once per stay
+    return OutOfReach(f, *inside, passable, {});
 }
 
 bool DoneWaiting(const Frame& f, const FlightState& flight, const Way& way) {

@@ -10,6 +10,7 @@
 // A door leaf in the way: an automatic door that swung open towards it, across a corridor too
 // narrow to pass the leaf. It steps out of the door's reach, waits for it to shut, and comes back
 // (the door then swings away from it).
+#include <functional>
 #include <optional>
 
 #include "app/bot/BotState.h"
@@ -37,6 +38,14 @@ struct LeafDetour {
     std::vector<Vec3> way;
 };
 std::optional<LeafDetour> LeafInTheWay(const Frame& f, const Vec3& moveDir, const std::vector<uint8_t>& passable);
+// The way from where it stands to the nearest floor cell out of `door`'s triggers, within
+// doors.waitRadius, that `refuse` (when given) does not turn down.
+std::optional<LeafDetour> OutOfReach(const Frame& f, const DoorView& door, const std::vector<uint8_t>& passable,
+                                     const std::function<bool(const std::vector<Vec3>&)>& refuse);
+// Standing in an automatic door's triggers while the door, neither locked, jammed nor without
+// power, stays shut for doors.reenterAfter seconds: the key was used from inside them, and such a
+// door opens only for one who walks in. The way out of its reach, to walk in again.
+std::optional<LeafDetour> ShutWhileInside(const Frame& f, FlightState& flight, const std::vector<uint8_t>& passable);
 // Waiting for that door: true once it may walk on (the door shut behind it, or waited long).
 bool DoneWaiting(const Frame& f, const FlightState& flight, const Way& way);
 

@@ -80,6 +80,9 @@ struct BotTuning {
         float triggerAlong = 1.7f;     // ...out of the door's triggers, this far along the wall
         float triggerOut = 2.8f;       // ...or this far out from it
         float waitSeconds = 12.f;      // it waits at most this long
+        float reenterAfter = 0.6f;     // seconds in a shut, usable door's triggers before it steps out to walk in again
+        float insideAlong = 1.2f;      // it stands in a door's triggers: this near the door's middle along the wall...
+        float insideOut = 2.3f;        // ...and this near its line
     } doors;
     struct Goals {
         float reach = 1.6f;            // horizontal distance from which it uses a thing

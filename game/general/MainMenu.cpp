@@ -71,6 +71,8 @@ DR_REGISTER(MainMenu, c) {
     c.Field("m_difficultNameText", &MainMenu::m_difficultNameText);
     c.Field("m_difficultDescriptionText", &MainMenu::m_difficultDescriptionText);
     c.Field("saveProblemText", &MainMenu::saveProblemText);
+    c.Field("m_backdropPictures", &MainMenu::m_backdropPictures);
+    c.Field("m_windowsOverBackdrop", &MainMenu::m_windowsOverBackdrop);
     c.Operation("ChangeLevel", &MainMenu::ChangeLevel);
     c.Operation("ChangeEnemy", &MainMenu::ChangeEnemy);
     c.Operation("ChangeDifficulty", &MainMenu::ChangeDifficulty);
@@ -91,6 +93,13 @@ void SetText(Text* t, const std::string& s) {
 std::string LevelLockKey(const LevelSetup& l) { return l.m_sceneName + "LockState"; }
 std::string EnemyLockKey(const EnemySetup& e) { return "Enemy" + std::to_string(e.m_enemyModeId) + "LockState"; }
 } // namespace
+
+void MainMenu::OnFrame() {
+    if (!m_backdropPictures) return;
+    bool clear = m_saveMessage.empty();
+    for (const Object* w : m_windowsOverBackdrop) clear = clear && !(w && w->ActiveInHierarchy());
+    if (m_backdropPictures->ActiveSelf() != clear) m_backdropPictures->SetActive(clear);
+}
 
 bool MainMenu::HasRecords() const {
     return !m_levels.empty() && !m_enemys.empty() && !m_difficults.empty();

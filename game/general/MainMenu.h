@@ -76,8 +76,15 @@ public:
     // (a full disk): shown with the sentence while there is one, hidden otherwise. Null (the
     // default): the log alone says so.
     Text* saveProblemText = nullptr;
+    // The pictures drifting behind the menu (their parent object): shown only while none of
+    // m_windowsOverBackdrop is open and no save problem is written at the bottom, so they never
+    // pass under another window's text or controls. Null (the default): left as the scene has
+    // them.
+    Object* m_backdropPictures = nullptr;
+    std::vector<Object*> m_windowsOverBackdrop;
 
     void OnCreate() override;
+    void OnFrame() override;
 
     void ChangeLevel(int direction);
     void ChangeEnemy(int direction);

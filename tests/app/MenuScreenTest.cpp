@@ -222,5 +222,91 @@ TEST(MenuScreen, APurchaseThatCannotBeSavedSaysSoAndStaysLocked) {
     EXPECT_NE(room.out.find("\"xp\":100"), std::string::npos) << room.out;
 }
 
+// Behind the start window the archive shows, by torchlight: the screen either side of the title
+// and the buttons (left and right of the middle column, below the XP counter) is a picture of
+// the building, not black, at a desktop, a wide phone and a small phone. Two frames in, the
+// flying pictures still wait out of sight.
+TEST(MenuScreen, TheBackdropOutsideTheWindowIsTheArchiveNotBlack) {
+    TempFolder dir{"darkroom-menu"};
+    for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{2400, 1080}, std::pair{640, 360}, std::pair{800, 480}}) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        const std::string png = (dir / (size + ".png")).string();
+        const Output r = Darkroom("--headless --scene MainMenu --frames 2 --size " + size + " --prefs " + (dir / "p.db").string() +
+                                  " --screenshot " + png);
+        ASSERT_EQ(r.status, 0) << r.out;
+        auto img = Bitmap::Load(png);
+        ASSERT_TRUE(img) << r.out;
+        const float s = std::sqrt(float(w) / 1280.f * float(h) / 720.f);
+        const int column = int(200 * s), top = h - int(90 * s); // the buttons' column with a margin, the XP's band
+        const auto left = Tone(*img, 0, 0, w / 2 - column, top);
+        const auto right = Tone(*img, w / 2 + column, 0, w, top);
+        EXPECT_GT(left.first, 20.0) << size << ": the left of the screen is dark";
+        EXPECT_GT(right.first, 20.0) << size << ": the right of the screen is dark";
+        EXPECT_GT(left.second, 8.0) << size << ": a picture, not a flat colour";
+    }
+}
+
+// Every window of the menu at a small phone's and an old phone's size, opened as a player opens
+// it: nothing of it is drawn in the screen's outer two pixels (a control crossing an edge would
+// be). The backdrop and the pictures are blacked out in a review copy of the menu, so whatever
+// lights an edge pixel is the interface.
+TEST(MenuScreen, NoControlOfAnyWindowReachesTheScreensEdge) {
+    TempFolder dir{"darkroom-menu"};
+    std::filesystem::copy(DR_ASSETS_DIR, dir / "assets", std::filesystem::copy_options::recursive);
+    dir.Write("assets/scenes/MenuBlack.json", R"({"base": "scenes/MainMenu.json", "overrides": {
+        "Backdrop": {"MeshRenderer": {"color": [0, 0, 0, 1]}},
+        "Pictures/Picture0": {"MeshRenderer": {"color": [0, 0, 0, 1]}},
+        "Pictures/Picture1": {"MeshRenderer": {"color": [0, 0, 0, 1]}},
+        "Pictures/Picture2": {"MeshRenderer": {"color": [0, 0, 0, 1]}},
+        "MenuCamera": {"Camera": {"clearColor": [0, 0, 0, 1]}}}})");
+    {
+        Prefs prefs((dir / "result.db").string()); // back from a run: the result window first
+        prefs.SetInt("ReturnFromGame", 1);
+        prefs.SetInt("PLUS_XP", 250);
+        prefs.SetInt("CollectedPictures", 3);
+    }
+    const std::string env = "DARKROOM_ASSETS='" + (dir / "assets").string() + "'";
+    for (const auto& [w, h] : {std::pair{640, 360}, std::pair{800, 480}}) {
+        const float s = std::sqrt(float(w) / 1280.f * float(h) / 720.f);
+        auto at = [&](float ox, float oy) { return std::to_string(int(w / 2 + ox * s)) + " " + std::to_string(int(h / 2 + oy * s)); };
+        struct Window {
+            std::string name, taps, prefs;
+        };
+        const std::vector<Window> windows = {
+            {"start", "", ""},
+            // Play, then the level's and the enemies' next, and both buys without the XP.
+            {"setup", "5 tap " + at(0, 40) + "\n15 tap " + at(300, 215) + "\n20 tap " + at(300, 85) + "\n25 tap " + at(505, 215) +
+                          "\n30 tap " + at(505, 85) + "\n", ""},
+            {"settings", "5 tap " + at(0, -60) + "\n", ""},
+            {"result", "", "result.db"},
+        };
+        for (const Window& win : windows) {
+            const std::string tag = win.name + "-" + std::to_string(w) + "x" + std::to_string(h);
+            const std::string input = dir.Write(tag + ".input", win.taps).string();
+            std::string prefs = (dir / (tag + ".db")).string();
+            if (!win.prefs.empty()) {
+                std::filesystem::copy_file(dir / win.prefs, prefs);
+            }
+            const std::string png = (dir / (tag + ".png")).string();
+            const Output r = Darkroom("--headless --scene MenuBlack --frames 40 --size " + std::to_string(w) + "x" + std::to_string(h) +
+                                          " --prefs " + prefs + " --input " + input + " --screenshot " + png,
+                                      env);
+            ASSERT_EQ(r.status, 0) << r.out;
+            auto img = Bitmap::Load(png);
+            ASSERT_TRUE(img) << r.out;
+            int lit = 0, drawn = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool edge = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+                    const bool on = Luma(img->AtBottomLeft(x, y)) > 6.f;
+                    lit += edge && on;
+                    drawn += on;
+                }
+            EXPECT_GT(drawn, w * h / 50) << tag << ": the window is drawn";
+            EXPECT_EQ(lit, 0) << tag << ": something of the window reaches the screen's edge";
+        }
+    }
+}
+
 } // namespace
 } // namespace dr::test

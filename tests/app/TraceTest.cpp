@@ -2,6 +2,7 @@
 // locked one with stored XP), and the trace follows that level run frame by frame.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -97,6 +98,20 @@ TEST_F(TraceTest, ALockedChoiceWithoutTheXpEndsTheLaunchInTheMenu) {
     dr::Prefs prefs(Store());
     EXPECT_EQ(prefs.GetInt("XP"), 100);
     EXPECT_FALSE(prefs.HasKey("Enemy1LockState") && prefs.GetInt("Enemy1LockState") == 1);
+}
+
+// A level that cannot open (its scene file broken) hands the loading scene back to the menu:
+// the bot tries a few times, then quits saying so, instead of going round for ever.
+TEST_F(TraceTest, ALevelThatNeverOpensEndsTheAutoplayInTheMenu) {
+    std::filesystem::copy(DR_ASSETS_DIR, dir / "assets", std::filesystem::copy_options::recursive);
+    std::ofstream(dir / "assets/scenes/Level1.json", std::ios::trunc) << "{ not a scene";
+    const Output r = RunCommand("DARKROOM_ASSETS='" + (dir / "assets").string() + "' XDG_CACHE_HOME='" + (dir / "cache").string() +
+                                "' " + std::string(DR_DARKROOM_BIN) + " --headless --autoplay --frames 30000 --summary --prefs " + Store());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("AutoPlayer: the level did not open (3 tries); giving up"), std::string::npos) << r.out;
+    const nlohmann::json summary = LastJsonLine(r.out);
+    EXPECT_EQ(summary["scene"], "MainMenu");
+    EXPECT_LT(summary["frames"].get<int>(), 30000) << "it quit rather than go round";
 }
 
 } // namespace

@@ -132,5 +132,44 @@ TEST(BotFlightTest, ADoorLeafAcrossItsWaySendsItOutOfTheDoorsReach) {
     }
 }
 
+// In the triggers of an automatic door that stays shut though nothing keeps it so (the key was
+// used from inside them): after a moment it takes the way out of the door's reach, to walk in
+// again. A door kept shut for a reason, one standing open, or a few steps off: it stays.
+TEST(BotFlightTest, InsideAShutUsableDoorItStepsOutToWalkInAgain) {
+    struct Row {
+        const char* name;
+        int col;                  // where it stands in row 2 (the door is at column 4)
+        void (*door)(DoorView&);  // the door's state
+        bool stepsOut;
+    };
+    const Row rows[] = {
+        {"unlocked, shut, it inside", 3, [](DoorView&) {}, true},
+        {"open", 3, [](DoorView& d) { d.open = true; }, false},
+        {"locked", 3, [](DoorView& d) { d.locked = true; }, false},
+        {"without power", 3, [](DoorView& d) { d.powered = false; }, false},
+        {"out of its triggers", 1, [](DoorView&) {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BotOnFixture b;
+        b.view.doors[0].kind = DoorKind::Automatic;
+        row.door(b.view.doors[0]);
+        b.view.Stand(row.col, 2);
+        FlightState flight;
+        EXPECT_FALSE(ShutWhileInside(b.Frame(), flight, {1})) << "not at once";
+        b.view.time += b.tuning.doors.reenterAfter * 0.5;
+        EXPECT_FALSE(ShutWhileInside(b.Frame(), flight, {1})) << "not before reenterAfter";
+        b.view.time += b.tuning.doors.reenterAfter;
+        const std::optional<LeafDetour> d = ShutWhileInside(b.Frame(), flight, {1});
+        ASSERT_EQ(d.has_value(), row.stepsOut);
+        if (!d) continue;
+        const Vec3 end = d->way.back();
+        const Vec3 dp = b.view.doors[0].position;
+        EXPECT_TRUE(std::abs(end.z - dp.z) >= b.tuning.doors.triggerAlong || std::abs(end.x - dp.x) >= b.tuning.doors.triggerOut)
+            << "out of its triggers";
+        EXPECT_FALSE(ShutWhileInside(b.Frame(), flight, {1})) << "once for this stay";
+    }
+}
+
 } // namespace
 } // namespace dr::test

@@ -2,6 +2,8 @@
 // skinning math that poses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -327,6 +329,74 @@ TEST(ShippedModels, EnemiesRestInTheirBindPoseAndHaveTheirClips) {
             EXPECT_NE(model->FindClip(clip), nullptr) << clip;
         EXPECT_FLOAT_EQ(model->FindClip("Walk")->length, model->FindClip("Run")->length) << "blended gaits stay in step";
     }
+}
+
+// Model-space position of a node with a clip held at `time` (the clip's tracks over the rest pose).
+Vec3 NodeAt(const Model& model, const Clip& clip, float time, int node) {
+    std::vector<Mat4> locals = RestLocals(model), nodes, joints;
+    std::vector<Vec3> pos(model.nodes.size()), scale(model.nodes.size());
+    std::vector<Quat> rot(model.nodes.size());
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+        pos[i] = model.nodes[i].position;
+        rot[i] = model.nodes[i].rotation;
+        scale[i] = model.nodes[i].scale;
+    }
+    for (const ClipTrack& t : clip.tracks) {
+        int n = -1;
+        for (size_t i = 0; i < model.nodes.size(); ++i)
+            if (model.nodes[i].path == t.path) n = int(i);
+        if (n < 0) continue;
+        float v[4] = {0, 0, 0, 1};
+        t.Sample(time, v);
+        if (t.property == ClipProperty::LocalPosition) pos[size_t(n)] = Vec3(v[0], v[1], v[2]);
+        if (t.property == ClipProperty::LocalRotation) rot[size_t(n)] = glm::normalize(Quat(v[3], v[0], v[1], v[2]));
+    }
+    for (size_t i = 0; i < model.nodes.size(); ++i) locals[i] = Compose(pos[i], rot[i], scale[i]);
+    ComputePose(model, locals, nodes, joints);
+    return Vec3(nodes[size_t(node)][3]);
+}
+
+// The walking and running figures swing their arms against their legs: over a stride each hand
+// travels well forward and back of the body (along the model's +Z, its front) and the two hands
+// are on opposite sides at the turn.
+TEST(ShippedModels, HandsSwingForwardAndBackInTheWalkAndTheRun) {
+    struct Case {
+        const char* clip;
+        float swing; // scene units from the hand's most forward to its most backward place
+    };
+    for (const char* file : {"models/Stalker.glb", "models/Twin.glb", "models/PlayerBody.glb"})
+        for (const Case& c : {Case{"Walk", 0.25f}, Case{"Run", 0.35f}}) {
+            SCOPED_TRACE(std::string(file) + " " + c.clip);
+            std::string error;
+            auto model = Model::Load(file, error);
+            ASSERT_TRUE(model) << error;
+            const Clip* clip = model->FindClip(c.clip);
+            ASSERT_NE(clip, nullptr);
+            const int right = model->FindNode("Hand.R"), left = model->FindNode("Hand.L");
+            float lo = 1e9f, hi = -1e9f;
+            for (int k = 0; k <= 20; ++k) {
+                const float z = NodeAt(*model, *clip, clip->length * float(k) / 20.f, right).z;
+                lo = std::min(lo, z);
+                hi = std::max(hi, z);
+            }
+            EXPECT_GT(hi - lo, c.swing) << "the right hand's swing";
+            // At the start of the stride the hands are at opposite ends of their swings.
+            const float r0 = NodeAt(*model, *clip, 0.f, right).z, l0 = NodeAt(*model, *clip, 0.f, left).z;
+            EXPECT_GT(std::abs(r0 - l0), c.swing * 0.8f) << "the hands swing against each other";
+        }
+}
+
+// The player's body has the clips its state table (templates/level/Player.json) plays.
+TEST(ShippedModels, ThePlayersBodyHasItsClips) {
+    std::string error;
+    auto model = Model::Load("models/PlayerBody.glb", error);
+    ASSERT_TRUE(model) << error;
+    ASSERT_TRUE(model->Skinned());
+    for (const char* clip : {"Idle", "Walk", "WalkBack", "Run", "StrafeLeft", "StrafeRight", "CrouchIdle", "CrouchWalk", "CrouchBack"})
+        EXPECT_NE(model->FindClip(clip), nullptr) << clip;
+    EXPECT_FLOAT_EQ(model->FindClip("Walk")->length, model->FindClip("WalkBack")->length) << "blended gaits stay in step";
+    EXPECT_FLOAT_EQ(model->FindClip("Walk")->length, model->FindClip("Run")->length);
+    EXPECT_FLOAT_EQ(model->FindClip("CrouchWalk")->length, model->FindClip("CrouchBack")->length);
 }
 
 // The furniture: unskinned, standing on its origin, and cheap to draw (one primitive per

@@ -89,7 +89,9 @@ protected:
     }
 
     // Every text and picture shown in the setup window, and the XP counter above it.
-    std::vector<Drawn> Shown() {
+    std::vector<Drawn> Shown() { return Shown({"Canvas/SetupWindow", "Canvas/Xp"}); }
+    // Every text and picture shown under the given objects.
+    std::vector<Drawn> Shown(const std::vector<std::string>& roots) {
         std::vector<Drawn> out;
         std::function<void(Object&)> visit = [&](Object& o) {
             if (!o.ActiveSelf()) return;
@@ -101,8 +103,7 @@ protected:
             }
             for (const auto& c : o.Children()) visit(*c);
         };
-        visit(*scene().FindPath("Canvas/SetupWindow"));
-        visit(*scene().FindPath("Canvas/Xp"));
+        for (const std::string& root : roots) visit(*scene().FindPath(root));
         return out;
     }
 
@@ -202,9 +203,35 @@ TEST_P(MenuLayoutTest, WindowPanelsStayOnTheScreenAndClearOfTheXpCounter) {
     check("ResultWindow");
 }
 
+// Every window of the menu, in turn, as the player opens it: nothing drawn of it (a button, its
+// frame, a slider, a text) reaches past the screen's edge.
+TEST_P(MenuLayoutTest, NoControlOfAnyWindowCrossesTheScreensEdge) {
+    const Vec2 screen(GetParam().width, GetParam().height);
+    auto check = [&](const std::string& window) {
+        for (const std::string& w : {"StartWindow", "SetupWindow", "SettingsWindow", "ResultWindow"})
+            scene().FindPath("Canvas/" + w)->SetActive(w == window);
+        Frames(1);
+        const std::vector<Drawn> shown = Shown({"Canvas/" + window, "Canvas/Xp"});
+        EXPECT_GT(shown.size(), 3u) << window;
+        for (const Drawn& d : shown)
+            EXPECT_TRUE(d.box.x >= 0 && d.box.y >= 0 && d.box.Right() <= screen.x && d.box.Top() <= screen.y)
+                << window << ": " << d.path << " runs from " << d.box.x << "," << d.box.y << " to " << d.box.Right() << ","
+                << d.box.Top() << " on a " << screen.x << "x" << screen.y << " screen";
+    };
+    check("StartWindow");
+    check("SetupWindow");
+    menu->ChangeLevel(1);
+    menu->ChangeEnemy(1);
+    menu->BuyMode(1);
+    menu->BuyMode(2);
+    check("SetupWindow"); // both locked, both notes up
+    check("SettingsWindow");
+    check("ResultWindow");
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, MenuLayoutTest,
                          ::testing::Values(ScreenCase{"Desktop1280x720", 1280, 720}, ScreenCase{"WidePhone2400x1080", 2400, 1080},
-                                           ScreenCase{"SmallPhone640x360", 640, 360}),
+                                           ScreenCase{"SmallPhone640x360", 640, 360}, ScreenCase{"OldPhone800x480", 800, 480}),
                          RowName());
 
 } // namespace

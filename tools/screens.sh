@@ -2,7 +2,8 @@
 # Writes every screen a player meets, at a desktop, a wide phone and a small phone size, into one
 # folder for review: the menu's windows, loading, the intro, the level by day and night, pause,
 # game over, win, the enemy-eyes and security-camera views, the enemies' faces up close, and the
-# menu's windows once more on an old phone's 800x480.
+# menu's windows once more on an old phone's 800x480; and up close, each prop and the picture card
+# at arm's length, a still of each room, and a picture paper being read (also at 800x480).
 #
 #   bash tools/screens.sh [FOLDER]       (default build/screens; needs build/darkroom)
 #   SCREENS_JOBS=N bash tools/screens.sh  (runs at once; default 4)

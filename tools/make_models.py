@@ -1133,15 +1133,15 @@ def switch_parts():
 
 
 def pills_parts():
-    # A small bottle of eye pills standing on its origin: amber plastic, a red cap and label.
-    # Two materials: the bottle is picked up and moves, so each costs a draw call.
+    # A small bottle of eye pills standing on its origin: amber plastic, a ribbed cap, a foot ring.
+    # One material (the bottle is picked up and moves: each material would cost a draw call
+    # wherever it is in view); its shape says what it is.
     amber = material("PillAmber", (0.55, 0.25, 0.05), roughness=0.2)
-    cap = material("PillCap", (0.75, 0.08, 0.07), roughness=0.4)
-    return [amber, cap], [
+    return [amber], [
         ("tube", (0, 0, 0), (0, 0, 0.09), 0.03, 0.03, None, "PillAmber", 14),
         ("tube", (0, 0, 0.09), (0, 0, 0.1), 0.03, 0.022, None, "PillAmber", 14),
-        ("tube", (0, 0, 0.1), (0, 0, 0.125), 0.026, 0.026, None, "PillCap", 14),
-        ("tube", (0, 0, 0.025), (0, 0, 0.07), 0.0305, 0.0305, None, "PillCap", 14),
+        ("tube", (0, 0, 0.1), (0, 0, 0.125), 0.026, 0.026, None, "PillAmber", 14),
+        ("tube", (0, 0, 0.0), (0, 0, 0.006), 0.032, 0.032, None, "PillAmber", 14),
     ]
 
 

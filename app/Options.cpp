@@ -72,6 +72,11 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             out.previewPath = v;
             if (out.previewPath.empty()) return error = "--preview needs a shot file", false;
         }
+        else if (a == "--plan-map") {
+            if (!value(v)) return false;
+            out.planMapPath = v;
+            if (out.planMapPath.empty()) return error = "--plan-map needs a level plan (levels/NAME.plan)", false;
+        }
         else if (a == "--draw-last") {
             if (!value(v)) return false;
             if (!Number(v, out.drawLast) || out.drawLast < 1) return error = "--draw-last needs a whole number >= 1", false;
@@ -81,9 +86,10 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (!value(v)) return false;
             out.scene = v;
             if (out.scene.empty()) return error = "--scene needs a scene name", false;
-        } else if (a == "--frames") {
+        } else if (a == "--frames" || a == "--input-frames") {
             if (!value(v)) return false;
-            if (!Number(v, out.frames) || out.frames < 0) return error = "--frames needs a whole number >= 0", false;
+            if (!Number(v, out.frames) || out.frames < 0) return error = a + " needs a whole number >= 0", false;
+            out.framesOfInput = a == "--input-frames";
         } else if (a == "--seed") {
             if (!value(v)) return false;
             if (!Number(v, out.seed)) return error = "--seed needs a whole number >= 0", false;
@@ -145,6 +151,9 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
     if (setupGiven && !out.autoplay) return error = "--autoplay-setup needs --autoplay", false;
     if (out.drawLast >= 0 && (!out.headless || out.screenshotPath.empty() || (out.frames < 0 && out.previewPath.empty())))
         return error = "--draw-last needs --headless, --screenshot PATH and --frames N (it draws the last frames of a run of known length)", false;
+    if (!out.planMapPath.empty() && out.screenshotPath.empty()) return error = "--plan-map needs --screenshot PATH for its picture", false;
+    if (!out.planMapPath.empty() && (out.autoplay || !out.inputPath.empty() || !out.previewPath.empty() || out.drawLast >= 0))
+        return error = "--plan-map draws a map and plays nothing: no --autoplay, --input, --preview or --draw-last with it", false;
     if (!out.previewPath.empty() && out.screenshotPath.empty()) return error = "--preview needs --screenshot PATH for its picture", false;
     if (!out.previewPath.empty() && (out.autoplay || !out.inputPath.empty()))
         return error = "--preview takes its still as the shot file says: no --autoplay or --input with it", false;

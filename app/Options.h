@@ -18,6 +18,7 @@ struct Options {
     bool gles = false;      // draw through OpenGL ES 3.0 instead of desktop OpenGL 3.3
     std::string scene = "Start";
     int64_t frames = -1; // -1: until quit
+    bool framesOfInput = false; // --input-frames: `frames` counts recorded input's frames
     uint64_t seed = 1;
     std::string prefsPath; // empty: the user's data folder
     float dt = 1.f / 60.f;
@@ -34,6 +35,7 @@ struct Options {
     int autoplaySetup[3] = {0, 0, 0};
     std::string previewPath;     // a still for the menu (app/PreviewShot.h); empty: a normal run
     int64_t drawLast = -1;       // a headless screenshot run draws only its last N frames; -1: all
+    std::string planMapPath;     // a level plan to draw as a map into the screenshot; empty: a normal run
 };
 
 inline constexpr const char* kUsage =
@@ -41,6 +43,8 @@ inline constexpr const char* kUsage =
     "  --headless        no window: fixed time step, silent audio, log on standard output\n"
     "  --scene NAME      scene to start in (default Start)\n"
     "  --frames N        stop after N frames\n"
+    "  --input-frames N  stop after recorded input's frame N, as --input counts them (a scene\n"
+    "                    load counts three, however many frames its loading scene shows)\n"
     "  --seed S          seed of the random source (default 1)\n"
     "  --prefs PATH      preference database (default $XDG_DATA_HOME/darkroom/prefs.db)\n"
     "  --dt SECONDS      headless time step (default 1/60)\n"
@@ -63,6 +67,8 @@ inline constexpr const char* kUsage =
     "                    enemy's state and distance, what is on screen (format in README.md)\n"
     "  --preview FILE    with --screenshot: take the still a shot file describes (its scene, its\n"
     "                    camera at a level marker, posed objects; no interface), see tools/previews\n"
+    "  --plan-map PLAN   with --screenshot: draw the level plan's map (every floor: walls, doors by\n"
+    "                    kind, markers, spawn places, props, the navigation mesh, patrol points) and exit\n"
     "  --dump-prefs      print every stored preference (key, type, value) and exit\n"
     "  --help            this text\n"
     "  --version         the game's name and version\n"

@@ -142,12 +142,7 @@ bool PreviewStage::Set(Engine& engine, std::string& error) {
         Object* o = scene->FindPath(m_shot.flashlight);
         Light* l = o ? o->GetComponent<Light>() : nullptr;
         if (!l) return error = "there is no light on '" + m_shot.flashlight + "'" + in, false;
-        torch.type = l->type;
-        torch.range = l->range;
-        torch.spotAngle = l->spotAngle;
-        torch.intensity = l->intensity;
-        torch.color = l->color;
-        torch.offset = l->offset;
+        torch.CopySettings(*l);
         hasTorch = true;
     }
     for (const std::string& path : m_shot.hide) {
@@ -183,12 +178,7 @@ bool PreviewStage::Set(Engine& engine, std::string& error) {
     m_camera = camera;
     if (hasTorch) {
         auto* light = cam->AddComponent<Light>();
-        light->type = torch.type;
-        light->range = torch.range;
-        light->spotAngle = torch.spotAngle;
-        light->intensity = torch.intensity;
-        light->color = torch.color;
-        light->offset = torch.offset;
+        light->CopySettings(torch);
     }
     Hold(engine);
     return true;

@@ -29,6 +29,7 @@
 #include "engine/core/Scene.h"
 #include "engine/data/Assets.h"
 #include "engine/input/InputScript.h"
+#include "engine/level/PlanMap.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/RenderContext.h"
@@ -130,6 +131,7 @@ nlohmann::json Summary(Engine& engine, const RunView& view, const RunRecord& rec
     nlohmann::json j;
     j["scene"] = engine.Scenes().ActiveName();
     j["frames"] = engine.GetTime().frameCount;
+    j["inputFrames"] = engine.InputFrame(); // recorded input's frame number (loads hold it)
     j["time"] = engine.GetTime().time;
     j["unscaledTime"] = engine.GetTime().unscaledTime;
     j["xp"] = engine.GetPrefs().GetInt("XP");
@@ -278,6 +280,24 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // A plan's map for review: drawn on the CPU, written, done.
+    if (!opt.planMapPath.empty()) {
+        PlanMapImage map;
+        if (!MakePlanMap(opt.planMapPath, map, error)) {
+            std::cerr << "darkroom: " << error << "\n";
+            return 2;
+        }
+        Bitmap picture;
+        picture.width = map.width;
+        picture.height = map.height;
+        picture.pixels = std::move(map.rgba);
+        if (!picture.WritePng(opt.screenshotPath)) {
+            std::cerr << "darkroom: cannot write the map '" << opt.screenshotPath << "'\n";
+            return 1;
+        }
+        return 0;
+    }
+
     // Headless, every message is a line on standard output.
     if (opt.headless) Log::PrintToStdout();
     else Log::SetSink([](LogLevel, const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); });
@@ -392,7 +412,9 @@ int main(int argc, char** argv) {
     // on a desktop, the browser's animation frames on the web (where `fixedStep` asks for the
     // headless step instead of real time, for a fast run that skips drawing).
     auto turn = [&](bool fixedStep) {
-        if (engine.QuitRequested() || (opt.frames >= 0 && frames >= opt.frames)) return false;
+        // The frames run so far, or recorded input's (--input-frames).
+        auto counted = [&] { return opt.framesOfInput ? engine.InputFrame() : frames; };
+        if (engine.QuitRequested() || (opt.frames >= 0 && counted() >= opt.frames)) return false;
         const auto frameStart = Clock::now();
         float step = opt.dt;
         if (window) {
@@ -410,7 +432,8 @@ int main(int argc, char** argv) {
         }
         // --draw-last: drawing starts with the first of the last frames (what came before only
         // moved the game on; nothing drawn is carried from one frame to the next).
-        if (renderer && opt.drawLast >= 0 && !drawing && frames >= opt.frames - opt.drawLast) {
+        const int64_t coming = opt.framesOfInput ? engine.NextInputFrame() - 1 : frames;
+        if (renderer && opt.drawLast >= 0 && !drawing && coming >= opt.frames - opt.drawLast) {
             AttachRenderer(engine, *renderer);
             drawing = true;
         }
@@ -425,7 +448,7 @@ int main(int argc, char** argv) {
             drawn.push_back({st.TotalDrawCalls(), st.drawCalls, st.triangles});
         }
         // The picture is read before Present (the back buffer is undefined after it).
-        const bool lastFrame = engine.QuitRequested() || (opt.frames >= 0 && frames >= opt.frames);
+        const bool lastFrame = engine.QuitRequested() || (opt.frames >= 0 && counted() >= opt.frames);
         if (wantScreenshot && renderer && lastFrame && !drawing) {
             std::cerr << "darkroom: the run ended at frame " << frames << ", before the frames --draw-last draws; no screenshot is written\n";
             screenshotMissed = true;

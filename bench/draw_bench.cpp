@@ -105,6 +105,7 @@ void BM_Level1DrawnFrame(benchmark::State& state) {
     state.counters["draw_calls"] = st.TotalDrawCalls();
     state.counters["mesh_draw_calls"] = st.drawCalls;
     state.counters["triangles"] = double(st.triangles);
+    state.counters["item_lights"] = st.itemLights; // point lights shaded, added up over the draws
     state.counters["frame_ms"] = seconds * 1e3 / double(state.iterations());
     // The CPU time of all the program's threads (the software rasterizer's too): the work a
     // frame takes, less disturbed than the wall clock by other programs on a busy machine.

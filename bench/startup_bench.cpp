@@ -1,7 +1,9 @@
 // Start-up costs a player feels:
 //   BM_ProcessStartToMenuFrame  a whole headless `darkroom` process, from exec to the first frame
-//                               of the main menu (the start scene hands over after 3 frames, so
-//                               --frames 4 ends on the menu's first frame) and its exit
+//                               of the main menu (the start scene's load of the menu counts as 3
+//                               frames of recorded input however many frames it shows, so a
+//                               recorded quit at frame 4 ends on the menu's first frame) and its
+//                               exit
 //   BM_LoadingSceneLoadsLevel1  the loading scene's asynchronous load of Level1, in-process, from
 //                               opening the loading scene to Level1's first frame
 //   BM_LoadingToLevel1WorstFrame  the hand-over a player sees after pressing Start: the main menu
@@ -15,7 +17,8 @@
 //                               loading_frames the frames the loading scene showed and bar_steps
 //                               how many different fills its bar had (how often it moved)
 //   BM_ProcessMenuToLevel1      a whole headless `darkroom` run from the main menu into Level1
-//                               (Play, then Start, then 20 frames of the level): frame_ms_max is
+//                               (Play, then Start, the loading scene's frames, then about 20
+//                               frames of the level; --frames 75): frame_ms_max is
 //                               the run's --summary frameMs.max (wall clock, median over the
 //                               iterations), each run with a fresh preference store
 #include <benchmark/benchmark.h>
@@ -43,8 +46,13 @@
 using namespace dr;
 
 static void BM_ProcessStartToMenuFrame(benchmark::State& state) {
+    const std::string input = "/tmp/darkroom-bench-start-to-menu.input";
+    if (FILE* f = std::fopen(input.c_str(), "w")) {
+        std::fputs("4 quit\n", f);
+        std::fclose(f);
+    }
     const std::string cmd = "XDG_CACHE_HOME=/tmp/darkroom-bench-cache " + std::string(DR_DARKROOM_BIN) +
-                            " --headless --frames 4 --prefs /tmp/darkroom-bench-prefs.db > /dev/null 2>&1";
+                            " --headless --input " + input + " --prefs /tmp/darkroom-bench-prefs.db > /dev/null 2>&1";
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("darkroom failed");
 }
@@ -135,7 +143,7 @@ static void BM_ProcessMenuToLevel1(benchmark::State& state) {
     }
     const std::string cmd = "rm -f /tmp/darkroom-bench-menu-prefs.db*; XDG_CACHE_HOME=/tmp/darkroom-bench-cache " +
                             std::string(DR_DARKROOM_BIN) + " --headless --scene MainMenu --input " + input +
-                            " --frames 45 --summary --prefs /tmp/darkroom-bench-menu-prefs.db 2>/dev/null";
+                            " --frames 75 --summary --prefs /tmp/darkroom-bench-menu-prefs.db 2>/dev/null";
     std::vector<double> maxima;
     for (auto _ : state) {
         FILE* p = popen(cmd.c_str(), "r");

@@ -30,6 +30,8 @@ Engine::~Engine() {
 
 Scene* Engine::ActiveScene() const { return m_scenes->Active(); }
 
+int64_t Engine::NextInputFrame() const { return m_inputFrame + (m_scenes->HoldsInput() ? 0 : 1); }
+
 void Engine::Frame(float step) {
     Time& time = GetTime();
     time.frameCount += 1;
@@ -39,7 +41,8 @@ void Engine::Frame(float step) {
     time.time += time.deltaTime;
     time.unscaledTime += step;
 
-    m_router.BeginFrame(time.frameCount, ScreenSize());
+    if (!m_scenes->HoldsInput()) ++m_inputFrame;
+    m_router.BeginFrame(m_inputFrame, ScreenSize());
     if (m_router.QuitRequested()) m_quit = true;
     if (m_router.KeyPressed(kDebugDrawKey)) GetDebugDraw().Toggle();
     Scene* scene = ActiveScene();

@@ -63,6 +63,13 @@ public:
     void RequestQuit() { m_quit = true; }
     bool QuitRequested() const { return m_quit; }
 
+    // Recorded input's frame number (InputScript): the frames run so far, less those a scene
+    // load held (SceneManager::HoldsInput), so a load counts three whatever its length.
+    int64_t InputFrame() const { return m_inputFrame; }
+    // The number the next Frame() gives recorded input: what a recorder writes for events it
+    // feeds before that frame.
+    int64_t NextInputFrame() const;
+
 private:
     EngineConfig m_config;
     VirtualInput m_input;
@@ -71,6 +78,7 @@ private:
     std::unique_ptr<Prefs> m_prefs;
     std::unique_ptr<SceneManager> m_scenes;
     bool m_quit = false;
+    int64_t m_inputFrame = 0;
 };
 
 } // namespace dr

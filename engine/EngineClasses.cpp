@@ -179,6 +179,16 @@ void RegisterEngineClasses() {
         c.Field("intensity", &Light::intensity);
         c.Field("color", &Light::color);
         c.Field("offset", &Light::offset);
+        c.Field("beamCore", &Light::beamCore);
+        c.Field("spill", &Light::spill);
+        c.Field("spillWidth", &Light::spillWidth);
+        c.Field("spillToViewEdge", &Light::spillToViewEdge);
+        c.Field("falloff", &Light::falloff);
+        c.Field("castShadows", &Light::castShadows);
+        c.Field("shadowNormalBias", &Light::shadowNormalBias);
+        c.Field("shadowSlopeBias", &Light::shadowSlopeBias);
+        c.Field("shadowDepthBias", &Light::shadowDepthBias);
+        c.ContentCheck(&Light::CheckContent);
     });
     reg((LightFlicker*)nullptr, "LightFlicker", [](ClassBuilder<LightFlicker>& c) {
         c.Field("rate", &LightFlicker::rate);

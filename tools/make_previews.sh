@@ -10,9 +10,10 @@
 # 512x320 (16:10) is about the largest the setup window shows them (a 2400x1080 phone), so the
 # smaller screens only ever scale a preview down.
 #
-# With no arguments it also takes the intro's photograph of the building: the shot in
-# tools/photos/intro_photo.json at 640x400, aged into an old print by tools/make_pictures.py
-# (--old-photo) as assets/sprites/intro_photo.png; and the main menu's backdrop, the shot in
+# With no arguments it also takes the intros' photographs of the buildings: each shot
+# tools/photos/intro_photo*.json (intro_photo.json: the Archive; intro_photo_ward.json: the
+# Ward) at 640x400, aged into an old print by tools/make_pictures.py (--old-photo) as
+# assets/sprites/<its name>.png; and the main menu's backdrop, the shot in
 # tools/photos/menu_backdrop.json at 1024x576 (16:9; the menu scales it to cover wider screens)
 # as assets/sprites/menu_backdrop.png.
 set -euo pipefail
@@ -46,12 +47,15 @@ done
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 
 if [ $photo = 1 ]; then
-    if "$game" --headless --seed 1 --size 640x400 --prefs "$work/photo.db" --preview "$here/tools/photos/intro_photo.json" \
-        --screenshot "$work/intro_photo.png" > "$work/photo.log" 2>&1; then
-        python3 "$here/tools/make_pictures.py" --old-photo "$work/intro_photo.png" "$here/assets/sprites/intro_photo.png" || status=1
-    else
-        echo "make_previews.sh: the intro's photograph failed:" >&2; tail -5 "$work/photo.log" >&2; status=1
-    fi
+    for shot in "$here"/tools/photos/intro_photo*.json; do
+        name="$(basename "$shot" .json)"
+        if "$game" --headless --seed 1 --size 640x400 --prefs "$work/$name.db" --preview "$shot" \
+            --screenshot "$work/$name.png" > "$work/$name.log" 2>&1; then
+            python3 "$here/tools/make_pictures.py" --old-photo "$work/$name.png" "$here/assets/sprites/$name.png" || status=1
+        else
+            echo "make_previews.sh: the intro's photograph $name failed:" >&2; tail -5 "$work/$name.log" >&2; status=1
+        fi
+    done
     if ! "$game" --headless --seed 1 --size 1024x576 --prefs "$work/backdrop.db" --preview "$here/tools/photos/menu_backdrop.json" \
         --screenshot "$here/assets/sprites/menu_backdrop.png" > "$work/backdrop.log" 2>&1; then
         echo "make_previews.sh: the menu's backdrop failed:" >&2; tail -5 "$work/backdrop.log" >&2; status=1

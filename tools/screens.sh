@@ -102,10 +102,11 @@ at() { awk -v w="$W" -v h="$H" -v ax="$1" -v ay="$2" -v ox="$3" -v oy="$4" \
     'BEGIN { s = sqrt(w / 1280 * h / 720); printf "%d %d", ax * w + ox * s, ay * h + oy * s }'; }
 
 failed="$work/failed"
-shot() { # NAME FRAMES ARGS... : one headless run of FRAMES frames, its last frame kept
+shot() { # NAME FRAMES ARGS... : one headless run of FRAMES frames of recorded input (a scene load
+    # counts three, as in the input files), its last frame kept
     local name="$1" frames="$2"; shift 2
     local tag="${name}_${W}x${H}"
-    if "$game" --headless --size "${W}x${H}" --prefs "$work/$tag.db" --frames "$frames" --draw-last 1 \
+    if "$game" --headless --size "${W}x${H}" --prefs "$work/$tag.db" --input-frames "$frames" --draw-last 1 \
         --screenshot "$out/$tag.png" "$@" > "$work/$tag.log" 2>&1; then
         echo "$out/$tag.png"
     else

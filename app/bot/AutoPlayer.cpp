@@ -50,7 +50,8 @@ bool AutoPlayer::WriteScript(const std::string& path, std::string& error) const 
 }
 
 void AutoPlayer::BeforeFrame(float step) {
-    m_input.BeginFrame(m_engine.GetTime().frameCount + 1);
+    // Its events are written by recorded input's frame number, which a scene load holds still.
+    m_input.BeginFrame(m_engine.NextInputFrame());
     if (m_done) return;
     const ThingId scene = m_view->SceneId();
     if (!scene) return;
@@ -326,11 +327,15 @@ void AutoPlayer::Use(const Frame& f, LevelState& L, const Intent& intent) {
             }
         }
     }
-    if (onTarget && L.doors.aheadKey >= 0 && hand.present) {
-        // The key from the inventory onto the door: down on its icon, across, let go on the door.
+    // What to drop on the target: the key of the door ahead, or the fuse of the fuse box it aims at.
+    int dropItem = L.doors.aheadKey;
+    if (onTarget && dropItem < 0 && hand.present) dropItem = ItemForUse(m_view->UseSpots(), m_view->Slots(), intent.useTarget);
+    if (onTarget && dropItem >= 0 && hand.present) {
+        // The item from the inventory onto the door or the thing: down on its icon, across, let
+        // go on it.
         u.dragFrom = Vec2(-1.f);
         for (const SlotView& slot : m_view->Slots())
-            if (slot.itemId == L.doors.aheadKey && slot.hasIcon) u.dragFrom = slot.icon.Centre();
+            if (slot.itemId == dropItem && slot.hasIcon) u.dragFrom = slot.icon.Centre();
         if (u.dragFrom.x >= 0.f && f.now - u.lastPress > t.goals.pressEvery) {
             u.dragFrame = 0;
             u.dragTo = hand.aimPoint;

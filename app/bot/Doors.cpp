@@ -15,6 +15,17 @@ bool NeededKey(const std::vector<DoorView>& doors, const std::vector<SlotView>& 
     });
 }
 
+bool NeededForPower(const std::vector<UseView>& uses, const std::vector<SlotView>& slots, int itemId) {
+    if (Holds(slots, itemId)) return false;
+    return std::any_of(uses.begin(), uses.end(), [&](const UseView& u) { return !u.used && u.powersDoor && u.itemId == itemId; });
+}
+
+int ItemForUse(const std::vector<UseView>& uses, const std::vector<SlotView>& slots, ThingId target) {
+    for (const UseView& u : uses)
+        if (u.id == target && !u.used && u.powersDoor && Holds(slots, u.itemId)) return u.itemId;
+    return -1;
+}
+
 DoorState UpdateDoors(const Frame& f, const Way& way, const std::vector<SlotView>& slots, bool canUse,
                       const DoorState& before, bool& changed) {
     const BotTuning& t = f.tuning;

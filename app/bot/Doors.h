@@ -13,6 +13,11 @@ namespace dr::bot {
 bool Holds(const std::vector<SlotView>& slots, int itemId);
 // A locked door's key that it does not hold yet.
 bool NeededKey(const std::vector<DoorView>& doors, const std::vector<SlotView>& slots, int itemId);
+// An item it does not hold that something not yet used takes to give a door its power (a fuse
+// for a fuse box): it fetches it as it fetches a key.
+bool NeededForPower(const std::vector<UseView>& uses, const std::vector<SlotView>& slots, int itemId);
+// The item to drop on `target` when it is such a thing and it holds the item; -1 otherwise.
+int ItemForUse(const std::vector<UseView>& uses, const std::vector<SlotView>& slots, ThingId target);
 // This frame's door state: what it can pass (`changed` when that differs from before), and the
 // door on the next corner or two of its way, within reach, that it must open first.
 DoorState UpdateDoors(const Frame& f, const Way& way, const std::vector<SlotView>& slots, bool canUse,

@@ -16,7 +16,8 @@ void MaybeRetreat(const Frame& f, const Perception& seen, FlightState& flight) {
 int PocketSize(const Frame& f, const std::vector<Vec3>& theirs, int cell) {
     const BotTuning::Flight& t = f.tuning.flight;
     const LevelPlan& plan = f.plan.Plan();
-    std::vector<uint8_t> blocked(plan.cells.size());
+    std::vector<uint8_t> blocked(size_t(f.plan.CellCount()));
+    const int floor = f.plan.FloorOfCell(cell); // the pocket is on the cell's floor
     const float total = PathLength(theirs);
     float along = 0.f;
     std::vector<Vec3> early{theirs[0]};
@@ -32,19 +33,19 @@ int PocketSize(const Frame& f, const std::vector<Vec3>& theirs, int cell) {
     }
     for (int row = 0; row < plan.rows; ++row)
         for (int col = 0; col < plan.columns; ++col)
-            if (plan.IsWalkable(col, row) && PathClearance(early, plan.CellCentre(col, row)) < t.pocketReach)
-                blocked[size_t(f.plan.Index(col, row))] = 1;
+            if (plan.IsWalkable(floor, col, row) && PathClearance(early, f.plan.CellCentre(f.plan.Index(floor, col, row))) < t.pocketReach)
+                blocked[size_t(f.plan.Index(floor, col, row))] = 1;
     std::vector<int> queue{cell};
     blocked[size_t(cell)] = 2;
     for (size_t head = 0; head < queue.size() && queue.size() < size_t(t.pocketCells); ++head) {
-        const int cc = queue[head] % plan.columns, rr = queue[head] / plan.columns;
+        const int cc = f.plan.ColumnOf(queue[head]), rr = f.plan.RowOf(queue[head]);
         const int next[4][2] = {{cc + 1, rr}, {cc - 1, rr}, {cc, rr + 1}, {cc, rr - 1}};
         for (const auto& n : next) {
-            if (!plan.IsWalkable(n[0], n[1])) continue;
-            uint8_t& b = blocked[size_t(f.plan.Index(n[0], n[1]))];
+            if (!plan.IsWalkable(floor, n[0], n[1])) continue;
+            uint8_t& b = blocked[size_t(f.plan.Index(floor, n[0], n[1]))];
             if (b) continue;
             b = 2;
-            queue.push_back(f.plan.Index(n[0], n[1]));
+            queue.push_back(f.plan.Index(floor, n[0], n[1]));
         }
     }
     return int(queue.size());
@@ -131,10 +132,12 @@ std::vector<Vec3> ChooseRefuge(const Frame& f, const Perception& seen, const std
     float bestScore = -std::numeric_limits<float>::max();
     // Every other cell (a chequerboard, so one-cell corridors keep every other cell) is choice
     // enough, at half the path searches.
+    // On the floor it is on.
+    const int floor = f.plan.FloorOf(f.pos);
     for (int row = 0; row < plan.rows; ++row)
         for (int col = row % 2; col < plan.columns; col += 2) {
-            if (plan.CellAt(col, row) != CellKind::Floor) continue;
-            const std::optional<float> score = ScorePlace(f, seen, passable, f.plan.Index(col, row), trapped, fleeing, current, way);
+            if (plan.CellAt(floor, col, row) != CellKind::Floor) continue;
+            const std::optional<float> score = ScorePlace(f, seen, passable, f.plan.Index(floor, col, row), trapped, fleeing, current, way);
             if (score && *score > bestScore) {
                 bestScore = *score;
                 best = std::move(way);
@@ -185,10 +188,11 @@ std::optional<LeafDetour> OutOfReach(const Frame& f, const DoorView& door, const
     out.door = door.id;
     float bestLength = std::numeric_limits<float>::max();
     const LevelPlan& plan = f.plan.Plan();
+    const int floor = f.plan.FloorOf(dp + Vec3(0.f, 0.5f, 0.f)); // the door's floor
     for (int row = 0; row < plan.rows; ++row)
         for (int col = 0; col < plan.columns; ++col) {
-            if (plan.CellAt(col, row) != CellKind::Floor) continue;
-            const Vec3 c = plan.CellCentre(col, row);
+            if (plan.CellAt(floor, col, row) != CellKind::Floor) continue;
+            const Vec3 c = f.plan.CellCentre(f.plan.Index(floor, col, row));
             if (Flat(c, dp) > t.waitRadius) continue;
             // Out of both triggers' reach, with room for the body.
             if (std::abs(glm::dot(c - dp, along)) < t.triggerAlong && std::abs(glm::dot(c - dp, n)) < t.triggerOut) continue;

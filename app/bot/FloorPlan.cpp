@@ -51,10 +51,11 @@ FloorPlan::FloorPlan(const LevelPlan& plan) : m_plan(plan) {
         int exits = 0, exitCell = 0;
         for (int row = r.row0 - 1; row <= r.row1 + 1; ++row)
             for (int col = r.column0 - 1; col <= r.column1 + 1; ++col) {
-                if (r.ContainsCell(col, row) || !plan.IsWalkable(col, row) || plan.CellAt(col, row) == CellKind::Crawl) continue;
+                if (r.ContainsCell(col, row) || !plan.IsWalkable(r.floor, col, row) || plan.CellAt(r.floor, col, row) == CellKind::Crawl)
+                    continue;
                 // Corners touch no room cell along an edge.
                 const bool side = (col >= r.column0 && col <= r.column1) || (row >= r.row0 && row <= r.row1);
-                if (side) ++exits, exitCell = Index(col, row);
+                if (side) ++exits, exitCell = Index(r.floor, col, row);
             }
         m_exits.push_back(exits);
         m_exitCell.push_back(exitCell);
@@ -63,31 +64,31 @@ FloorPlan::FloorPlan(const LevelPlan& plan) : m_plan(plan) {
 
 int FloorPlan::CellOf(const Vec3& p) const {
     int col = 0, row = 0;
-    return m_plan.CellOf(p, col, row) ? Index(col, row) : -1;
+    return m_plan.CellOf(p, col, row) ? Index(FloorOf(p), col, row) : -1;
 }
 
 bool FloorPlan::IsCrawl(const Vec3& p) const {
     int col = 0, row = 0;
-    return m_plan.CellOf(p, col, row) && m_plan.CellAt(col, row) == CellKind::Crawl;
+    return m_plan.CellOf(p, col, row) && m_plan.CellAt(FloorOf(p), col, row) == CellKind::Crawl;
 }
 
 bool FloorPlan::NearCrawl(int cell) const {
     if (cell < 0) return false;
-    const int col = cell % Columns(), row = cell / Columns();
+    const int floor = FloorOfCell(cell), col = ColumnOf(cell), row = RowOf(cell);
     for (int dr = -1; dr <= 1; ++dr)
         for (int dc = -1; dc <= 1; ++dc)
-            if (m_plan.CellAt(col + dc, row + dr) == CellKind::Crawl) return true;
+            if (m_plan.CellAt(floor, col + dc, row + dr) == CellKind::Crawl) return true;
     return false;
 }
 
 int FloorPlan::RoomOf(int cell) const {
     if (cell < 0) return -1;
-    const int col = cell % Columns(), row = cell / Columns();
+    const int floor = FloorOfCell(cell), col = ColumnOf(cell), row = RowOf(cell);
     int best = -1, bestArea = std::numeric_limits<int>::max();
     for (size_t i = 0; i < m_plan.rooms.size(); ++i) {
         const LevelRoom& r = m_plan.rooms[i];
         const int area = (r.column1 - r.column0 + 1) * (r.row1 - r.row0 + 1);
-        if (r.ContainsCell(col, row) && area < bestArea) best = int(i), bestArea = area;
+        if (r.floor == floor && r.ContainsCell(col, row) && area < bestArea) best = int(i), bestArea = area;
     }
     return best;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The autoplayer's reading of a level's plan and of ways on its floor: plain geometry on the
 // floor (y left out), the plan's cells and rooms, and how each room opens to the rest.
+#include <algorithm>
 #include <vector>
 
 #include "engine/level/LevelPlan.h"
@@ -25,9 +26,27 @@ public:
     explicit FloorPlan(const LevelPlan& plan);
     const LevelPlan& Plan() const { return m_plan; }
     int Columns() const { return m_plan.columns; }
+    // Cells are numbered floor by floor (a plan of one floor has only the first): floor f's cell
+    // (col, row) is f * PerFloor() + row * Columns() + col.
+    int Floors() const { return std::max<int>(1, int(m_plan.floors.size())); }
+    int PerFloor() const { return m_plan.columns * m_plan.rows; }
+    int CellCount() const { return PerFloor() * Floors(); }
     int Index(int col, int row) const { return row * m_plan.columns + col; }
-    Vec3 CellCentre(int cell) const { return m_plan.CellCentre(cell % m_plan.columns, cell / m_plan.columns); }
-    // The cell of a position; -1 off the grid.
+    int Index(int floor, int col, int row) const { return floor * PerFloor() + row * m_plan.columns + col; }
+    int FloorOfCell(int cell) const { return cell / PerFloor(); }
+    int ColumnOf(int cell) const { return (cell % PerFloor()) % m_plan.columns; }
+    int RowOf(int cell) const { return (cell % PerFloor()) / m_plan.columns; }
+    CellKind KindOf(int cell) const { return m_plan.CellAt(FloorOfCell(cell), ColumnOf(cell), RowOf(cell)); }
+    // The floor a position stands on (0 in a plan of one floor).
+    int FloorOf(const Vec3& p) const { return m_plan.FloorOf(p); }
+    // A cell's centre on its floor.
+    Vec3 CellCentre(int cell) const {
+        const int floor = FloorOfCell(cell);
+        Vec3 c = m_plan.CellCentre(ColumnOf(cell), RowOf(cell));
+        if (floor > 0) c.y = m_plan.FloorY(floor);
+        return c;
+    }
+    // The cell of a position, on its floor; -1 off the grid.
     int CellOf(const Vec3& p) const;
     bool IsCrawl(const Vec3& p) const;
     bool NearCrawl(int cell) const; // it or one of its eight neighbours is a crawl cell

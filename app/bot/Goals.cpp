@@ -20,14 +20,22 @@ namespace {
 std::vector<std::pair<float, int>> UnseenCells(const Frame& f, LevelState& L) {
     const LevelPlan& plan = f.plan.Plan();
     std::vector<std::pair<float, int>> unseen;
-    for (int cell = 0; cell < plan.columns * plan.rows; ++cell)
-        if (!L.seen.seenCell[size_t(cell)]) unseen.emplace_back(Flat(f.plan.CellCentre(cell), f.pos), cell);
+    // A cell on another floor is as far as the way there: the stairs come first.
+    const int here = f.plan.FloorOf(f.pos);
+    auto distance = [&](int cell) {
+        return Flat(f.plan.CellCentre(cell), f.pos) + (f.plan.FloorOfCell(cell) != here ? f.tuning.goals.otherFloorCost : 0.f);
+    };
+    for (int cell = 0; cell < f.plan.CellCount(); ++cell)
+        if (!L.seen.seenCell[size_t(cell)]) unseen.emplace_back(distance(cell), cell);
     if (unseen.empty() && L.seen.knownPapers.empty()) {
         ++L.way.sweeps;
-        for (int row = 0; row < plan.rows; ++row)
-            for (int col = 0; col < plan.columns; ++col)
-                if (plan.CellAt(col, row) == CellKind::Floor && Flat(plan.CellCentre(col, row), f.pos) > f.tuning.eyes.brushPast)
-                    L.seen.seenCell[size_t(f.plan.Index(col, row))] = 0;
+        for (int floor = 0; floor < f.plan.Floors(); ++floor)
+            for (int row = 0; row < plan.rows; ++row)
+                for (int col = 0; col < plan.columns; ++col) {
+                    const int cell = f.plan.Index(floor, col, row);
+                    if (plan.CellAt(floor, col, row) == CellKind::Floor && (floor != here || Flat(f.plan.CellCentre(cell), f.pos) > f.tuning.eyes.brushPast))
+                        L.seen.seenCell[size_t(cell)] = 0;
+                }
         std::fill(L.look.done.begin(), L.look.done.end(), uint8_t(0));
     }
     std::sort(unseen.begin(), unseen.end());
@@ -69,11 +77,19 @@ Choice ChooseGoal(const Frame& f, LevelState& L, const std::vector<ItemView>& it
     if (!allPictures)
         for (ThingId id : L.seen.knownPapers)
             if (const ItemView* paper = Find(items, id)) consider(paper, paper->position, false, -1, 0.f);
-    // Items: the key of a locked door it does not hold yet (the rest it leaves).
+    // Items: the key of a locked door it does not hold yet, the fuse of a dead door's fuse box
+    // (the rest it leaves).
+    const std::vector<UseView> uses = f.view.UseSpots();
     for (const ItemView& item : items) {
-        if (item.picture || item.carried || !NeededKey(f.doors, slots, item.itemId)) continue;
+        if (item.picture || item.carried || !(NeededKey(f.doors, slots, item.itemId) || NeededForPower(uses, slots, item.itemId))) continue;
         consider(&item, item.position, false, -1, 0.f);
     }
+    // Holding that fuse: to its fuse box.
+    for (const UseView& use : uses)
+        if (ItemForUse(uses, slots, use.id) >= 0) {
+            const ItemView spot{use.id, use.name, use.position, false, use.itemId, false};
+            consider(&spot, use.position, false, -1, 0.f);
+        }
     // Still short of pictures: the nearest places it has not had in view, those of the room it is
     // in first (it finishes a room before it walks on), a known picture before them.
     std::vector<std::pair<float, int>> unseen;

@@ -9,6 +9,8 @@ Heard Hear(const PlayerView& player, const EnemyView& enemy, const BotTuning& tu
     Heard h;
     const float d = glm::length(enemy.position - player.position);
     if (!enemy.awake || glm::length(enemy.velocity) <= tuning.ears.walkingSpeed || d >= tuning.ears.stepsRange) return h;
+    // Steps on another floor (above the ceiling, below the floor) tell nothing of the way on this one.
+    if (std::abs(enemy.position.y - player.position.y) > tuning.ears.otherFloor) return h;
     h.heard = true;
     h.loudness = std::clamp(1.f - d / tuning.ears.stepsRange, 0.f, 1.f);
     const Vec3 f = SafeNormalize(Vec3(player.forward.x, 0.f, player.forward.z));
@@ -64,10 +66,12 @@ void WatchEnemies(const Frame& f, Perception& seen) {
 }
 
 std::vector<uint8_t> FirstSeenCells(const LevelPlan& plan) {
-    std::vector<uint8_t> seen(size_t(plan.columns * plan.rows), 1);
-    for (int row = 0; row < plan.rows; ++row)
-        for (int col = 0; col < plan.columns; ++col)
-            if (plan.CellAt(col, row) == CellKind::Floor) seen[size_t(row * plan.columns + col)] = 0;
+    const int floors = std::max<int>(1, int(plan.floors.size())), perFloor = plan.columns * plan.rows;
+    std::vector<uint8_t> seen(size_t(perFloor * floors), 1);
+    for (int floor = 0; floor < floors; ++floor)
+        for (int row = 0; row < plan.rows; ++row)
+            for (int col = 0; col < plan.columns; ++col)
+                if (plan.CellAt(floor, col, row) == CellKind::Floor) seen[size_t(floor * perFloor + row * plan.columns + col)] = 0;
     return seen;
 }
 
@@ -95,11 +99,14 @@ void TakeInView(const Frame& f, Perception& seen) {
             return f.view.CanSee(eye, at, thing, 0.1f);
         };
         const LevelPlan& plan = f.plan.Plan();
+        // The floor it stands on (the others are out of sight behind the slabs).
+        const int floor = f.plan.FloorOf(f.pos);
         for (int row = 0; row < plan.rows; ++row)
             for (int col = 0; col < plan.columns; ++col) {
-                uint8_t& cellSeen = seen.seenCell[size_t(f.plan.Index(col, row))];
+                const int cell = f.plan.Index(floor, col, row);
+                uint8_t& cellSeen = seen.seenCell[size_t(cell)];
                 if (cellSeen) continue;
-                const Vec3 c = plan.CellCentre(col, row);
+                const Vec3 c = f.plan.CellCentre(cell);
                 const float d = Flat(c, f.pos);
                 // The cell it stands in and those it brushes past are seen without looking;
                 // the floor low down or a desk's top.

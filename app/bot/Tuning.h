@@ -28,6 +28,7 @@ struct BotTuning {
         float stepsRange = 8.f;        // this close it hears a walking enemy through the walls
         float walkingSpeed = 0.5f;     // an enemy moving slower than this makes no sound
         float heardMemory = 6.f;       // seconds it keeps away from where it heard one
+        float otherFloor = 2.f;        // steps this far above or below are on another floor
     } ears;
     struct Enemies {
         float fleeDistance = 11.f;     // a seen enemy closer than this sends it away
@@ -91,6 +92,7 @@ struct BotTuning {
         int unseenTries = 12;          // nearest unseen cells it weighs each time
         float unseenCost = 3.f;        // a picture it has seen comes before a cell unseen
         float otherRoomCost = 6.f;     // it finishes a room before it walks on
+        float otherFloorCost = 30.f;   // ...and a floor before it takes the stairs
         int pressesBeforeGivingUp = 4;
         float pressEvery = 1.f;        // seconds between presses
         float giveUpSeconds = 30.f;    // a thing it gave up on is left alone this long
@@ -98,6 +100,7 @@ struct BotTuning {
     struct Walking {
         float cornerReached = 0.35f;   // the path's end is reached this near it
         float cornerPassed = 0.6f;     // ...and a corner on the way this near
+        float otherFloor = 2.5f;       // a corner or a thing this far above or below is on another floor
         float turnFirst = 50.f;        // a corner this sharp: it turns before it walks
         float turnSlow = 20.f;         // ...this sharp: it walks at half speed
         float stuckSeconds = 2.f;      // no progress for this long while walking is stuck

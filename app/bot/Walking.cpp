@@ -13,12 +13,14 @@ Intent FollowWay(const Frame& f, LevelState& L, const std::optional<Vec3>& goalA
     in.run = L.flight.fleeing;
     // A corner on the way counts as passed a little sooner than the last one: the capsule cannot
     // always stand on a corner that hugs a door jamb.
-    while (w.corner + 1 < w.path.size() && Flat(w.path[w.corner], f.pos) < t.walking.cornerPassed) ++w.corner;
+    // (On the same floor: a corner below or above it is not passed by standing over it.)
+    auto sameFloor = [&](const Vec3& p) { return std::abs(p.y - f.pos.y) < t.walking.otherFloor; };
+    while (w.corner + 1 < w.path.size() && Flat(w.path[w.corner], f.pos) < t.walking.cornerPassed && sameFloor(w.path[w.corner])) ++w.corner;
     if (L.doors.ahead) {
         const auto door = std::find_if(f.doors.begin(), f.doors.end(), [&](const DoorView& d) { return d.id == L.doors.ahead; });
         in.useTarget = L.doors.ahead;
         in.useAt = (door != f.doors.end() ? door->position : f.pos) + Vec3(0.f, 1.1f, 0.f);
-    } else if (w.goal && goalAt && !L.flight.fleeing && Flat(*goalAt, f.pos) < t.goals.reach) {
+    } else if (w.goal && goalAt && !L.flight.fleeing && Flat(*goalAt, f.pos) < t.goals.reach && sameFloor(*goalAt)) {
         in.useTarget = w.goal;
         in.useAt = *goalAt;
     }
@@ -53,7 +55,7 @@ void LookRoundRoom(const Frame& f, LevelState& L, Intent& in) {
         bool anyUnseen = false;
         for (int row = r.row0; row <= r.row1; ++row)
             for (int col = r.column0; col <= r.column1; ++col)
-                if (!L.seen.seenCell[size_t(f.plan.Index(col, row))]) anyUnseen = true;
+                if (!L.seen.seenCell[size_t(f.plan.Index(r.floor, col, row))]) anyUnseen = true;
         const bool isRoom = std::min(r.column1 - r.column0, r.row1 - r.row0) >= 2; // not a corridor
         const float m = t.eyes.roomInside;
         const bool inside = f.pos.x > r.boundsMin.x + m && f.pos.x < r.boundsMax.x - m && f.pos.z > r.boundsMin.z + m &&

@@ -9,6 +9,10 @@ out vec4 o_Colour;
 void main()
 {
     vec3 c = texture(_MainTex, v_Uv).rgb;
+#ifndef STRAIGHT
+    // Compiled with STRAIGHT, the plain copy the renderer uses while the curve is 1 (a software
+    // rasterizer would pay for the pow on every pixel, branch or not).
     if (_Brightness != 1.0) c = pow(max(c, vec3(0.0)), vec3(1.0 / max(_Brightness, 0.1)));
+#endif
     o_Colour = vec4(c, 1.0);
 }

@@ -8,13 +8,16 @@
 // Colours (_Color, _Emission, albedo maps) are written as sRGB values, the way a designer picks
 // them, and decoded here; the renderer hands over the ambient, fog and light colours already
 // decoded to linear light, and the lights' already multiplied by their intensity.
-// Attenuation: 1 / (1 + 8 (d/range)^2), windowed so it reaches 0 at the range.
+// Attenuation: 1 / (1 + k (d/range)^2), windowed so it reaches 0 at the range; k is the
+// flashlight's falloff (its light's data), 8 for the point lights.
 // The tangent frame of the normal map comes from screen-space derivatives of the position and
 // the uv, so any vertex stage with surface.vert's outputs can feed this shader.
 //
 // The view's light values are uniform blocks filled once per view: binding 1 "Lights" (the
 // camera, ambient, flashlight and fog) and binding 2 "ItemLights", one block per drawn object
-// with the point lights that reach it; a draw only picks its object's block.
+// with the point lights that reach it; a draw only picks its object's block. Compiled with
+// POINT_LIGHTS defined (0..8), the shader lights exactly that many of the block's lights, without
+// a loop: the renderer draws each object through the variant for its own number of lights.
 in vec3 v_WorldPos;
 in vec3 v_Normal;
 in vec2 v_Uv;
@@ -26,7 +29,8 @@ layout(std140) uniform Lights {
     vec4 u_SpotDir;       // xyz, unit
     vec4 u_SpotColour;    // rgb, 0 when the flashlight is off
     vec4 u_SpotCone;      // range, cos inner, cos outer, cos spill (where the spill fades out)
-    vec4 u_SpotMore;      // the spill's share of the beam, shadow map on (0/1), fog density
+    vec4 u_SpotMore;      // the spill's share of the beam, shadow map on (0/1), fog density, the beam's falloff
+    vec4 u_SpotShadow;    // x: how far a point moves along its normal before the shadow lookup
     vec4 u_FogColour;     // rgb
     mat4 u_ShadowMatrix;  // world -> the flashlight's shadow map (clip space)
 };
@@ -50,11 +54,14 @@ out vec4 o_Colour;
 
 vec3 ToLinear(vec3 c) { return c * (c * (c * 0.305306011 + 0.682171111) + 0.012522878); }
 
+// The sRGB curve within 0.4 of a level (of 255) everywhere: its power part from three square
+// roots, which cost a software rasterizer far less than a pow.
 vec3 ToSrgb(vec3 c)
 {
     c = max(c, vec3(0.0));
     vec3 lo = c * 12.92;
-    vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
+    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+    vec3 hi = 0.585122381 * s1 + 0.783140355 * s2 - 0.368262736 * s3;
     return mix(lo, hi, step(vec3(0.0031308), c));
 }
 
@@ -66,29 +73,45 @@ vec3 Shoulder(vec3 c)
     return min(c, vec3(k)) + (1.0 - k) * (vec3(1.0) - exp(-over / (1.0 - k)));
 }
 
-float Attenuation(float d, float range)
+float Attenuation(float d, float range, float falloff)
 {
     float x = d / range;
     float window = clamp(1.0 - x * x * x * x, 0.0, 1.0);
-    return window * window / (1.0 + 8.0 * x * x);
+    return window * window / (1.0 + falloff * x * x);
 }
 
-// Diffuse plus a modest specular lobe for light from direction l.
-vec3 Shade(vec3 n, vec3 v, vec3 l, vec3 albedo, float rough, vec3 radiance)
+// What shading needs of the surface at this pixel, worked out once for all of its lights.
+struct Surface {
+    vec3 n;          // the shading normal (normal map applied)
+    vec3 v;          // towards the eye
+    vec3 albedo;     // linear
+    float shininess; // the specular lobe's exponent
+    float specScale; // the lobe's normalisation times (1 - roughness)
+};
+
+Surface SurfaceOf(vec3 n, vec3 v, vec3 albedo, float rough)
 {
-    float ndl = max(dot(n, l), 0.0);
-    if (ndl <= 0.0) return vec3(0.0);
-    vec3 h = normalize(l + v);
     float shininess = exp2(10.0 * (1.0 - rough) + 1.0);
-    float fresnel = 0.04 + 0.96 * pow(clamp(1.0 - dot(v, h), 0.0, 1.0), 5.0);
-    float spec = fresnel * (shininess + 8.0) / 25.1327 * pow(clamp(dot(n, h), 0.0, 1.0), shininess) * (1.0 - rough);
-    return radiance * ndl * (albedo + vec3(spec));
+    return Surface(n, v, albedo, shininess, (shininess + 8.0) / 25.1327 * (1.0 - rough));
+}
+
+// Diffuse plus a modest specular lobe for light from direction l (Schlick's Fresnel term).
+vec3 Shade(Surface s, vec3 l, vec3 radiance)
+{
+    float ndl = max(dot(s.n, l), 0.0);
+    if (ndl <= 0.0) return vec3(0.0);
+    vec3 h = normalize(l + s.v);
+    float f = clamp(1.0 - dot(s.v, h), 0.0, 1.0);
+    float f2 = f * f;
+    float fresnel = 0.04 + 0.96 * (f2 * f2 * f);
+    float spec = fresnel * s.specScale * pow(clamp(dot(s.n, h), 0.0, 1.0), s.shininess);
+    return radiance * ndl * (s.albedo + vec3(spec));
 }
 
 float SpotShadow(vec3 p, vec3 geomNormal)
 {
     if (u_SpotMore.y < 0.5) return 1.0;
-    vec4 clip = u_ShadowMatrix * vec4(p + geomNormal * 0.02, 1.0);
+    vec4 clip = u_ShadowMatrix * vec4(p + geomNormal * u_SpotShadow.x, 1.0);
     if (clip.w <= 0.0) return 1.0;
     vec3 s = clip.xyz / clip.w * 0.5 + 0.5;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
@@ -129,6 +152,7 @@ void main()
     vec3 v = toEye / max(dist, 1e-4);
 
     vec3 colour = u_Ambient.rgb * albedo;
+    Surface surface = SurfaceOf(n, v, albedo, rough);
 
     vec3 toSpot = u_SpotPos.xyz - v_WorldPos;
     float spotDist = length(toSpot);
@@ -141,16 +165,22 @@ void main()
         float cone = max(core, spill);
         if (cone > 0.0) {
             float shadow = SpotShadow(v_WorldPos, geom);
-            colour += Shade(n, v, l, albedo, rough, u_SpotColour.rgb * (cone * shadow * Attenuation(spotDist, u_SpotCone.x)));
+            colour += Shade(surface, l, u_SpotColour.rgb * (cone * shadow * Attenuation(spotDist, u_SpotCone.x, u_SpotMore.w)));
         }
     }
+#ifdef POINT_LIGHTS
+    // Compiled for this object's number of lights (the renderer picks the variant): unrolled, so
+    // no pixel pays for a loop, nor for a light its object does not have.
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
+#else
     for (int i = 0; i < 8; ++i) {
         if (i >= u_PointCount.x) break;
+#endif
         vec3 toPoint = u_PointPos[i].xyz - v_WorldPos;
         float range = u_PointPos[i].w;
         float d = length(toPoint);
         if (d < 1e-4 || d >= range) continue;
-        colour += Shade(n, v, toPoint / d, albedo, rough, u_PointColour[i].rgb * Attenuation(d, range));
+        colour += Shade(surface, toPoint / d, u_PointColour[i].rgb * Attenuation(d, range, 8.0));
     }
 
     colour += ToLinear(_Emission.rgb);

@@ -85,16 +85,51 @@ void ClipPlayer::EnsureLoaded() {
 }
 
 // One binding per (path, property) over every clip.
+namespace {
+// What a binding animates, as one string: the path, the property and a component field's names
+// (a path or class name never holds the separator, a control character).
+void BindingKey(std::string& key, const std::string& path, const ClipTrack& t) {
+    key.assign(path);
+    key += '\x1f';
+    key += char('0' + int(t.property));
+    key += t.component;
+    key += '\x1f';
+    key += t.field;
+}
+} // namespace
+
 void ClipPlayer::Bind(State& s) {
     s.trackBinding.clear();
-    for (const ClipTrack& t : s.clip->tracks) {
-        const std::string path = s.prefix.empty() ? t.path : t.path.empty() ? s.prefix.substr(0, s.prefix.size() - 1)
-                                                                              : s.prefix + t.path;
-        auto it = std::find_if(m_bindings.begin(), m_bindings.end(), [&](const Binding& b) {
-            return b.path == path && b.property == t.property && b.component == t.component && b.field == t.field;
-        });
-        int index = int(it - m_bindings.begin());
-        if (it == m_bindings.end()) {
+    s.trackBinding.reserve(s.clip->tracks.size());
+    if (m_bindings.empty()) {
+        m_bindings.reserve(s.clip->tracks.size());
+        m_bindingIndex.reserve(s.clip->tracks.size());
+    }
+    // A model's clips mostly animate the same tracks in the same order: a track equal to the one
+    // at its index in the clip bound before (under the same prefix) takes that one's binding.
+    const State* before = nullptr;
+    for (const State& other : m_states)
+        if (&other != &s && other.prefix == s.prefix && other.trackBinding.size() == other.clip->tracks.size())
+            before = &other;
+    std::string path, key;
+    for (size_t i = 0; i < s.clip->tracks.size(); ++i) {
+        const ClipTrack& t = s.clip->tracks[i];
+        if (before && i < before->clip->tracks.size()) {
+            const ClipTrack& o = before->clip->tracks[i];
+            if (o.property == t.property && o.path == t.path && o.component == t.component && o.field == t.field) {
+                s.trackBinding.push_back(before->trackBinding[i]);
+                continue;
+            }
+        }
+        if (s.prefix.empty()) path = t.path;
+        else if (t.path.empty()) path.assign(s.prefix, 0, s.prefix.size() - 1);
+        else {
+            path.assign(s.prefix);
+            path += t.path;
+        }
+        BindingKey(key, path, t);
+        auto [it, added] = m_bindingIndex.try_emplace(key, int(m_bindings.size()));
+        if (added) {
             Binding b;
             b.path = path;
             b.property = t.property;
@@ -104,7 +139,7 @@ void ClipPlayer::Bind(State& s) {
             b.blend = t.blend;
             m_bindings.push_back(std::move(b));
         }
-        s.trackBinding.push_back(index);
+        s.trackBinding.push_back(it->second);
     }
 }
 
@@ -431,14 +466,6 @@ void* ClipPlayer::ResolveField(Binding& b, Object& o) {
 }
 
 namespace {
-struct Accum {
-    float sum[4] = {0.f, 0.f, 0.f, 0.f};
-    float weight = 0.f;
-    float bestWeight = -1.f;
-    float best = 0.f; // the heaviest clip's value (steps)
-    bool any = false;
-};
-
 void ReadCurrent(Object& o, ClipProperty p, float* v) {
     switch (p) {
     case ClipProperty::LocalPosition: {
@@ -464,7 +491,19 @@ void ReadCurrent(Object& o, ClipProperty p, float* v) {
 
 void ClipPlayer::ApplyPose(const std::vector<State*>& ended) {
     if (m_bindings.empty()) return;
-    std::vector<Accum> acc(m_bindings.size());
+    // The kept scratch, unless this pose is written from inside another one's (a clip switching
+    // an object on runs its callbacks, which may sample this very player).
+    std::vector<Accum> nested;
+    std::vector<Accum>& acc = m_posing ? nested : m_accum;
+    struct Posing {
+        bool& flag;
+        bool outer;
+        ~Posing() {
+            if (outer) flag = false;
+        }
+    } posing{m_posing, !m_posing};
+    m_posing = true;
+    acc.assign(m_bindings.size(), Accum{});
     for (State& s : m_states) {
         bool justEnded = std::find(ended.begin(), ended.end(), &s) != ended.end();
         if ((!s.playing && !justEnded) || s.weight <= 0.f) continue;

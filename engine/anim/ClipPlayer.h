@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,14 @@ private:
         bool animated = false; // some clip wrote it in the last pose
         float rest[4] = {0.f, 0.f, 0.f, 0.f}; // its value before that
     };
+    // One binding's blend while a pose is written.
+    struct Accum {
+        float sum[4] = {0.f, 0.f, 0.f, 0.f};
+        float weight = 0.f;
+        float bestWeight = -1.f;
+        float best = 0.f; // the heaviest clip's value (steps)
+        bool any = false;
+    };
     struct PendingEvent {
         const State* state;
         const ClipEvent* event;
@@ -145,10 +154,15 @@ private:
 
     std::vector<State> m_states;
     std::vector<Binding> m_bindings;
+    // A binding's index by what it animates (BindingKey): a model's clips bind a few hundred
+    // tracks to the same few dozen bindings, once per enemy as a scene builds.
+    std::unordered_map<std::string, int> m_bindingIndex;
+    std::vector<Accum> m_accum; // ApplyPose's scratch, kept so a frame allocates nothing
     std::vector<PendingEvent> m_pendingEvents;
     std::set<std::string> m_loggedNames;
     std::set<std::string> m_loggedOps;
     bool m_loaded = false;
+    bool m_posing = false; // inside ApplyPose
 };
 
 } // namespace dr

@@ -62,6 +62,9 @@ public:
 
     // Runs after the scene's render step of every frame (the renderer draws through it).
     std::function<void(Scene&)> onRender;
+    // A renderer draws this engine's frames (set with onRender by AttachRenderer): GPU resources
+    // can be made at any step of a frame, e.g. a loading scene's textures ahead of their draw.
+    bool drawsFrames = false;
 
     // How the picture reaches the screen, set by the game's settings and read by the renderer
     // and the program's frame loop.

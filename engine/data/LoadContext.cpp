@@ -78,6 +78,13 @@ bool LoadContext::ClaimField(const Component& target, const FieldInfo& field) {
                 "' is set twice in this file: at " + it->second + " and here (two overrides of one field?)");
 }
 
+bool LoadContext::ClaimObjectValue(const Object& target, const std::string& key) {
+    auto [it, fresh] = m_writtenObjectValues.emplace(std::make_pair(&target, key), Pointer());
+    if (fresh) return true;
+    return Fail("'" + key + "' of '" + target.Path() + "' is set twice in this file: at " + it->second +
+                " and here (two overrides of one object?)");
+}
+
 bool LoadContext::CountObject() {
     if (++m_budget->objects <= kMaxObjectsPerLoad) return true;
     return Fail("the load would make more than " + std::to_string(kMaxObjectsPerLoad) +

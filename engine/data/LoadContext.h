@@ -77,6 +77,12 @@ public:
     // A template's own file read inside `outer`'s load: same scene, same budget.
     LoadContext(LoadContext& outer, std::string file)
         : DataReader(std::move(file)), m_scene(outer.m_scene), m_budget(outer.m_budget) {}
+    // A part of `outer`'s file read with its own root (a template instance's overrides): same
+    // file, pointer, scene and budget; its references resolve from `root` first.
+    LoadContext(LoadContext& outer, Object* root)
+        : DataReader(outer.m_file), m_scene(outer.m_scene), m_budget(outer.m_budget), m_root(root) {
+        m_pointer = outer.m_pointer;
+    }
     LoadContext(const LoadContext&) = delete;
     LoadContext& operator=(const LoadContext&) = delete;
 
@@ -101,6 +107,13 @@ public:
     // second write would replace that storage under them. A second write is refused (Fail),
     // naming the place of the first.
     bool ClaimField(const Component& target, const FieldInfo& field);
+    // The same for an object's own values that an override sets ("active", "position", ...).
+    bool ClaimObjectValue(const Object& target, const std::string& key);
+    // Takes the first error of a part read in its own context (the message is already whole).
+    bool Adopt(const LoadContext& part) {
+        if (m_error.empty()) m_error = part.Error();
+        return false;
+    }
 
 private:
     Scene& m_scene;
@@ -114,6 +127,7 @@ private:
     Object* m_root = nullptr;
     // Fields written by this file, and the pointer where each was.
     std::map<std::pair<const Component*, const FieldInfo*>, std::string> m_written;
+    std::map<std::pair<const Object*, std::string>, std::string> m_writtenObjectValues;
 };
 
 } // namespace dr

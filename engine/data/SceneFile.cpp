@@ -15,6 +15,7 @@ namespace dr {
 namespace {
 
 bool ReadObject(const Json& j, Object* parent, LoadContext& ctx, Object*& made, int depth);
+bool ReadInstanceOverrides(Object& instance, const Json& overrides, LoadContext& ctx);
 
 bool ReadComponents(const Json& list, Object& obj, LoadContext& ctx) {
     if (!ExpectKind(list, list.is_array(), "an array of components", ctx)) return false;
@@ -65,7 +66,7 @@ bool ReadObject(const Json& j, Object* parent, LoadContext& ctx, Object*& made, 
     if (depth > kMaxObjectDepth) return ctx.Fail("objects are nested too deeply (or a template includes itself)");
     if (!ExpectKind(j, j.is_object(), "an object", ctx)) return false;
     static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation",
-                                  "scale", "template", "components", "children"};
+                                  "scale", "template", "overrides", "components", "children"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool known = false;
         for (const char* k : kKeys) known |= it.key() == k;
@@ -73,8 +74,12 @@ bool ReadObject(const Json& j, Object* parent, LoadContext& ctx, Object*& made, 
             LoadContext::Scope k(ctx, it.key());
             return ctx.Fail("unknown key '" + it.key() +
                             "' in an object (name, tag, layer, active, position, rotation, scale, template, "
-                            "components, children)");
+                            "overrides, components, children)");
         }
+    }
+    if (j.contains("overrides") && !j.contains("template")) {
+        LoadContext::Scope k(ctx, "overrides");
+        return ctx.Fail("overrides change the objects of a template, and this object names no \"template\"");
     }
     std::string name;
     if (!j.contains("name")) return ctx.Fail("the object has no \"name\"");
@@ -159,6 +164,7 @@ bool ReadObject(const Json& j, Object* parent, LoadContext& ctx, Object*& made, 
             if (!ReadObject(children[i], obj, ctx, child, depth + 1)) return false;
         }
     }
+    if (j.contains("overrides") && !ReadInstanceOverrides(*obj, j["overrides"], ctx)) return false;
     return true;
 }
 
@@ -167,9 +173,62 @@ std::map<std::string, std::shared_ptr<const Json>>& TemplateCache() {
     return cache;
 }
 
-// "overrides": { "<object path>": { "<component class>": { "<field>": value, ... } } }, applied to
-// the objects the base made. Paths are made canonical first ("Room/" is "Room"), and each field is
-// set once: two spellings of one path cannot set one field twice (LoadContext::ClaimField).
+// One object's entry of "overrides": its own "active", "position", "rotation" and "scale", and
+// fields of its components by class ({ "<class>": { "<field>": value, ... } }). `shown` is the
+// path as written, for messages. Each value is set once per file (LoadContext::ClaimField,
+// ClaimObjectValue), whichever spelling of the path names it.
+bool ApplyOverride(Object& obj, const std::string& shown, const Json& entry, LoadContext& ctx) {
+    if (!ExpectKind(entry, entry.is_object(), "an object of component classes (or active, position, rotation, scale)", ctx))
+        return false;
+    for (auto c = entry.begin(); c != entry.end(); ++c) {
+        LoadContext::Scope cs(ctx, c.key());
+        const std::string& key = c.key();
+        if (key == "active" || key == "position" || key == "rotation" || key == "scale") {
+            if (!ctx.ClaimObjectValue(obj, key)) return false;
+            if (key == "active") {
+                bool active = true;
+                if (!FieldCodec<bool>::Read(c.value(), active, ctx)) return false;
+                obj.SetActive(active); // while building only the flag changes
+            } else if (key == "rotation") {
+                Quat q;
+                if (!FieldCodec<Quat>::Read(c.value(), q, ctx)) return false;
+                obj.SetLocalRotation(q);
+            } else {
+                Vec3 v;
+                if (!FieldCodec<Vec3>::Read(c.value(), v, ctx)) return false;
+                if (key == "position") obj.SetLocalPosition(v);
+                else obj.SetLocalScale(v);
+            }
+            continue;
+        }
+        const ClassInfo* cls = Registry::Instance().Find(key);
+        if (!cls)
+            return ctx.Fail("unknown component class '" + key + "' (an override sets active, position, rotation, scale or the "
+                            "fields of a component class)");
+        Component* comp = nullptr;
+        int count = 0;
+        for (const auto& have : obj.Components())
+            if (have->Class() == cls) {
+                comp = have.get();
+                ++count;
+            }
+        if (count == 0) return ctx.Fail("the object '" + shown + "' has no " + key);
+        if (count > 1)
+            return ctx.Fail("the object '" + shown + "' has " + std::to_string(count) + " " + key +
+                            " components; an override cannot tell which one");
+        if (!ExpectKind(c.value(), c.value().is_object(), "an object of field values", ctx)) return false;
+        for (auto f = c.value().begin(); f != c.value().end(); ++f) {
+            LoadContext::Scope fs(ctx, f.key());
+            const FieldInfo* field = cls->FindField(f.key());
+            if (!field) return ctx.Fail(key + " has no field '" + f.key() + "'");
+            if (!ReadRegisteredField(f.value(), *field, *comp, ctx)) return false;
+        }
+    }
+    return true;
+}
+
+// "overrides": { "<object path>": <override>, ... }, applied to the objects the base made. Paths
+// are made canonical first ("Room/" is "Room").
 bool ReadOverrides(Scene& scene, const Json& overrides, LoadContext& ctx) {
     LoadContext::Scope k(ctx, "overrides");
     if (!ExpectKind(overrides, overrides.is_object(), "an object of object paths", ctx)) return false;
@@ -178,31 +237,30 @@ bool ReadOverrides(Scene& scene, const Json& overrides, LoadContext& ctx) {
         const std::string path = CanonicalObjectPath(o.key());
         Object* obj = path.empty() ? nullptr : scene.FindPath(path);
         if (!obj) return ctx.Fail("the base scene has no object at the path '" + o.key() + "'");
-        if (!ExpectKind(o.value(), o.value().is_object(), "an object of component classes", ctx)) return false;
-        for (auto c = o.value().begin(); c != o.value().end(); ++c) {
-            LoadContext::Scope cs(ctx, c.key());
-            const ClassInfo* cls = Registry::Instance().Find(c.key());
-            if (!cls) return ctx.Fail("unknown component class '" + c.key() + "'");
-            Component* comp = nullptr;
-            int count = 0;
-            for (const auto& have : obj->Components())
-                if (have->Class() == cls) {
-                    comp = have.get();
-                    ++count;
-                }
-            if (count == 0) return ctx.Fail("the object '" + path + "' has no " + c.key());
-            if (count > 1)
-                return ctx.Fail("the object '" + path + "' has " + std::to_string(count) + " " + c.key() +
-                                " components; an override cannot tell which one");
-            if (!ExpectKind(c.value(), c.value().is_object(), "an object of field values", ctx)) return false;
-            for (auto f = c.value().begin(); f != c.value().end(); ++f) {
-                LoadContext::Scope fs(ctx, f.key());
-                const FieldInfo* field = cls->FindField(f.key());
-                if (!field) return ctx.Fail(c.key() + " has no field '" + f.key() + "'");
-                if (!ReadRegisteredField(f.value(), *field, *comp, ctx)) return false;
-            }
-        }
+        if (!ApplyOverride(*obj, path, o.value(), ctx)) return false;
     }
+    return true;
+}
+
+// A template instance's "overrides": { "<path inside the instance>": <override>, ... }, "" (or
+// ".") being the instance's root. Read in a context of its own whose references resolve from the
+// instance's root first, as the template's own do, then from the objects made so far.
+bool ReadInstanceOverrides(Object& instance, const Json& overrides, LoadContext& ctx) {
+    LoadContext::Scope k(ctx, "overrides");
+    if (!ExpectKind(overrides, overrides.is_object(), "an object of paths inside the template", ctx)) return false;
+    LoadContext part(ctx, &instance);
+    for (auto o = overrides.begin(); o != overrides.end(); ++o) {
+        LoadContext::Scope p(part, o.key());
+        const std::string path = CanonicalObjectPath(o.key());
+        Object* obj = path.empty() || path == "." ? &instance : instance.Find(path);
+        if (!obj) {
+            part.Fail("the template has no object at the path '" + o.key() + "' (\"\" is the instance itself)");
+            return ctx.Adopt(part);
+        }
+        const std::string shown = path.empty() || path == "." ? instance.Name() : instance.Name() + "/" + path;
+        if (!ApplyOverride(*obj, shown, o.value(), part)) return ctx.Adopt(part);
+    }
+    if (!part.RunDeferred()) return ctx.Adopt(part);
     return true;
 }
 

@@ -6,7 +6,9 @@
 //                        "overrides": { "Player/Head/Camera": { "Light": { "range": 11 } } },
 //                        "objects": [ <object>, ... ] }
 //   The base scene is built first (it may have a base of its own), then each override sets
-//   fields of the one component of that class on the base's object at that path, then the
+//   values of the base's object at that path: its own "active", "position", "rotation" and
+//   "scale" (as in an object), and fields of the one component of a class on it
+//   ({ "<class>": { "<field>": value } }), then the
 //   file's own objects are added. A base that cannot be read, a cycle of bases, a chain of more
 //   than kMaxBaseDepth bases under the file, an override that names no object, class, component
 //   or field, or two overrides of one field (through two spellings of one path: "Room" and
@@ -17,6 +19,10 @@
 //   { "name": "Door", "tag": "Interact", "layer": 0, "active": true,
 //     "position": [x, y, z], "rotation": [pitch, yaw, roll], "scale": [x, y, z],   (local, degrees)
 //     "template": "templates/Door.json",      (optional: start from a template, then apply the rest)
+//     "overrides": { "": { "AutomaticDoor": { "m_locked": true } }, "Leaf": { "active": false } },
+//                  (only with "template": values of the instance's own objects, by their path
+//                  inside it, "" being the instance itself; the same form as a scene's overrides,
+//                  applied after the rest; references resolve from the instance's root first)
 //     "components": [ { "class": "AutomaticDoor", "enabled": true, "fields": { "m_locked": true } } ],
 //     "children": [ <object>, ... ] }
 // Every key is optional except "name"; unknown keys, classes and fields are refused. Object

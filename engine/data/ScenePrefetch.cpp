@@ -162,6 +162,7 @@ bool ScenePrefetch::ReadBytes(size_t bytes) {
         Read(e);
         ++m_next;
         read += e.bytes;
+        m_doneBytes += e.bytes;
         if (read >= bytes) break;
     }
     return m_next == m_entries.size();

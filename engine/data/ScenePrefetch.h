@@ -33,6 +33,8 @@ public:
     // The listed names, in the order they are read.
     std::vector<std::string> Names() const;
     size_t Done() const { return m_next; }
+    // The bytes of the entries read so far (what a loading bar shows).
+    size_t DoneBytes() const { return m_doneBytes; }
     // The size in bytes of every listed file together (what the slices share out).
     size_t TotalBytes() const { return m_totalBytes; }
     // Reads the next entries, about `bytes` bytes of files (the split nearest that: a file that
@@ -68,6 +70,7 @@ private:
     int m_nesting = 0;
     size_t m_next = 0;
     size_t m_totalBytes = 0;
+    size_t m_doneBytes = 0;
 };
 
 } // namespace dr

@@ -95,8 +95,9 @@ void LevelGeometry::AddPropObstacle(NavMeshInput& input, const LevelPlan& levelP
     // Standing on the floor whatever the model's own base: a monitor on a desk blocks nothing
     // the desk does not, a shelf's open underside is no way through. The floor under it is cut
     // out of the mesh (a little below the floor, so the floor's surface lies inside the box).
-    mn.y = levelPlan.floorY - kPropObstacleBelow;
-    mx.y = std::max(mx.y, levelPlan.floorY + kPropObstacleHeight);
+    const float floorY = levelPlan.FloorY(prop.floor);
+    mn.y = floorY - kPropObstacleBelow;
+    mx.y = std::max(mx.y, floorY + kPropObstacleHeight);
     input.obstacles.push_back({mn, mx});
 }
 

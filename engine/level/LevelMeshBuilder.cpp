@@ -44,17 +44,19 @@ public:
         const float rows = static_cast<float>(m_plan.rows);
         auto rectOrigin = [&](int c0, int r1) { return Vec3(static_cast<float>(c0) * cs, 0.f, (rows - 1.f - static_cast<float>(r1)) * cs); };
 
-        // Floors: one height everywhere; door cells with jambs are drawn with their door.
+        // Floors: one height everywhere; door cells with jambs are drawn with their door, stairs
+        // as ramps below.
         MergeRects([&](int c, int r) -> std::optional<float> {
-            if (!m_plan.IsWalkable(c, r) || JambDoor(c, r)) return std::nullopt;
+            if (!m_plan.IsWalkable(c, r) || JambDoor(c, r) || m_plan.CellAt(c, r) == CellKind::Stair) return std::nullopt;
             return 0.f;
         }, [&](int c0, int r0, int c1, int r1, float) {
             Vec3 o = rectOrigin(c0, r1) + Vec3(0.f, fy, 0.f);
             AddQuad(m_plan.floor, o, Vec3(static_cast<float>(c1 - c0 + 1) * cs, 0, 0), Vec3(0, 0, static_cast<float>(r1 - r0 + 1) * cs), kUp);
         });
-        // Ceilings: merged per height.
+        // Ceilings: merged per height. A flight is open up to the floor above (its stairwell has
+        // that floor's ceiling).
         MergeRects([&](int c, int r) -> std::optional<float> {
-            if (!m_plan.IsWalkable(c, r) || JambDoor(c, r)) return std::nullopt;
+            if (!Open(c, r) || JambDoor(c, r) || m_plan.CellAt(c, r) == CellKind::Stair) return std::nullopt;
             return CeilHeight(c, r);
         }, [&](int c0, int r0, int c1, int r1, float h) {
             Vec3 o = rectOrigin(c0, r1) + Vec3(0.f, fy + h, 0.f);
@@ -64,9 +66,32 @@ public:
         BuildWallFaces();
         for (const DoorOpening& d : m_plan.doors)
             if (JambDoor(d.column, d.row)) BuildJambDoor(d);
+        for (const LevelStair& stair : m_plan.stairs)
+            if (stair.bottomY == m_plan.floorY) BuildRamp(stair);
     }
 
 private:
+    // Open space on this floor: walkable cells and stairwells (the opening over a flight).
+    bool Open(int c, int r) const { return m_plan.IsWalkable(c, r) || m_plan.CellAt(c, r) == CellKind::Stairwell; }
+
+    // A flight's floor: one sloped rectangle from the foot (this floor) to the head (the floor above).
+    void BuildRamp(const LevelStair& stair) {
+        const float cs = m_plan.cellSize;
+        const float rows = static_cast<float>(m_plan.rows);
+        const float x0 = static_cast<float>(stair.column0) * cs, x1 = static_cast<float>(stair.column1 + 1) * cs;
+        const float z0 = (rows - 1.f - static_cast<float>(stair.row1)) * cs, z1 = (rows - static_cast<float>(stair.row0)) * cs;
+        auto corner = [&](float x, float z) {
+            Vec3 p(x, 0.f, z);
+            p.y = stair.HeightAt(p);
+            return p;
+        };
+        const Vec3 a = corner(x0, z0), b = corner(x1, z0), d = corner(x0, z1);
+        const Vec3 u = b - a, v = d - a;
+        Vec3 n = glm::normalize(glm::cross(u, v));
+        if (n.y < 0.f) n = -n;
+        AddQuad(m_plan.floor, a, u, v, n);
+    }
+
     size_t Index(int c, int r) const { return static_cast<size_t>(r) * static_cast<size_t>(m_plan.columns) + static_cast<size_t>(c); }
 
     // A door narrower than its cell: jambs fill the sides, so its cell is drawn on its own.
@@ -108,7 +133,7 @@ private:
     // The vertical face on side s of walkable cell (c, r), seen from inside the cell, as a
     // height span above the floor; none when nothing solid is there.
     std::optional<std::pair<float, float>> FaceSpan(int c, int r, Side s) const {
-        if (!m_plan.IsWalkable(c, r) || JambDoor(c, r)) return std::nullopt;
+        if (!Open(c, r) || JambDoor(c, r)) return std::nullopt;
         int nc = c + SideDc(s), nr = r + SideDr(s);
         float top = CeilHeight(c, r);
         CellKind n = m_plan.CellAt(nc, nr);

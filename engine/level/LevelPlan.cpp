@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace dr {
@@ -24,6 +25,53 @@ bool TriggerBox::Contains(const Vec3& p) const {
     return d.x <= halfExtents.x && d.y <= halfExtents.y && d.z <= halfExtents.z;
 }
 
+float LevelStair::HeightAt(const Vec3& p) const {
+    const float length = glm::length(head - foot);
+    if (length <= 0.f) return bottomY;
+    Vec3 along = head - foot;
+    along.y = 0.f;
+    const float run = glm::length(along);
+    if (run <= 0.f) return bottomY;
+    const float t = std::clamp(glm::dot(Vec3(p.x - foot.x, 0.f, p.z - foot.z), along / run) / run, 0.f, 1.f);
+    return bottomY + (topY - bottomY) * t;
+}
+
+CellKind LevelPlan::CellAt(int floor, int column, int row) const {
+    if (floor < 0 || floor >= static_cast<int>(floors.size())) return floor == 0 ? CellAt(column, row) : CellKind::Outside;
+    if (column < 0 || row < 0 || column >= columns || row >= rows) return CellKind::Outside;
+    return floors[size_t(floor)].cells[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
+}
+
+bool LevelPlan::IsWalkable(int floor, int column, int row) const {
+    CellKind k = CellAt(floor, column, row);
+    return k == CellKind::Floor || k == CellKind::Crawl || k == CellKind::Door || k == CellKind::Stair;
+}
+
+float LevelPlan::FloorY(int floor) const {
+    if (floor < 0 || floor >= static_cast<int>(floors.size())) return floorY;
+    return floors[size_t(floor)].floorY;
+}
+
+int LevelPlan::FloorOf(const Vec3& position) const {
+    int best = 0;
+    float bestY = -std::numeric_limits<float>::max();
+    for (size_t i = 0; i < floors.size(); ++i)
+        if (floors[i].floorY <= position.y + 0.5f && floors[i].floorY > bestY) {
+            bestY = floors[i].floorY;
+            best = int(i);
+        }
+    if (bestY == -std::numeric_limits<float>::max())
+        for (size_t i = 0; i < floors.size(); ++i)
+            if (floors[i].floorY < FloorY(best)) best = int(i);
+    return best;
+}
+
+const LevelStair* LevelPlan::StairAt(int floor, int column, int row) const {
+    for (const LevelStair& s : stairs)
+        if ((s.lowerFloor == floor || s.upperFloor == floor) && s.ContainsCell(column, row)) return &s;
+    return nullptr;
+}
+
 CellKind LevelPlan::CellAt(int column, int row) const {
     if (column < 0 || row < 0 || column >= columns || row >= rows) return CellKind::Outside;
     return cells[static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
@@ -31,7 +79,7 @@ CellKind LevelPlan::CellAt(int column, int row) const {
 
 bool LevelPlan::IsWalkable(int column, int row) const {
     CellKind k = CellAt(column, row);
-    return k == CellKind::Floor || k == CellKind::Crawl || k == CellKind::Door;
+    return k == CellKind::Floor || k == CellKind::Crawl || k == CellKind::Door || k == CellKind::Stair;
 }
 
 float LevelPlan::CeilingAt(int column, int row) const {
@@ -40,8 +88,14 @@ float LevelPlan::CeilingAt(int column, int row) const {
     case CellKind::Crawl: return floorY + crawlCeilingHeight;
     case CellKind::Door:
         for (const DoorOpening& d : doors)
-            if (d.column == column && d.row == row) return floorY + d.height;
+            if (d.floor == 0 && d.column == column && d.row == row) return floorY + d.height;
         return floorY + doorHeight;
+    case CellKind::Stairwell: return floorY + ceilingHeight;
+    case CellKind::Stair:
+        // Open up to the floor above: the well's walls go on from there.
+        for (const LevelStair& s : stairs)
+            if (s.ContainsCell(column, row) && s.bottomY == floorY) return s.topY;
+        return floorY + ceilingHeight;
     default: return floorY;
     }
 }
@@ -60,9 +114,15 @@ bool LevelPlan::CellOf(const Vec3& position, int& column, int& row) const {
     return true;
 }
 
-Vec3 LevelPlan::BoundsMin() const { return Vec3(0.f, floorY, 0.f); }
+Vec3 LevelPlan::BoundsMin() const {
+    float low = floorY;
+    for (const LevelFloor& f : floors) low = std::min(low, f.floorY);
+    return Vec3(0.f, low, 0.f);
+}
 Vec3 LevelPlan::BoundsMax() const {
-    return Vec3(static_cast<float>(columns) * cellSize, floorY + ceilingHeight, static_cast<float>(rows) * cellSize);
+    float high = floorY + ceilingHeight;
+    for (const LevelFloor& f : floors) high = std::max(high, f.floorY + f.ceilingHeight);
+    return Vec3(static_cast<float>(columns) * cellSize, high, static_cast<float>(rows) * cellSize);
 }
 
 namespace {

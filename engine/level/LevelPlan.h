@@ -37,6 +37,7 @@
 //   'A'..'Z'   a door opening, named by a `door` legend line; it must have walls on two
 //              opposite sides and walkable cells on the other two
 //   'a'..'z', '0'..'9'   a marker standing on a floor cell, named by a `mark` legend line
+//   '='        a stair cell (plans with floors only, see below)
 // Every walkable cell must be closed: a floor at the grid's edge or next to ' ' is an error.
 // Each door and marker character appears exactly once in the grid.
 //
@@ -48,9 +49,11 @@
 //
 // Legend lines ("<kind> <key>: <values>"; names are letters, digits, '_', '-', '.', and
 // every name is unique across doors, markers, rooms, triggers and props):
-//   door <A-Z>: <name> [width W] [height H]
+//   door <A-Z>: <name> [width W] [height H] [kind K]
 //       W: opening width across the passage, (0, cell], default cell; narrower openings get
 //          door jambs. H: lintel height above the floor, (0, ceiling], default door_height.
+//       K: what opens it, one of kLevelDoorKinds, for the designer's map (the scene's door
+//          object decides how it behaves); default none.
 //   mark <a-z|0-9>: <name> [height H] [facing F] [wall SIDE]
 //       H: height above the floor, [0, ceiling], default 0. F: yaw in degrees or
 //       north/east/south/west. SIDE (north/east/south/west): the marker sits on that edge of
@@ -70,6 +73,18 @@
 //       facing away from it unless F is given; the model's bounds decide how far from the
 //       wall its origin ends up (PropPosition). LevelGeometry makes an object per prop with a
 //       collider and cuts it out of the navigation mesh; LevelRenderer draws its model.
+//
+// Floors: a plan may hold several grids instead of one 'grid:' section, each after a line
+//   floor <name>: <height> [ceiling H] [crawl_ceiling H] [door_height H]
+// (height: the world Y of that floor; the options default to the plan's settings). Every floor's
+// grid has the same columns and rows. In the legend, "floor <name>:" says which floor the lines
+// after it are for: door and marker keys are the floor's own, names stay unique in the plan, and
+// room, trigger and prop cells are that floor's. A rectangle of '=' cells is a flight of stairs:
+// drawn on the floor it rises from and, on the same cells, on the next floor up (its
+// stairwell). Its foot is its one side open to its own floor, its head the opposite side, open
+// to the floor above; its other sides are walls on both floors, and it is at most
+// kMaxStairSlope steep. Floors do not overlap (each stands at least its ceiling above
+// the one below). A plan without floors is a plan of one floor named "".
 //
 // A plan without a marker named player_start is refused. A grid has at most kMaxPlanCells
 // columns and rows (a real level is a few dozen; building a 1024 x 1024 grid takes half a
@@ -94,8 +109,17 @@ namespace dr {
 inline constexpr int kMaxPlanCells = 256;
 inline constexpr int kMaxPlanProps = 512;
 inline constexpr int kMaxPropsPerCell = 8;
+inline constexpr int kMaxPlanFloors = 8;
+// The kinds a door's plan line may name: a door opened by hand, one that opens as someone
+// comes near, one that needs a key or card, a jammed one, one that needs power, one that
+// opens to a code, the way out.
+inline constexpr const char* kLevelDoorKinds[] = {"plain", "automatic", "locked", "jammed", "power", "code", "exit"};
+// The steepest flight of stairs a plan may have, degrees (agents and the player walk up to 45).
+inline constexpr float kMaxStairSlope = 40.f;
 
-enum class CellKind : uint8_t { Outside, Wall, Floor, Crawl, Door };
+// Stair: a cell of a flight of stairs on the floor it rises from (walkable, its floor a ramp).
+// Stairwell: the same cell on the floor above, open down to the flight (not walkable there).
+enum class CellKind : uint8_t { Outside, Wall, Floor, Crawl, Door, Stair, Stairwell };
 
 // An indexed triangle list. Triangles are wound so that cross(b - a, c - a) points along the
 // face normal, which points into the open space of the building (up for floors, down for
@@ -125,6 +149,7 @@ enum class DoorAxis : uint8_t { X, Z };
 
 struct DoorOpening {
     std::string name;
+    int floor = 0; // index into LevelPlan::floors
     char key = 0;        // its grid character
     int column = 0;      // its grid cell
     int row = 0;
@@ -132,12 +157,14 @@ struct DoorOpening {
     float width = 0.f;   // across the passage, scene units
     float height = 0.f;  // floor to lintel, scene units
     DoorAxis axis = DoorAxis::Z;
+    std::string kind;    // what opens it, as the plan says (kLevelDoorKinds), for maps; empty when unsaid
     Vec3 boundsMin{0.f}; // the whole door cell from floor to lintel (for a navigation door area)
     Vec3 boundsMax{0.f};
 };
 
 struct LevelMarker {
     std::string name;
+    int floor = 0; // index into LevelPlan::floors
     char key = 0;
     int column = 0;
     int row = 0;
@@ -147,6 +174,7 @@ struct LevelMarker {
 
 struct TriggerBox {
     std::string name;
+    int floor = 0; // index into LevelPlan::floors
     Vec3 centre{0.f};
     Vec3 halfExtents{0.f};
     int column0 = 0, row0 = 0, column1 = 0, row1 = 0; // inclusive cell rectangle
@@ -156,6 +184,7 @@ struct TriggerBox {
 
 struct LevelProp {
     std::string name;
+    int floor = 0; // index into LevelPlan::floors
     std::string model;    // asset path: "models/<Model>.glb"
     int column = 0;
     int row = 0;
@@ -173,6 +202,7 @@ struct LevelProp {
 
 struct LevelRoom {
     std::string name;
+    int floor = 0; // index into LevelPlan::floors
     int column0 = 0, row0 = 0, column1 = 0, row1 = 0; // inclusive cell rectangle
     Vec3 boundsMin{0.f}; // floor to full ceiling over the rectangle
     Vec3 boundsMax{0.f};
@@ -181,6 +211,33 @@ struct LevelRoom {
         return column >= column0 && column <= column1 && row >= row0 && row <= row1;
     }
     Vec3 Centre() const { return (boundsMin + boundsMax) * 0.5f; }
+};
+
+// One floor of a plan: its height, ceilings and grid (every floor's grid has the plan's size).
+struct LevelFloor {
+    std::string name; // empty for the one floor of a plan without floors
+    float floorY = 0.f;
+    float ceilingHeight = 3.f;
+    float crawlCeilingHeight = 1.2f;
+    float doorHeight = 2.2f;
+    std::vector<CellKind> cells; // row-major, rows * columns
+};
+
+// A flight of stairs: a rectangle of cells rising from `lowerFloor` (its foot on that floor's
+// side `footSide`'s walkable cells) to `upperFloor` (its head), a ramp from the lower floor's
+// height to the upper one's.
+struct LevelStair {
+    int lowerFloor = 0, upperFloor = 0;
+    int column0 = 0, row0 = 0, column1 = 0, row1 = 0; // inclusive cell rectangle
+    int stepColumn = 0, stepRow = 0; // grid step from the foot toward the head
+    float bottomY = 0.f, topY = 0.f;
+    Vec3 foot{0.f}, head{0.f}; // the middle of its bottom and top edges, on the ramp
+
+    bool ContainsCell(int column, int row) const {
+        return column >= column0 && column <= column1 && row >= row0 && row <= row1;
+    }
+    // The ramp's height over a point inside its rectangle.
+    float HeightAt(const Vec3& p) const;
 };
 
 // What a navigation mesh builder needs: every floor, wall and ceiling triangle (ceilings limit
@@ -218,16 +275,31 @@ struct LevelPlan {
     std::vector<LevelRoom> rooms;      // in legend order
     std::vector<LevelProp> props;      // in legend order
 
+    // Every floor, in the file's order (one for a plan without floors). The fields above
+    // (floorY, ceilingHeight, ..., cells) are the first floor's, and the methods without a floor
+    // argument look at it; doors, markers, triggers, rooms and props name their floor.
+    std::vector<LevelFloor> floors;
+    std::vector<LevelStair> stairs;
+
     // Outside for cells off the grid.
     CellKind CellAt(int column, int row) const;
+    CellKind CellAt(int floor, int column, int row) const;
     bool IsWalkable(int column, int row) const;
+    bool IsWalkable(int floor, int column, int row) const;
     // World Y of the ceiling over a walkable cell (a door's lintel); floorY for solid cells.
     float CeilingAt(int column, int row) const;
+    // World Y of a floor (floorY for a floor index out of range).
+    float FloorY(int floor) const;
+    // The floor a world position stands on: the highest whose floor is at most half a unit
+    // above it (0 when there is only one, or it is below them all).
+    int FloorOf(const Vec3& position) const;
+    // The stair whose rectangle holds the cell, rising from `floor` or opening on it; null if none.
+    const LevelStair* StairAt(int floor, int column, int row) const;
     // Centre of a cell, on the floor.
     Vec3 CellCentre(int column, int row) const;
     // The cell under a world position; false when it lies off the grid.
     bool CellOf(const Vec3& position, int& column, int& row) const;
-    // World extent of the grid, floor to full ceiling.
+    // World extent of the grid, the lowest floor to the highest floor's full ceiling.
     Vec3 BoundsMin() const;
     Vec3 BoundsMax() const;
 

@@ -812,6 +812,28 @@ bool NavMesh::IsDoorOpen(int doorId) const {
 
 bool NavMesh::HasDoor(int doorId) const { return m_impl->doors.count(doorId) != 0; }
 
+std::vector<NavMesh::Polygon> NavMesh::Polygons() const {
+    std::vector<Polygon> out;
+    const dtNavMesh* mesh = DetourNavMesh();
+    if (!mesh) return out;
+    for (int t = 0; t < mesh->getMaxTiles(); ++t) {
+        const dtMeshTile* tile = mesh->getTile(t);
+        if (!tile || !tile->header) continue;
+        for (int i = 0; i < tile->header->polyCount; ++i) {
+            const dtPoly& poly = tile->polys[i];
+            if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+            Polygon p;
+            p.door = IsDoorArea(poly.getArea());
+            for (int v = 0; v < poly.vertCount; ++v) {
+                const float* at = &tile->verts[poly.verts[v] * 3];
+                p.corners.emplace_back(at[0], at[1], at[2]);
+            }
+            out.push_back(std::move(p));
+        }
+    }
+    return out;
+}
+
 int NavMesh::DoorPolygonCount(int doorId) const {
     auto it = m_impl->doors.find(doorId);
     return it == m_impl->doors.end() ? 0 : static_cast<int>(it->second.polys.size());

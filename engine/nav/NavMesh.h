@@ -170,6 +170,14 @@ public:
     // Counts successful builds: the dtNavMesh below is replaced each time.
     uint64_t MeshVersion() const;
 
+    // Every polygon of the mesh as its corner points (in order around it), for maps and
+    // checks; `door` is set on a door's polygons. Empty when there is no mesh.
+    struct Polygon {
+        std::vector<Vec3> corners;
+        bool door = false;
+    };
+    std::vector<Polygon> Polygons() const;
+
     // The Detour mesh, for debug drawing and benchmarks; nullptr when there is none.
     // Valid until the next successful Build() or the destruction of this object.
     dtNavMesh* DetourNavMesh() const;

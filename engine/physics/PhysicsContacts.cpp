@@ -86,10 +86,49 @@ ContactEvent PhysicsWorld::Impl::MakeTriggerEvent(ContactEventType type, const B
     return event;
 }
 
+namespace {
+// Further than Bullet reports points apart (its contact threshold, a few centimetres for the
+// shapes that walk into triggers): a box this far off cannot change what a trigger finds.
+constexpr btScalar kQuietPad = btScalar(0.5);
+} // namespace
+
+void PhysicsWorld::Impl::CollectMovedBoxes() {
+    movedBoxes.swap(goneBoxes);
+    goneBoxes.clear();
+    for (Slot& slot : slots) {
+        Body* b = slot.body.get();
+        if (!b || b->trigger) continue;
+        if (b->kind == BodyKind::Static) continue; // never in a trigger (OverlapCallback)
+        if (b->memo.Same(*b)) continue;
+        if (b->memo.valid && b->memo.inWorld) movedBoxes.push_back({b->memo.boxMin, b->memo.boxMax});
+        b->memo.Take(*b);
+        if (b->inWorld) movedBoxes.push_back({b->memo.boxMin, b->memo.boxMax});
+    }
+}
+
 void PhysicsWorld::Impl::UpdateTriggers() {
+    CollectMovedBoxes();
     std::vector<const Body*>& found = queryScratch;
     for (uint32_t slotIndex : triggerSlots) {
         Body& trigger = *slots[slotIndex].body;
+        if (trigger.memo.Same(trigger)) {
+            const btVector3 pad(kQuietPad, kQuietPad, kQuietPad);
+            const btVector3 lo = trigger.memo.boxMin - pad, hi = trigger.memo.boxMax + pad;
+            bool reached = false;
+            for (const Box& box : movedBoxes)
+                if (TestAabbAgainstAabb2(lo, hi, box.min, box.max)) {
+                    reached = true;
+                    break;
+                }
+            if (!reached) {
+                // The same occupants as last time: each stays.
+                for (const BodyId& id : trigger.inside)
+                    if (const Body* body = Get(id))
+                        events.push_back(MakeTriggerEvent(ContactEventType::TriggerStay, trigger, id, body->user));
+                continue;
+            }
+        }
+        trigger.memo.Take(trigger);
         found.clear();
         if (trigger.inWorld) {
             OverlapCallback callback;

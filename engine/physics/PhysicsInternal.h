@@ -49,6 +49,32 @@ struct PhysicsWorld::Impl {
         btRigidBody* rigid = nullptr;
         btVector3 preStepVelocity{0, 0, 0};
         std::vector<BodyId> inside; // trigger occupants at the end of the last Step, by Key
+        uint32_t shapeRevision = 0; // bumped by every BuildShape
+        // What decides a trigger's overlaps, as it was: for a trigger when it was last tested,
+        // for a body that can enter triggers at the last UpdateTriggers (QuietTriggers).
+        struct Memo {
+            bool valid = false;
+            bool inWorld = false;
+            uint32_t layer = 0, mask = 0, shapeRevision = 0;
+            const btCollisionShape* shape = nullptr;
+            btTransform transform;
+            btVector3 boxMin{0, 0, 0}, boxMax{0, 0, 0};
+            bool Same(const Body& b) const {
+                return valid && inWorld == b.inWorld && layer == b.layer && mask == b.mask &&
+                       shapeRevision == b.shapeRevision && shape == b.shape.get() &&
+                       transform == b.object->getWorldTransform();
+            }
+            void Take(const Body& b) {
+                valid = true;
+                inWorld = b.inWorld;
+                layer = b.layer;
+                mask = b.mask;
+                shapeRevision = b.shapeRevision;
+                shape = b.shape.get();
+                transform = b.object->getWorldTransform();
+                b.shape->getAabb(transform, boxMin, boxMax);
+            }
+        } memo;
     };
     struct Slot {
         std::unique_ptr<Body> body;
@@ -87,6 +113,11 @@ struct PhysicsWorld::Impl {
     void PreTick();
     void PostTick();
     void UpdateTriggers();
+    // The boxes, padded, where something that can enter a trigger moved, appeared or went since
+    // the last UpdateTriggers (before and after a move). A trigger that itself stayed as it was
+    // and that none of them reaches finds what it found the last time, so it is not tested
+    // again: a level's triggers cost nothing while nobody walks near them.
+    void CollectMovedBoxes();
     void DropContactPairs(uint32_t slotIndex);
     ContactEvent MakeTriggerEvent(ContactEventType type, const Body& trigger, BodyId other,
                                   void* otherUser) const;
@@ -127,6 +158,10 @@ struct PhysicsWorld::Impl {
     std::vector<uint64_t> touching;
     std::vector<std::pair<uint64_t, btPersistentManifold*>> touchingNow;
     std::vector<BodyId> overlapScratch;
+    struct Box {
+        btVector3 min, max;
+    };
+    std::vector<Box> movedBoxes, goneBoxes;
     mutable std::vector<const Body*> queryScratch;
 };
 

@@ -231,6 +231,7 @@ bool PhysicsWorld::Impl::BuildShape(Body& body, std::string& why) {
     }
     }
     body.shape = std::move(shape);
+    ++body.shapeRevision;
     return true;
 }
 
@@ -354,6 +355,8 @@ void PhysicsWorld::DestroyBody(BodyId id) {
             }
         }
     }
+    // Triggers near where it was look again (a destroyed body leaves their overlaps).
+    if (body->memo.valid && body->memo.inWorld) im.goneBoxes.push_back({body->memo.boxMin, body->memo.boxMax});
     im.slots[id.index].body.reset();
     im.freeSlots.push_back(id.index);
     --im.bodyCount;

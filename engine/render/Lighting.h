@@ -5,7 +5,8 @@
 // shoulder so a close wall in the beam stays short of white (see assets/shaders/lit.frag).
 // Colors here are sRGB values, as a designer picks them; the renderer decodes them. Brightness:
 // the light color times intensity; a surface facing a light at distance d gets
-// 1 / (1 + 8 (d/range)^2) of it, smoothly reaching 0 at the range.
+// 1 / (1 + k (d/range)^2) of it, smoothly reaching 0 at the range (k: the spot light's falloff,
+// 8 for point lights).
 #include <vector>
 
 #include "engine/math/Math.h"
@@ -24,9 +25,22 @@ struct SpotLight {
     float innerAngle = 20.0f;  // degrees from the axis where the beam starts to fade, 0..89
     float outerAngle = 30.0f;  // degrees from the axis where it is gone, innerAngle..89
     // The faint light around the beam (a real torch's spill): this share of the beam's
-    // brightness, fading out towards the edges of the view (and at least 1.8 outerAngle), 0..1.
+    // brightness, fading out towards the edges of the view, 0..1.
     float spill = 0.05f;
+    // Where the spill has faded out: at least spillWidth times outerAngle from the axis (>= 1),
+    // and spillToViewEdge of the way to the view's side edges (0..1), at most 85 degrees.
+    float spillWidth = 1.8f;
+    float spillToViewEdge = 0.9f;
+    // The range curve: k in 1 / (1 + k (d/range)^2), >= 0 (0: full strength up to the window).
+    float falloff = 8.0f;
     bool castShadows = true;   // a shadow map from the light's position along its cone
+    // Keeping a surface from shadowing itself (acne): a lit point is moved this far along its
+    // surface's normal before it is looked up in the map (scene units, >= 0), and the map's depth
+    // is pushed back by shadowSlopeBias per unit of depth slope plus shadowDepthBias of the depth
+    // buffer's smallest steps (>= 0; glPolygonOffset's factor and units).
+    float shadowNormalBias = 0.02f;
+    float shadowSlopeBias = 2.0f;
+    float shadowDepthBias = 4.0f;
 };
 
 struct PointLight {

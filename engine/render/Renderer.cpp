@@ -2,9 +2,82 @@
 
 #include "engine/render/RendererImpl.h"
 
+#include <cmath>
 #include <cstdlib>
 
+#include <SDL.h>
+
 namespace dr {
+
+Renderer::Impl::~Impl()
+{
+    images.clear();
+    view.reset();
+    shadow.reset();
+    ui.reset();
+    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+}
+
+RenderImage* Renderer::Impl::ImageFor(int w, int h, int slot)
+{
+    ++imageUses;
+    for (PooledImage& p : images)
+        if (p.slot == slot && p.image->Width() == w && p.image->Height() == h) {
+            p.lastUse = imageUses;
+            return p.image.get();
+        }
+    if (images.size() >= 8)
+        images.erase(std::min_element(images.begin(), images.end(), [](const PooledImage& a, const PooledImage& b) {
+            return a.lastUse < b.lastUse;
+        }));
+    auto img = RenderImage::Create(*self, w, h, slot == 0);
+    if (!img) return nullptr;
+    images.push_back({std::move(img), slot, imageUses});
+    return images.back().image.get();
+}
+
+void Renderer::Impl::PostPass(const Shader& shader, const Material* material, uint32_t sourceTexture, int w, int h,
+                              float curve)
+{
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(shader.Program());
+    detail::ApplyParams(shader, material, *white, sourceTexture);
+    detail::SetFloat(shader, "_Time", time);
+    if (int loc = shader.Location("_ScreenSize"); loc >= 0) glUniform2f(loc, float(w), float(h));
+    detail::SetFloat(shader, "_Brightness", curve);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.postPasses;
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDepthMask(GL_TRUE);
+}
+
+std::shared_ptr<Shader> Renderer::Impl::PostShaderOf(const Material*& material)
+{
+    if (!material) return copy;
+    std::shared_ptr<Shader> shader = material->GetShader();
+    if (shader->Kind() != ShaderKind::Post) {
+        log.Write(LogLevel::Error,
+                  "Renderer: post material shader '" + shader->Name() + "' is not a post shader; copying the image instead");
+        material = nullptr;
+        return copy;
+    }
+    return shader;
+}
+
+glm::ivec4 Renderer::Impl::ViewportPixels(const ViewCamera& camera) const
+{
+    const glm::ivec2 screen = Screen();
+    const Vec4 vp = glm::clamp(camera.viewport, Vec4(0.0f), Vec4(1.0f));
+    const int x0 = int(std::lround(vp.x * float(screen.x))), y0 = int(std::lround(vp.y * float(screen.y)));
+    const int x1 = std::min(screen.x, int(std::lround((vp.x + vp.z) * float(screen.x))));
+    const int y1 = std::min(screen.y, int(std::lround((vp.y + vp.w) * float(screen.y))));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 Renderer::Renderer() : m_impl(std::make_unique<Impl>()) {}
 
@@ -20,58 +93,37 @@ std::unique_ptr<Renderer> Renderer::Create(RenderContext& context, const Rendere
     Impl& m = *r->m_impl;
     m.self = r.get();
     m.context = &context;
-    m.options = options;
     m.white = Texture::Create(Bitmap::Filled(1, 1, Color(1.0f)), {TextureFilter::Nearest, TextureWrap::Repeat, false});
-    m.lit = m.Load("lit", ShaderKind::Surface);
-    m.copy = m.Load("copy", ShaderKind::Post);
-    m.ui = m.Load("ui", ShaderKind::Ui);
-    m.depth = m.Load("depth", ShaderKind::Surface);
-    m.depthSkinned = m.Load("depth", ShaderKind::Surface, "skinned.vert");
-    m.CreateShadowMap();
-    glGenBuffers(1, &m.viewUbo);
-    glGenBuffers(1, &m.shadowViewUbo);
-    glGenBuffers(1, &m.lightsUbo);
-    glGenBuffers(1, &m.itemLightsUbo);
-    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &m.uboAlignment);
-    m.uboAlignment = std::max<GLint>(m.uboAlignment, 16);
+    m.shaders = std::make_unique<ShaderCache>(options.shaderDir);
+    m.lit = m.shaders->Load("lit", ShaderKind::Surface);
+    m.copy = m.shaders->Load("copy", ShaderKind::Post);
+    m.straightCopy = m.shaders->Load("copy", ShaderKind::Post, {}, "#define STRAIGHT 1");
+    m.depth.plain = m.shaders->Load("depth", ShaderKind::Surface);
+    m.depth.skinned = m.shaders->Load("depth", ShaderKind::Surface, "skinned.vert");
+    m.shadow = std::make_unique<ShadowPass>(m.depth);
+    m.view = std::make_unique<ViewPass>();
     // For measuring only: DARKROOM_DEPTH_PREPASS=0 leaves out the depth pre-pass of the shortcuts.
     if (const char* e = std::getenv("DARKROOM_DEPTH_PREPASS")) m.depthPrepass = std::string(e) != "0";
-
-    // The game's own UI face first, so text looks the same on every machine; the system's
-    // DejaVu Sans only when the assets lack it.
-    std::string bundled, error;
-    if (Assets::ResolveAsset(AssetKind::Font, options.uiFont, bundled, error)) m.uiFace.font = Font::Load(bundled);
-    if (!m.uiFace.font && !options.fontPath.empty()) m.uiFace.font = Font::Load(options.fontPath);
-    if (!m.uiFace.font) Log::Warning("Renderer: no font could be loaded; text will not be drawn");
-
+    m.text.LoadUiFace(options.uiFont, options.fontPath);
+    m.ui = std::make_unique<UiBatch>(m.shaders->Load("ui", ShaderKind::Ui), m.white, context, m.stats);
     glGenVertexArrays(1, &m.emptyVao);
-    glGenVertexArrays(1, &m.uiVao);
-    glGenBuffers(1, &m.uiVbo);
-    glBindVertexArray(m.uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.uiVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, position)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, fill)));
-    glBindVertexArray(0);
     detail::CheckGl("Renderer::Create");
     return r;
 }
 
-std::shared_ptr<Shader> Renderer::LoadShader(const std::string& name, ShaderKind kind) { return m_impl->Load(name, kind); }
+std::shared_ptr<Shader> Renderer::LoadShader(const std::string& name, ShaderKind kind)
+{
+    return m_impl->shaders->Load(name, kind);
+}
 
 std::shared_ptr<Material> Renderer::CreateMaterial(const std::string& shaderName, ShaderKind kind)
 {
-    return std::make_shared<Material>(m_impl->Load(shaderName, kind));
+    return std::make_shared<Material>(m_impl->shaders->Load(shaderName, kind));
 }
 
 std::shared_ptr<Material> Renderer::CreateSkinnedMaterial(const std::string& shaderName)
 {
-    return std::make_shared<Material>(m_impl->Load(shaderName, ShaderKind::Surface, "skinned.vert"));
+    return std::make_shared<Material>(m_impl->shaders->Load(shaderName, ShaderKind::Surface, "skinned.vert"));
 }
 
 const std::shared_ptr<Texture>& Renderer::WhiteTexture() const { return m_impl->white; }
@@ -81,7 +133,7 @@ void Renderer::BeginFrame(float timeSeconds)
     Impl& m = *m_impl;
     m.time = timeSeconds;
     m.stats = {};
-    m.uiBatch.clear();
+    m.ui->Clear();
     const glm::ivec2 screen = m.Screen();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, screen.x, screen.y);
@@ -94,10 +146,10 @@ void Renderer::Blit(const RenderImage& source, RenderImage& destination, const M
 {
     Impl& m = *m_impl;
     if (&source == &destination) {
-        m.LogOnce(LogLevel::Error, "Renderer: cannot blit an image into itself; draw into the destination image");
+        m.log.Write(LogLevel::Error, "Renderer: cannot blit an image into itself; draw into the destination image");
         return;
     }
-    m.FlushUi();
+    m.ui->Flush();
     const std::shared_ptr<Shader> shader = m.PostShaderOf(material);
     glBindFramebuffer(GL_FRAMEBUFFER, destination.Framebuffer());
     glViewport(0, 0, destination.Width(), destination.Height());
@@ -111,7 +163,7 @@ void Renderer::Blit(const RenderImage& source, RenderImage& destination, const M
 
 void Renderer::EndFrame()
 {
-    m_impl->FlushUi();
+    m_impl->ui->Flush();
     if (!m_impl->pendingScreenshot.empty()) {
         const std::string path = std::move(m_impl->pendingScreenshot);
         m_impl->pendingScreenshot.clear();
@@ -121,7 +173,7 @@ void Renderer::EndFrame()
 
 Bitmap Renderer::ReadPixels()
 {
-    m_impl->FlushUi();
+    m_impl->ui->Flush();
     const glm::ivec2 screen = m_impl->Screen();
     Bitmap img;
     img.width = screen.x;

@@ -18,7 +18,6 @@ void Renderer::DrawDebug(const ViewCamera& camera, const DebugDraw& overlay, flo
     const float half = std::max(lineWidth, 0.5f) * 0.5f;
     auto toPixels = [&](const Vec4& clip) { return origin + (Vec2(clip) / clip.w * 0.5f + 0.5f) * size; };
 
-    m.UseUiTexture(nullptr);
     for (const DebugLine& line : overlay.Lines()) {
         if (line.color.w <= 0.0f) continue;
         Vec4 a = viewProj * Vec4(line.a, 1.0f), b = viewProj * Vec4(line.b, 1.0f);
@@ -35,13 +34,11 @@ void Renderer::DrawDebug(const ViewCamera& camera, const DebugDraw& overlay, flo
         const Vec2 along = len > 1e-3f ? d / len * half : Vec2(half, 0.0f);
         const Vec2 across(-along.y, along.x);
         const Vec2 corners[4] = {pa - along - across, pb + along - across, pb + along + across, pa - along + across};
-        for (int i : {0, 1, 2, 0, 2, 3})
-            m.uiBatch.push_back({corners[i], Vec2(0.5f), line.color, Vec4(0.0f, 1.0f, 0.0f, 0.0f)});
+        m.ui->AddQuad(corners, line.color);
         ++m.stats.debugLines;
     }
 
-    Impl::Face* face = m.FaceFor({});
-    if (!face) return;
+    if (!m.text.HasUiFace()) return;
     TextStyle style;
     style.size = std::clamp(labelSize, 4.0f, 256.0f);
     style.align = TextAlign::Centre;

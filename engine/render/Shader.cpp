@@ -263,6 +263,7 @@ std::shared_ptr<Shader> Shader::FromSource(const std::string& name, const std::s
     shader->m_kind = kind;
     shader->m_program = program;
     shader->m_cache = std::make_unique<Cache>();
+    shader->m_pointLightVariants = fragmentSource.find("POINT_LIGHTS") != std::string::npos;
 
     // Reflect the parameters and give each sampler its own texture unit.
     glUseProgram(program);
@@ -323,7 +324,8 @@ std::shared_ptr<Shader> Shader::FromSource(const std::string& name, const std::s
 }
 
 std::shared_ptr<Shader> Shader::FromFiles(const std::string& name, const std::string& vertexPath,
-                                          const std::string& fragmentPath, ShaderKind kind)
+                                          const std::string& fragmentPath, ShaderKind kind,
+                                          const std::string& fragmentDefines)
 {
     std::string vs, fs, why;
     if (!ReadFile(vertexPath, vs, why)) {
@@ -335,6 +337,13 @@ std::shared_ptr<Shader> Shader::FromFiles(const std::string& name, const std::st
         Log::Error("Shader '" + name + "': cannot read '" + fragmentPath + "': it " + why + " (using the " +
                    KindName(kind) + " fallback)");
         return Fallback(kind);
+    }
+    if (!fragmentDefines.empty()) {
+        // After the version line, which must stay first; a #line keeps the file's line numbers.
+        const size_t end = fs.find('\n'), first = fs.find_first_not_of(" \t");
+        const bool versioned = end != std::string::npos && first < end && fs.compare(first, 8, "#version") == 0;
+        if (versioned) fs.insert(end + 1, fragmentDefines + "\n#line 2\n");
+        else fs = fragmentDefines + "\n#line 1\n" + fs;
     }
     return FromSource(name, vs, fs, kind);
 }

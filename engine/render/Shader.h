@@ -46,8 +46,11 @@ public:
     static std::shared_ptr<Shader> FromSource(const std::string& name, const std::string& vertexSource,
                                               const std::string& fragmentSource, ShaderKind kind);
     // Reads both files first; a missing file is logged and gives the fallback too.
+    // `fragmentDefines` (lines such as "#define POINT_LIGHTS 2") go right after the fragment
+    // stage's version line.
     static std::shared_ptr<Shader> FromFiles(const std::string& name, const std::string& vertexPath,
-                                             const std::string& fragmentPath, ShaderKind kind);
+                                             const std::string& fragmentPath, ShaderKind kind,
+                                             const std::string& fragmentDefines = {});
     // The built-in fallback of a kind (shared, made on first use).
     static std::shared_ptr<Shader> Fallback(ShaderKind kind);
     ~Shader();
@@ -61,6 +64,10 @@ public:
     // place vertices elsewhere, so its items are not drawn into depth with the shared stage.
     bool OwnVertexStage() const { return m_ownVertexStage; }
     void SetOwnVertexStage(bool own) { m_ownVertexStage = own; }
+    // True when the fragment stage can be compiled for a fixed number of point lights (it reads
+    // POINT_LIGHTS, see assets/shaders/lit.frag): the renderer then draws an object through the
+    // variant for its own lights (ShaderCache::PointLightVariant).
+    bool HasPointLightVariants() const { return m_pointLightVariants; }
     // Material parameters and texture slots found in the program.
     const std::vector<ShaderParam>& Params() const { return m_params; }
     const ShaderParam* FindParam(const std::string& name) const;
@@ -79,6 +86,7 @@ private:
     ShaderKind m_kind = ShaderKind::Surface;
     bool m_fallback = false;
     bool m_ownVertexStage = false;
+    bool m_pointLightVariants = false;
     uint32_t m_program = 0;
     std::vector<ShaderParam> m_params;
     std::unique_ptr<Cache> m_cache;

@@ -1,6 +1,7 @@
 #include "engine/scene/ModelRenderer.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/anim/ClipPlayer.h"
 #include "engine/core/Log.h"
@@ -10,6 +11,27 @@
 #include "engine/model/Skinning.h"
 
 namespace dr {
+
+namespace {
+// The play-once version of a model's clip, shared by every renderer that asks for it (a scene of
+// a thousand enemies holds one copy of their Kill clip, not a thousand). Kept while someone
+// plays it; the original is remembered weakly, so a model read anew never gets a stale copy.
+std::shared_ptr<const Clip> OnceClip(const std::shared_ptr<const Clip>& clip) {
+    struct Kept {
+        std::weak_ptr<const Clip> original, once;
+    };
+    static std::unordered_map<const Clip*, Kept> kept;
+    Kept& k = kept[clip.get()];
+    if (k.original.lock() == clip)
+        if (auto once = k.once.lock()) return once;
+    auto once = std::make_shared<Clip>(*clip);
+    once->loop = false;
+    k.original = clip;
+    k.once = once;
+    if (kept.size() > 256) std::erase_if(kept, [](const auto& e) { return e.second.once.expired(); });
+    return once;
+}
+} // namespace
 
 void ModelRenderer::Describe(ClassBuilder<ModelRenderer>& c) {
     c.Field("model", &ModelRenderer::model);
@@ -64,9 +86,7 @@ void ModelRenderer::MakeBones() {
     for (const auto& clip : m.clips) {
         std::shared_ptr<const Clip> c = clip;
         if (std::find(onceClips.begin(), onceClips.end(), clip->name) != onceClips.end()) {
-            auto once = std::make_shared<Clip>(*clip);
-            once->loop = false;
-            c = std::move(once);
+            c = OnceClip(clip);
         }
         player->AddClip(std::move(c), prefix);
     }

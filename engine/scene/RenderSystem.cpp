@@ -21,6 +21,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/MeshRenderer.h"
+#include "engine/scene/LevelRenderer.h"
 #include "engine/scene/ModelRenderer.h"
 #include "engine/scene/SceneLighting.h"
 #include "engine/ui/Ui.h"
@@ -82,21 +83,6 @@ TextVAlign ToVerticalAlign(Text::VerticalAlign a) {
     case Text::VerticalAlign::Bottom: return TextVAlign::Bottom;
     default: return TextVAlign::Middle;
     }
-}
-
-// Where a light shines from: its object's position moved by the light's offset.
-Vec3 LightPosition(const Light& l) { return Vec3(l.GetObject().LocalToWorld() * Vec4(l.offset, 1.f)); }
-
-SpotLight ToSpot(const Light& l) {
-    SpotLight s;
-    s.position = LightPosition(l);
-    s.direction = l.GetObject().Forward();
-    s.color = l.color;
-    s.intensity = l.intensity;
-    s.range = l.range;
-    s.outerAngle = std::clamp(l.spotAngle, 1.f, 178.f) * 0.5f;
-    s.innerAngle = s.outerAngle * (2.f / 3.f);
-    return s;
 }
 
 // The first live spot light on `o` or below it, in scene order.
@@ -513,7 +499,7 @@ void RenderSystem::Draw(Renderer& renderer) {
             } else if (auto* light = dynamic_cast<Light*>(c.get())) {
                 if (light->type == Light::Type::Spot) spots.push_back(light);
                 else if (light->type == Light::Type::Point)
-                    base.pointLights.push_back({LightPosition(*light), light->color, light->intensity, light->range});
+                    base.pointLights.push_back({light->WorldPosition(), light->color, light->intensity, light->range});
                 else if (!std::exchange(m_warnedLightType, true))
                     Log::Warning("Light on '" + o.Path() + "': type " + std::to_string(int(light->type)) +
                                  " is not supported (0 spot, 2 point); it gives no light");
@@ -536,7 +522,7 @@ void RenderSystem::Draw(Renderer& renderer) {
         Lighting lighting = base;
         const Light* flashlight = SpotUnder(cam->GetObject());
         if (!flashlight) flashlight = sharedSpot;
-        if (flashlight) lighting.flashlight = ToSpot(*flashlight);
+        if (flashlight) lighting.flashlight = flashlight->ToSpot();
         else lighting.flashlight.enabled = false;
 
         RenderImage* source = renderer.RenderView(view, items, lighting);
@@ -616,7 +602,49 @@ void RenderSystem::Draw(Renderer& renderer) {
     std::erase_if(m_models, [](const auto& kv) { return kv.second.model.expired(); });
 }
 
+size_t RenderSystem::ListPreloads() {
+    m_preloads.clear();
+    auto add = [this](bool sprite, const std::string& name) {
+        if (name.empty()) return;
+        for (const PreloadEntry& e : m_preloads)
+            if (e.sprite == sprite && e.name == name) return;
+        m_preloads.push_back({sprite, name});
+    };
+    m_scene.Walk([&](Object& o) {
+        for (const auto& c : o.Components()) {
+            if (auto* r = dynamic_cast<const MeshRenderer*>(c.get())) {
+                // As MaterialFor takes them: a sprite wins over the texture set.
+                if (!r->sprite.empty()) add(true, r->sprite);
+                else add(false, r->textures);
+            } else if (auto* l = dynamic_cast<const LevelRenderer*>(c.get())) {
+                add(false, l->floorTextures);
+                add(false, l->wallTextures);
+                add(false, l->ceilingTextures);
+                add(false, l->doorFrameTextures);
+            } else if (auto* i = dynamic_cast<const Image*>(c.get())) {
+                add(true, i->sprite);
+            }
+        }
+        return true;
+    });
+    return m_preloads.size();
+}
+
+std::vector<std::string> RenderSystem::PreloadNames() const {
+    std::vector<std::string> out;
+    for (const PreloadEntry& e : m_preloads) out.push_back((e.sprite ? "sprite:" : "textures:") + e.name);
+    return out;
+}
+
+void RenderSystem::Preload(size_t index, bool upload) {
+    if (!upload || index >= m_preloads.size()) return;
+    const PreloadEntry& e = m_preloads[index];
+    if (e.sprite) Sprite(e.name);
+    else Textures(e.name);
+}
+
 void AttachRenderer(EngineServices& engine, Renderer& renderer) {
+    engine.drawsFrames = true;
     auto previous = std::move(engine.onRender);
     engine.onRender = [previous, &renderer](Scene& scene) {
         if (previous) previous(scene);

@@ -78,6 +78,16 @@ public:
     // Releases the GPU meshes, materials and sprites (the scene is closing).
     void OnClose() override;
 
+    // Loading ahead (SceneManager's asynchronous load, before the scene opens): lists the texture
+    // sets and sprites the scene's renderers, level renderers and images name, active or not,
+    // each once, in scene order, and returns how many; Preload(i, upload) then loads the i-th
+    // into this system's caches where `upload` (a renderer draws the frames), so the first draw
+    // finds them. A name the assets do not have is logged as its first draw would.
+    size_t ListPreloads();
+    void Preload(size_t index, bool upload);
+    // What ListPreloads listed, in order: "textures:NAME" or "sprite:NAME".
+    std::vector<std::string> PreloadNames() const;
+
     // Ambient light and fog of this scene's views, unless a live SceneLighting says otherwise;
     // the flashlight and point lights come from Light components each frame. Defaults: very
     // dark ambient, black fog (see Lighting.h).
@@ -157,6 +167,11 @@ private:
         uint64_t lastUse = 0;
     };
     std::unordered_map<const Model*, ModelEntry> m_models;
+    struct PreloadEntry {
+        bool sprite = false; // else a texture set
+        std::string name;
+    };
+    std::vector<PreloadEntry> m_preloads;
 };
 
 // From now on each engine frame ends step 6 by drawing the open scene with `renderer` (through

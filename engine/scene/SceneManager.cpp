@@ -1,5 +1,6 @@
 #include "engine/scene/SceneManager.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/core/EngineServices.h"
@@ -8,6 +9,7 @@
 #include "engine/data/Assets.h"
 #include "engine/data/SceneFile.h"
 #include "engine/data/ScenePrefetch.h"
+#include "engine/scene/RenderSystem.h"
 
 namespace dr {
 
@@ -119,17 +121,20 @@ void SceneManager::EndOfFrame() {
     }
     if (!m_async) return;
     Pending& p = *m_async;
+    using Stage = Pending::Stage;
     switch (p.stage) {
-    case 0: // reading has begun: the scene file's assets, the first share of them by size
-        if (!m_builders.count(p.op->sceneName)) {
+    case Stage::Read: {
+        // The scene file's assets, a slice a frame.
+        if (p.slices == 0 && !m_builders.count(p.op->sceneName))
             p.prefetch = std::make_unique<ScenePrefetch>(ScenePath(p.op->sceneName));
-            p.prefetch->ReadBytes(p.prefetch->TotalBytes() / 2);
-        }
-        p.op->progress = 0.45f;
-        p.stage = 1;
+        ++p.slices;
+        const bool read = !p.prefetch || p.prefetch->ReadBytes(kSliceBytes);
+        const size_t total = p.prefetch ? p.prefetch->TotalBytes() : 0;
+        p.op->progress = read || total == 0 ? 0.45f : 0.45f * float(double(p.prefetch->DoneBytes()) / double(total));
+        if (read) p.stage = Stage::Build;
         break;
-    case 1: {
-        if (p.prefetch) p.prefetch->ReadAll();
+    }
+    case Stage::Build: {
         p.prefetch.reset();
         std::string error;
         p.scene = Build(p.op->sceneName, error);
@@ -140,11 +145,20 @@ void SceneManager::EndOfFrame() {
             m_async.reset();
             return;
         }
-        p.op->progress = 0.9f;
-        p.stage = 2;
+        p.preloads = p.scene->System<RenderSystem>().ListPreloads();
+        p.op->progress = p.preloads ? 0.6f : 0.9f;
+        p.stage = p.preloads ? Stage::Preload : Stage::Activate;
         break;
     }
-    default: {
+    case Stage::Preload:
+        // Only where a renderer draws the frames is there anything to upload to; elsewhere the
+        // same frames pass, so a run is the same drawn or not.
+        p.scene->System<RenderSystem>().Preload(p.preloaded, m_engine.drawsFrames);
+        ++p.preloaded;
+        p.op->progress = std::min(0.9f, 0.6f + 0.3f * float(p.preloaded) / float(p.preloads));
+        if (p.preloaded >= p.preloads) p.stage = Stage::Activate;
+        break;
+    case Stage::Activate: {
         auto op = p.op;
         auto scene = std::move(p.scene);
         m_async.reset();
@@ -153,6 +167,12 @@ void SceneManager::EndOfFrame() {
         break;
     }
     }
+}
+
+bool SceneManager::HoldsInput() const {
+    if (m_hasPendingLoad || !m_async) return false;
+    const Pending& p = *m_async;
+    return (p.stage == Pending::Stage::Read && p.slices > 0) || p.stage == Pending::Stage::Preload;
 }
 
 void SceneManager::CloseAll() {

@@ -19,6 +19,7 @@
 #include "game/general/GameEndTrigger.h"
 #include "game/general/MainMenu.h"
 #include "game/interact/Interact.h"
+#include "game/interact/InteractObject.h"
 #include "game/interact/doors/AutomaticDoor.h"
 #include "game/interact/doors/Door.h"
 #include "game/items/Inventory.h"
@@ -231,6 +232,21 @@ public:
         for (Item* item : scene->FindAll<Item>()) {
             Object& o = item->GetObject();
             out.push_back({Remember(o), o.Name(), o.Position(), false, item->itemID, carried(o)});
+        }
+        return out;
+    }
+
+    std::vector<UseView> UseSpots() const override {
+        std::vector<UseView> out;
+        Scene* scene = m_engine.ActiveScene();
+        if (!scene) return out;
+        for (InteractObject* use : scene->FindAll<InteractObject>()) {
+            if (use->m_itemToInteractId < 0) continue;
+            Object& o = use->GetObject();
+            UseView v{Remember(o), o.Name(), o.Position(), use->m_itemToInteractId, use->m_used, false};
+            for (const EventCall& call : use->Interact_Event.Calls())
+                if (call.className == "AutomaticDoor" && call.operation && call.operation->name == "SetPower") v.powersDoor = true;
+            out.push_back(std::move(v));
         }
         return out;
     }

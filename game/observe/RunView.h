@@ -119,6 +119,17 @@ struct ItemView {
     bool carried = false;         // in the player's hands or inventory
 };
 
+// Something in the level that takes an item (a fuse box that wants its fuse): where it is,
+// the item it takes, whether it has had it, and whether using it gives a door its power. [plan]
+struct UseView {
+    ThingId id = 0;
+    std::string name;
+    Vec3 position{0.f};
+    int itemId = -1;
+    bool used = false;
+    bool powersDoor = false;
+};
+
 // An inventory slot holding an item. [screen]
 struct SlotView {
     int itemId = -1;
@@ -170,6 +181,8 @@ public:
     virtual std::vector<EnemyView> Enemies() const = 0;
     virtual std::vector<DoorView> Doors() const = 0;
     virtual std::vector<ItemView> Items() const = 0;
+    // The level's objects that take an item (none by default: a view of a level without any).
+    virtual std::vector<UseView> UseSpots() const { return {}; }
     virtual std::vector<SlotView> Slots() const = 0;
     virtual HandView Hand() const = 0;
     virtual const LevelPlan* Plan() const = 0;      // [plan]; null for a level without one

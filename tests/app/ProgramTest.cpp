@@ -57,11 +57,28 @@ TEST_F(ProgramTest, SummaryReportsTheWallClockFrameTimes) {
     EXPECT_TRUE(none["frameMs"].is_null()) << none.dump();
 }
 
+// --input-frames counts as recorded input does: the start scene's load of the menu holds the
+// count while it reads and uploads, so the run ends on the frame a script's "10 quit" would.
+TEST_F(ProgramTest, InputFramesCountAsRecordedInputDoes) {
+    const auto byInput = LastJsonLine(Darkroom("--headless --input-frames 10 --summary " + Prefs()).out);
+    EXPECT_EQ(byInput["inputFrames"], 10);
+    EXPECT_GT(byInput["frames"], 10) << "the menu's load showed more frames than it counts";
+    std::ofstream(dir / "quit.input") << "10 quit\n";
+    const auto byQuit = LastJsonLine(Darkroom("--headless --summary --input " + (dir / "quit.input").string() + " " + Prefs()).out);
+    EXPECT_EQ(byQuit["frames"], byInput["frames"]);
+    const auto byFrames = LastJsonLine(Darkroom("--headless --frames 10 --summary " + Prefs()).out);
+    EXPECT_EQ(byFrames["frames"], 10) << "--frames still counts every frame";
+}
+
 TEST_F(ProgramTest, RecordedInputCanEndTheRun) {
     std::ofstream(dir / "quit.input") << "# stop early\n10 quit\n";
     Output r = Darkroom("--headless --frames 100 --summary --input " + (dir / "quit.input").string() + " " + Prefs());
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(LastJsonLine(r.out)["frames"], 10);
+    // At the script's frame 10: the start scene's load of the menu holds recorded input's frame
+    // number while it reads and uploads (SceneManager::HoldsInput), so the run has more frames.
+    const auto j = LastJsonLine(r.out);
+    EXPECT_EQ(j["inputFrames"], 10);
+    EXPECT_GE(j["frames"], 10);
 }
 
 // The autoplayer's input, written with --record-input, replays with --input to the same place.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/prefs/Prefs.h"
 #include "engine/render/Bitmap.h"
 #include "tests/support/Darkroom.h"
 #include "tests/support/Luma.h"
@@ -123,6 +124,38 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScreenshotUsage, HelpListsTheOption) {
     const Output r = Darkroom("--help");
     EXPECT_NE(r.out.find("--screenshot PATH"), std::string::npos) << r.out;
+}
+
+// The loading scene's bar on screen, frame by frame while Level1 loads: its lit part grows from
+// one drawn frame to a later one and is neither empty nor full half-way through, so the bar moves
+// instead of jumping at the end.
+TEST_F(ScreenshotTest, TheLoadingBarGrowsOverTheFramesOfALoad) {
+    {
+        Prefs prefs((dir / "prefs.db").string());
+        ASSERT_TRUE(prefs.SetString("GameLevel", "Level1"));
+    }
+    // The bar: 640 x 28 in the middle of a 1280 x 720 screen, 10 below the centre; the fill
+    // inside it is the light part.
+    auto litWidth = [](const Bitmap& img) {
+        int lit = 0;
+        for (int x = 0; x < img.width; ++x) lit += Luma(img.At(x, 370)) > 120.f;
+        return lit;
+    };
+    std::vector<int> widths;
+    for (int frames : {3, 9, 15}) {
+        SCOPED_TRACE(frames);
+        const std::string path = Png(("loading" + std::to_string(frames) + ".png").c_str());
+        const Output r = Darkroom(Common() + " --scene Loading --frames " + std::to_string(frames) + " --screenshot " + path);
+        ASSERT_EQ(r.status, 0) << r.out;
+        auto img = Bitmap::Load(path);
+        ASSERT_TRUE(img) << r.out;
+        ASSERT_EQ(img->width, 1280);
+        widths.push_back(litWidth(*img));
+    }
+    EXPECT_GT(widths[0], 0) << "the bar has begun";
+    EXPECT_GT(widths[1], widths[0]);
+    EXPECT_GT(widths[2], widths[1]);
+    EXPECT_LT(widths[2], 632) << "not yet full";
 }
 
 } // namespace

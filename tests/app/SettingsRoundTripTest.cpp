@@ -49,8 +49,14 @@ TEST(SettingsRoundTrip, ChangedInTheMenuAppliedInTheLevelAndKeptAcrossARestart) 
         ASSERT_TRUE(engine.Scenes().OpenNow("MainMenu"));
         float pitchBefore = 0.f, lowest = 1e9f, highest = -1e9f;
         bool sawLevel = false;
-        for (int frame = 1; frame <= 400 && !engine.QuitRequested(); ++frame) {
+        // The checks stand at the script's frame numbers: recorded input's frames, which the
+        // loading scene's held frames do not advance (SceneManager::HoldsInput).
+        int64_t last = 0;
+        for (int turn = 1; turn <= 800 && !engine.QuitRequested(); ++turn) {
             engine.Frame(1.f / 60.f);
+            const int64_t frame = engine.InputFrame();
+            if (frame == last) continue;
+            last = frame;
             PlayerController* p = Player(engine);
             if (frame == 150) {
                 ASSERT_NE(p, nullptr) << "in the level, past the intro";

@@ -1,6 +1,8 @@
 // What the autoplayer sees and hears, on the fixture level.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/bot/Perception.h"
 #include "tests/bot/BotFixture.h"
 
@@ -28,6 +30,9 @@ TEST(BotPerceptionTest, AWalkingEnemyIsHeardFromItsSideAndLouderNearer) {
         {"standing still", {2.f, 0.f, 0.f}, 0.f, true, false, Side::Ahead, 0.f},
         {"beyond its steps' reach", {8.5f, 0.f, 0.f}, 3.f, true, false, Side::Ahead, 0.f},
         {"not awake", {2.f, 0.f, 0.f}, 3.f, false, false, Side::Ahead, 0.f},
+        {"on the floor below, under it", {2.f, -4.f, 0.f}, 3.f, true, false, Side::Ahead, 0.f},
+        {"on the floor above", {0.f, 4.f, 2.f}, 3.f, true, false, Side::Ahead, 0.f},
+        {"a step down a stair ahead", {2.f, -1.f, 0.f}, 3.f, true, true, Side::Ahead, 1.f - std::sqrt(5.f) / 8.f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -91,11 +91,51 @@ public:
                 }
             } else if (key == "children") {
                 for (const FlatJson& c : it.value()) out["children"].push_back(Object(c, path, root));
-            } else {
+            } else if (key != "overrides") {
                 out[key] = it.value();
             }
         }
+        // A template instance's overrides, by path inside it ("" the instance), applied last; their
+        // references name objects from the instance's root first.
+        if (j.contains("overrides"))
+            for (auto o = j["overrides"].begin(); o != j["overrides"].end(); ++o) {
+                const std::string inner = CanonicalPath(o.key());
+                FlatJson* obj = inner.empty() || inner == "." ? &out : (out.contains("children") ? Find(out["children"], inner) : nullptr);
+                EXPECT_NE(obj, nullptr) << path << ": " << o.key();
+                if (!obj) continue;
+                FlatJson entry = o.value();
+                for (auto c = entry.begin(); c != entry.end(); ++c)
+                    if (c.value().is_object()) {
+                        FlatJson component = {{"class", c.key()}, {"fields", c.value()}};
+                        Fields(component, path);
+                        c.value() = component["fields"];
+                    }
+                Apply(*obj, entry);
+            }
         return out;
+    }
+    static std::string CanonicalPath(const std::string& path) {
+        std::string out, part;
+        for (size_t i = 0; i <= path.size(); ++i)
+            if (i == path.size() || path[i] == '/') {
+                if (!part.empty()) out += (out.empty() ? "" : "/") + part;
+                part.clear();
+            } else {
+                part += path[i];
+            }
+        return out;
+    }
+    // One override entry on an object written out: its own keys, and fields by component class.
+    static void Apply(FlatJson& obj, const FlatJson& entry) {
+        for (auto c = entry.begin(); c != entry.end(); ++c) {
+            if (!c.value().is_object()) {
+                obj[c.key()] = c.value(); // active, position, rotation, scale
+                continue;
+            }
+            for (FlatJson& comp : obj["components"])
+                if (comp["class"] == c.key())
+                    for (auto f = c.value().begin(); f != c.value().end(); ++f) comp["fields"][f.key()] = f.value();
+        }
     }
     void Fields(FlatJson& component, const std::string& root) const {
         const ClassInfo* cls = Registry::Instance().Find(component.value("class", std::string()));
@@ -119,13 +159,10 @@ public:
         if (file.contains("base")) objects = Scene(ReadSceneAsset(file["base"].get<std::string>()))["objects"];
         if (file.contains("overrides"))
             for (auto o = file["overrides"].begin(); o != file["overrides"].end(); ++o) {
-                FlatJson* obj = Find(objects, o.key());
+                FlatJson* obj = Find(objects, CanonicalPath(o.key()));
                 EXPECT_NE(obj, nullptr) << o.key();
                 if (!obj) continue;
-                for (auto c = o.value().begin(); c != o.value().end(); ++c)
-                    for (FlatJson& comp : (*obj)["components"])
-                        if (comp["class"] == c.key())
-                            for (auto f = c.value().begin(); f != c.value().end(); ++f) comp["fields"][f.key()] = f.value();
+                Apply(*obj, o.value());
             }
         if (file.contains("objects"))
             for (const FlatJson& o : file["objects"]) objects.push_back(Object(o, "", ""));

@@ -38,7 +38,7 @@ TEST_P(ShippedScenesExpanded, BuildTheSameSceneAsTheirFlatExpansion) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, ShippedScenesExpanded, ::testing::Values("Level1", "Level1Night", "MainMenu", "Start"));
+INSTANTIATE_TEST_SUITE_P(Scenes, ShippedScenesExpanded, ::testing::Values("Level1", "Level1Night", "Ward", "MainMenu", "Start"));
 
 } // namespace
 } // namespace dr::test

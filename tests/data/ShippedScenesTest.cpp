@@ -38,6 +38,8 @@ Json ReadAsset(const std::string& assetPath) {
 
 std::string Join(const std::string& parent, const std::string& name) { return parent.empty() ? name : parent + "/" + name; }
 
+Json* FindExpandedIn(Json& objects, const std::string& path) { return Flattener::Find(objects, path); }
+
 // An object as the loader builds it, with templates written inline.
 Json ExpandObject(const Json& j, const std::string& parentPath, const std::string& root) {
     std::string path = Join(parentPath, j["name"].get<std::string>());
@@ -55,10 +57,18 @@ Json ExpandObject(const Json& j, const std::string& parentPath, const std::strin
             for (const Json& c : it.value()) out["components"].push_back(c);
         } else if (key == "children") {
             for (const Json& c : it.value()) out["children"].push_back(ExpandObject(c, path, root));
-        } else {
+        } else if (key != "overrides") {
             out[key] = it.value();
         }
     }
+    // A template instance's overrides, by path inside it ("" the instance itself), applied last.
+    if (j.contains("overrides"))
+        for (auto o = j["overrides"].begin(); o != j["overrides"].end(); ++o) {
+            const std::string inner = Flattener::CanonicalPath(o.key());
+            Json* obj = inner.empty() || inner == "." ? &out : (out.contains("children") ? FindExpandedIn(out["children"], inner) : nullptr);
+            EXPECT_NE(obj, nullptr) << path << ": " << o.key();
+            if (obj) Flattener::Apply(*obj, o.value());
+        }
     return out;
 }
 
@@ -78,13 +88,9 @@ Json ExpandScene(const Json& file) {
     if (file.contains("base")) objects = ExpandScene(ReadAsset(file["base"].get<std::string>()))["objects"];
     if (file.contains("overrides"))
         for (auto o = file["overrides"].begin(); o != file["overrides"].end(); ++o) {
-            Json* obj = FindExpanded(objects, o.key());
+            Json* obj = FindExpanded(objects, Flattener::CanonicalPath(o.key()));
             EXPECT_NE(obj, nullptr) << o.key();
-            if (!obj) continue;
-            for (auto c = o.value().begin(); c != o.value().end(); ++c)
-                for (Json& comp : (*obj)["components"])
-                    if (comp["class"] == c.key())
-                        for (auto f = c.value().begin(); f != c.value().end(); ++f) comp["fields"][f.key()] = f.value();
+            if (obj) Flattener::Apply(*obj, o.value());
         }
     if (file.contains("objects"))
         for (const Json& o : file["objects"]) objects.push_back(ExpandObject(o, "", ""));

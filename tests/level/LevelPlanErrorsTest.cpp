@@ -36,6 +36,8 @@ const BadPlan kBadPlans[] = {
     {"DoorAgainstOneWallOnly", "grid:\n#####\n#.s.#\n#.D.#\n#...#\n#####\nlegend:\nmark s: player_start\ndoor D: d1\n", ":4:3: ",
      "must stand between two walls"},
     {"MarkerNotInLegend", "grid:\n#####\n#.sq#\n#####\nlegend:\nmark s: player_start\n", ":3:4: ", "marker 'q' is not defined"},
+    {"UnknownDoorKind", "grid:\n#####\n#.s.#\n##D##\n#...#\n#####\nlegend:\nmark s: player_start\ndoor D: d1 kind magic\n", ":9:17: ",
+     "unknown door kind 'magic' (expected plain, automatic, locked, jammed, power, code, exit)"},
     {"DoorNotInLegend", GRID_OK "#.Q.#\n#####\nlegend:\nmark s: player_start\n", ":5:3: ", "door 'Q' is not defined"},
     {"LegendMarkerNotInGrid", GRID_OK "legend:\nmark s: player_start\nmark z: spawn_1\n", ":7: ", "marker 'z' (spawn_1) is not in the grid"},
     {"LegendDoorNotInGrid", GRID_OK "legend:\nmark s: player_start\ndoor K: door_key\n", ":7: ", "door 'K' (door_key) is not in the grid"},

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "PhysicsTestUtil.h"
 
@@ -115,6 +116,59 @@ TEST_F(TriggerWorld, DisablingEitherSideReportsLeaveAndEnablingEntersAgain) {
     m_world.SetEnabled(m_trigger, true); step();  // E
     step();                                  // S
     EXPECT_EQ(letters, "EL.ELES");
+}
+
+// A trigger that nothing came near since its last test is not tested again but reports what it
+// had; every change that can alter what it finds still does, however long it was quiet: the
+// trigger moved, a body moved, grew, changed layer or was made, near it or into it from afar.
+TEST_F(TriggerWorld, AQuietTriggerKeepsItsOccupantsAndEveryChangeIsStillSeen) {
+    BodyId ball = AddSphere(m_world, Vec3(-5, 0, 0), 0.25f, BodyKind::Kinematic);
+    BodyId far = AddSphere(m_world, Vec3(30, 0, 0), 0.25f, BodyKind::Kinematic);
+    BodyId other = AddBox(m_world, {Vec3(20, 0, 0), Vec3(1, 2, 1), BodyKind::Static, 2, true});
+    std::string letters, farLetters;
+    auto step = [&] {
+        m_world.Step(kDt);
+        letters += PairLetter(m_world, m_trigger, ball);
+        farLetters += PairLetter(m_world, other, far);
+    };
+    struct Move {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Move> moves = {
+        {"nothing near", [] {}},
+        {"ball in", [&] { m_world.SetPosition(ball, Vec3(0, 0, 0)); }},
+        {"quiet", [] {}},
+        {"quiet", [] {}},
+        {"far body moves far away", [&] { m_world.SetPosition(far, Vec3(31, 0, 0)); }},
+        {"ball grows in place", [&] { m_world.SetCollider(ball, Collider::Sphere(0.3f)); }},
+        {"trigger moves off", [&] { m_world.SetPosition(m_trigger, Vec3(0, 10, 0)); }},
+        {"quiet", [] {}},
+        {"trigger back", [&] { m_world.SetPosition(m_trigger, Vec3(0, 0, 0)); }},
+        {"ball to a layer the trigger ignores", [&] {
+             m_world.SetMask(m_trigger, ~(1u << 6));
+             m_world.SetLayer(ball, 6);
+         }},
+        {"quiet", [] {}},
+        {"ball back on layer 0", [&] { m_world.SetLayer(ball, 0); }},
+        {"ball jumps far", [&] { m_world.SetPosition(ball, Vec3(100, 0, 0)); }},
+        {"ball jumps back in", [&] { m_world.SetPosition(ball, Vec3(0.5f, 0, 0)); }},
+        {"far body jumps into the other trigger", [&] { m_world.SetPosition(far, Vec3(20, 0, 0)); }},
+        {"quiet", [] {}},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        m.change();
+        step();
+    }
+    EXPECT_EQ(letters, ".ESSSSL.EL.ELESS");
+    EXPECT_EQ(farLetters, "..............ES");
+    // A body made inside a quiet trigger enters it.
+    BodyId late = AddSphere(m_world, Vec3(0, 1, 0), 0.25f, BodyKind::Kinematic);
+    m_world.Step(kDt);
+    EXPECT_EQ(PairLetter(m_world, m_trigger, late), 'E');
+    m_world.Step(kDt);
+    EXPECT_EQ(PairLetter(m_world, m_trigger, late), 'S');
 }
 
 TEST_F(TriggerWorld, DestroyingEitherSideReportsLeaveOnTheNextStep) {

@@ -89,6 +89,35 @@ TEST_F(ModelRendererTest, AnUnknownBoneIsLoggedOnceAndTheObjectStays) {
     EXPECT_EQ(n, 1);
 }
 
+// Renderers of one model share its play-once clips, and sharing never leaks: a renderer that does
+// not name a clip as play-once still loops it, in the same scene and in the next one.
+TEST_F(ModelRendererTest, PlayOnceClipsAreSharedWithoutChangingOtherRenderersLoops) {
+    auto enemy = [](const char* name, const char* once) {
+        return std::string(R"({"name": ")") + name + R"(", "components": [
+            {"class": "ClipPlayer", "fields": {"playAutomatically": false}},
+            {"class": "ModelRenderer", "fields": {"model": "models/Stalker.glb", "onceClips": [)" + once + "]}}]}";
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        OpenJson("{\"objects\": [" + enemy("A", "\"Kill\"") + "," + enemy("B", "") + "," + enemy("C", "\"Kill\"") + "]}");
+        ClipPlayer* players[3];
+        const char* names[3] = {"A", "B", "C"};
+        for (int i = 0; i < 3; ++i) {
+            players[i] = scene().FindPath(names[i])->GetComponent<ClipPlayer>();
+            ASSERT_NE(players[i], nullptr);
+            players[i]->Play("Kill");
+        }
+        const float length = players[0]->Length("Kill");
+        ASSERT_GT(length, 0.f);
+        Frames(int(length * 60.f) + 30);
+        EXPECT_FALSE(players[0]->IsPlaying("Kill")) << "A plays its Kill once";
+        EXPECT_TRUE(players[1]->IsPlaying("Kill")) << "B did not ask: its Kill loops";
+        EXPECT_FALSE(players[2]->IsPlaying("Kill")) << "C plays its Kill once";
+        EXPECT_FLOAT_EQ(players[0]->Time("Kill"), length) << "held at its end";
+        EXPECT_LT(players[1]->Time("Kill"), length);
+    }
+}
+
 TEST_F(ModelRendererTest, AMissingOrBadModelRefusesTheScene) {
     TempAssets assets("darkroom-models");
     assets.Write("models/Bad.glb", "glTF but not really");

@@ -306,6 +306,12 @@ TEST_F(MenuTest, XpIsHeldAtTheTopInsteadOfWrapping) {
 
 // --- the loader ---
 
+// Runs frames until `name` is the open scene or `limit` frames have passed; a load takes as many
+// frames as its work (SceneManager), so the tests wait for the scene, not for a count.
+void FramesUntilOpen(Engine& engine, const std::string& name, int limit = 240) {
+    for (int i = 0; i < limit && engine.Scenes().ActiveName() != name; ++i) engine.Frame(1.f / 60.f);
+}
+
 // A loading scene (this one, the start scene) or nothing in "GameLevel" leads to the menu.
 TEST_F(MenuTest, ALoaderSceneOrNothingInGameLevelSendsTheLoaderToTheMenu) {
     struct Case {
@@ -315,11 +321,16 @@ TEST_F(MenuTest, ALoaderSceneOrNothingInGameLevelSendsTheLoaderToTheMenu) {
     for (const Case& c : {Case{"ItsOwnScene", "Loading"}, Case{"TheStartScene", "Start"}, Case{"Empty", ""}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(engine.Scenes().OpenNow("Start")); // where the program starts
-        Frames(6);
+        FramesUntilOpen(engine, "MainMenu");
         ASSERT_EQ(engine.Scenes().ActiveName(), "MainMenu");
         prefs().SetString("GameLevel", c.level);
         ASSERT_TRUE(engine.Scenes().OpenNow("Loading"));
-        Frames(8);
+        // A request that leads nowhere goes straight on to the menu: never a loop of loads.
+        for (int i = 0; i < 240 && engine.Scenes().ActiveName() != "MainMenu"; ++i) {
+            Frames(1);
+            ASSERT_TRUE(engine.Scenes().ActiveName() == "Loading" || engine.Scenes().ActiveName() == "MainMenu")
+                << engine.Scenes().ActiveName();
+        }
         EXPECT_EQ(engine.Scenes().ActiveName(), "MainMenu");
     }
 }
@@ -329,27 +340,31 @@ TEST_F(MenuTest, LoaderShowsProgressAndOpensTheStoredLevel) {
     ASSERT_TRUE(engine.Scenes().OpenNow("Loading"));
     Image* bar = scene().FindPath("Canvas/Bar/Fill")->GetComponent<Image>();
     std::vector<float> fills;
-    for (int i = 0; i < 6 && engine.Scenes().ActiveName() == "Loading"; ++i) {
+    for (int i = 0; i < 240 && engine.Scenes().ActiveName() == "Loading"; ++i) {
         Frames(1);
         if (engine.Scenes().ActiveName() == "Loading") fills.push_back(bar->fillAmount);
     }
     EXPECT_EQ(engine.Scenes().ActiveName(), "MainMenu");
-    ASSERT_GE(fills.size(), 2u);
+    ASSERT_GE(fills.size(), 3u);
     EXPECT_FLOAT_EQ(fills[0], 0.f);
-    EXPECT_FLOAT_EQ(fills[1], 0.5f) << "a progress of 0.45 shows the bar half full";
+    for (size_t i = 1; i < fills.size(); ++i) {
+        EXPECT_GT(fills[i], fills[i - 1]) << "the bar moves on every frame of the load (" << i << ")";
+        EXPECT_LE(fills[i], 1.f);
+    }
+    EXPECT_GT(fills.back(), 0.9f) << "near full on the last frame before the menu opens";
 }
 
 TEST_F(MenuTest, StartLoaderIgnoresGameLevel) {
     prefs().SetString("GameLevel", "Level1");
     ASSERT_TRUE(engine.Scenes().OpenNow("Start"));
-    Frames(6);
+    FramesUntilOpen(engine, "MainMenu");
     EXPECT_EQ(engine.Scenes().ActiveName(), "MainMenu");
 }
 
 TEST_F(MenuTest, ALevelThatIsNoSceneSendsTheLoaderBackToTheMenu) {
     prefs().SetString("GameLevel", "NoSuchLevel");
     ASSERT_TRUE(engine.Scenes().OpenNow("Loading"));
-    Frames(8);
+    FramesUntilOpen(engine, "MainMenu");
     EXPECT_EQ(engine.Scenes().ActiveName(), "MainMenu");
     EXPECT_TRUE(Log::Contains("cannot load 'NoSuchLevel'; returning to the main menu"));
 }

@@ -26,6 +26,14 @@ Furniture (unskinned, standing on its origin, its front toward the figures' fron
 Chair, Shelf, Box, FilingCabinet, KitchenCounter, Monitor, Table, Locker, Generator, Fridge
 (desk and table tops at 0.78, where the level's spawn places at 0.8 put papers). One primitive per material, few
 materials each, so every piece costs a draw call or two and all copies of it share one mesh.
+Props (unskinned), each round the point its level object's collider is centred on: Tin, Vase and
+the StandTall / StandLow they wait on, Key, SmallKey, PowerSwitch, PillBottle, PaperStack, Radio,
+Kettle, WallCabinet and its CabinetDoor, and PictureCard (a sheet with a photograph quad of
+material "Photo" carrying texture coordinates: a ModelRenderer's `sprite` is drawn on it). Room
+clutter, standing like the furniture: Papers, ChairFallen, BoxPlain, Bucket, PosterSafety,
+PosterMap, PosterRota, Calendar, SignVoltage, WallCables, CableCoil. They reuse the furniture's
+material names and colours where they can, so in the static batches they cost few extra draw
+calls.
 
 Blender's frame: Z up, a figure faces -Y; its left side is +X (".L"). The exporter turns this into
 glTF's Y up, +Z forward.
@@ -999,6 +1007,401 @@ FURNITURE = [
 ]
 
 
+# ---------------------------------------------------------------------------------------------
+# Props a player takes, uses or knocks over, and the clutter that furnishes the rooms.
+#
+# Loose props are modelled round the point their object's collider is centred on (the level's
+# objects keep their colliders; the model only replaces the look). Clutter stands on z = 0 like
+# the furniture, its front toward -Y; wall pieces (posters, signs, the calendar, the cables' box)
+# have their back on y = 0 so a plan's `wall SIDE` puts them flat on the wall.
+#
+# Materials of the same name and colour in different models batch together when they are static
+# (Paper, Ink, Metal, ...), so the clutter of a room costs few draw calls.
+
+
+def make_textured_prop(name, build):
+    """As make_prop, and each ("uvquad", ...) part becomes one quad carrying texture coordinates:
+    the face a ModelRenderer's `sprite` is drawn on (the picture card's photograph)."""
+    reset()
+    mats, parts = build()
+    b = Builder({m.name: i for i, m in enumerate(mats)})
+    uv = b.bm.loops.layers.uv.verify()
+    for part in parts:
+        if part[0] == "uvquad":
+            _, corners, mat = part
+            verts = [b.bm.verts.new(c) for c in corners]
+            face = b.bm.faces.new(verts)
+            face.material_index = b.materials[mat]
+            # Corners listed bottom-left, bottom-right, top-right, top-left of the picture. The
+            # game reads glTF's texture coordinates with the image's first row at v = 0, where
+            # Blender's v = 0 is the image's bottom: v is given turned over here.
+            for loop, (u, v) in zip(face.loops, ((0, 1), (1, 1), (1, 0), (0, 0))):
+                loop[uv].uv = (u, v)
+        else:
+            getattr(b, part[0])(*part[1:])
+    b.to_object(name, mats)
+    export(os.path.join(folder_global, name + ".glb"))
+
+
+def paper():
+    return material("Paper", (0.8, 0.77, 0.68), roughness=0.9)
+
+
+def hazard():
+    return material("HazardYellow", (0.75, 0.6, 0.05), roughness=0.5)
+
+
+def ink():
+    # The furniture's dark plastic: printed and written lines batch with the monitors and knobs.
+    return dark()
+
+
+def tin_parts():
+    # A dented paint tin, 0.26 across and 0.24 high round its centre, in faded red paint, its rims
+    # standing proud (one material: a moving prop costs a draw call a material).
+    paint = material("TinPaint", (0.42, 0.08, 0.06), roughness=0.45)
+    return [paint], [
+        ("tube", (0, 0, -0.12), (0, 0, 0.12), 0.125, 0.125, None, "TinPaint", 16),
+        ("tube", (0, 0, -0.12), (0, 0, -0.105), 0.13, 0.13, None, "TinPaint", 16),
+        ("tube", (0, 0, 0.09), (0, 0, 0.12), 0.13, 0.13, None, "TinPaint", 16),
+        ("tube", (0, 0, 0.12), (0, 0, 0.126), 0.1, 0.1, None, "TinPaint", 16),
+        ("tube", (0.1, 0, 0.1), (0.05, 0, 0.2), 0.004, 0.004, None, "TinPaint", 4),
+        ("tube", (0.05, 0, 0.2), (-0.05, 0, 0.2), 0.004, 0.004, None, "TinPaint", 4),
+        ("tube", (-0.05, 0, 0.2), (-0.1, 0, 0.1), 0.004, 0.004, None, "TinPaint", 4),
+    ]
+
+
+def vase_parts():
+    # A glazed green vase, 0.3 high round its centre, with stems standing in it (in the glaze's
+    # material too: one draw call).
+    glaze = material("VaseGlaze", (0.12, 0.28, 0.2), roughness=0.15)
+    profile = [(-0.15, 0.06), (-0.13, 0.09), (-0.06, 0.12), (0.02, 0.11), (0.08, 0.06),
+               (0.12, 0.045), (0.15, 0.065)]
+    parts = []
+    for (z0, r0), (z1, r1) in zip(profile, profile[1:]):
+        parts.append(("tube", (0, 0, z0), (0, 0, z1), r0, r1, None, "VaseGlaze", 14))
+    for dx, dy, h in ((0.015, 0.0, 0.26), (-0.02, 0.01, 0.22), (0.0, -0.02, 0.3)):
+        parts.append(("tube", (0, 0, 0.05), (dx * 4, dy * 4, 0.05 + h), 0.004, 0.003, None, "VaseGlaze", 4))
+    return [glaze], parts
+
+
+def stand_parts(height):
+    # A thin wooden stand the tin or the vase waits on, `height` tall round its centre: a round
+    # foot, a turned post and a small top.
+    w = wood()
+    half = height / 2
+    return [w], [
+        ("tube", (0, 0, -half), (0, 0, -half + 0.03), 0.13, 0.12, None, "Wood", 12),
+        ("tube", (0, 0, -half + 0.03), (0, 0, half - 0.03), 0.025, 0.02, None, "Wood", 8),
+        ("tube", (0, 0, half - 0.12), (0, 0, half - 0.09), 0.035, 0.035, None, "Wood", 8),
+        ("tube", (0, 0, half - 0.03), (0, 0, half), 0.12, 0.12, None, "Wood", 12),
+    ]
+
+
+def key_parts(length, brass):
+    # A key lying flat, its bow at -X: a ring, a shank and a bit; `length` from bow to tip,
+    # 0.006 thick, centred on the origin.
+    name = "KeyBrass" if brass else "KeySteel"
+    colour = (0.78, 0.58, 0.2) if brass else (0.62, 0.64, 0.67)
+    # A faint glint, so a key on a dark floor catches the torch.
+    m = material(name, colour, emission=tuple(c * 0.06 for c in colour), roughness=0.25)
+    bow = length * 0.2
+    x0 = -length / 2 + bow
+    parts = [("tube", (x0, 0, -0.003), (x0, 0, 0.003), bow, bow, None, name, 14),
+             ("box", (x0 + length * 0.38, 0, 0), (length * 0.62, length * 0.07, 0.006), None, name),
+             ("box", (length / 2 - length * 0.12, -length * 0.09, 0), (length * 0.07, length * 0.14, 0.006), None, name),
+             ("box", (length / 2 - length * 0.27, -length * 0.07, 0), (length * 0.05, length * 0.1, 0.006), None, name)]
+    return [m], parts
+
+
+def switch_parts():
+    # The generator room's power switch: a grey box on the wall (back at y = 0, 0.4 wide, 0.5
+    # high round its centre) with a red lever down, a hazard stripe and a warning plate.
+    box = material("CabinetMetal", (0.3, 0.33, 0.31), roughness=0.4)
+    red = material("MarkRed", (0.6, 0.05, 0.04), roughness=0.5)
+    yellow = hazard()
+    d = dark()
+    parts = [("box", (0, -0.06, 0), (0.34, 0.12, 0.46), None, "CabinetMetal"),
+             ("box", (0, -0.121, 0.17), (0.3, 0.002, 0.08), None, "HazardYellow"),
+             ("box", (0.0, -0.13, -0.02), (0.1, 0.02, 0.2), None, "DarkPlastic"),
+             ("box", (0.0, -0.16, -0.02), (0.03, 0.06, 0.03), None, "MarkRed"),
+             ("box", (0.0, -0.19, -0.1), (0.05, 0.05, 0.16), None, "MarkRed", (-20, 0, 0)),
+             ("tube", (0, -0.06, -0.23), (0, -0.06, -0.45), 0.025, 0.025, None, "DarkPlastic", 8)]
+    for x in (-0.1, 0.0, 0.1):
+        parts.append(("box", (x, -0.122, 0.17), (0.035, 0.003, 0.09), None, "DarkPlastic", (0, 30, 0)))
+    return [box, red, yellow, d], parts
+
+
+def pills_parts():
+    # A small bottle of eye pills standing on its origin: amber plastic, a ribbed cap, a foot ring.
+    # One material (the bottle is picked up and moves: each material would cost a draw call
+    # wherever it is in view); its shape says what it is.
+    amber = material("PillAmber", (0.55, 0.25, 0.05), roughness=0.2)
+    return [amber], [
+        ("tube", (0, 0, 0), (0, 0, 0.09), 0.03, 0.03, None, "PillAmber", 14),
+        ("tube", (0, 0, 0.09), (0, 0, 0.1), 0.03, 0.022, None, "PillAmber", 14),
+        ("tube", (0, 0, 0.1), (0, 0, 0.125), 0.026, 0.026, None, "PillAmber", 14),
+        ("tube", (0, 0, 0.0), (0, 0, 0.006), 0.032, 0.032, None, "PillAmber", 14),
+    ]
+
+
+def stack_parts():
+    # A folder with a loose stack of papers on it, 0.03 high round its centre.
+    cover = material("Cardboard", (0.45, 0.33, 0.2))
+    pa, i = paper(), ink()
+    parts = [("box", (0, 0, -0.012), (0.25, 0.32, 0.006), None, "Cardboard")]
+    for k, turn in enumerate((0, 4, -3, 7, -6)):
+        parts.append(("box", (0.004 * k, -0.003 * k, -0.007 + 0.0045 * k), (0.21, 0.297, 0.003), None, "Paper", (0, 0, turn)))
+    for k in range(5):
+        parts.append(("box", (-0.02 + 0.0 * k, 0.1 - 0.035 * k, 0.0145), (0.15 - 0.02 * (k % 2), 0.006, 0.001), None, "DarkPlastic", (0, 0, -6)))
+    return [cover, pa, i], parts
+
+
+def card_parts():
+    # A picture paper: a sheet 0.3 x 0.4 round its centre, 0.01 thick, and a photograph on its
+    # top face near the front edge (the quad a ModelRenderer's sprite goes on; material "Photo").
+    pa = paper()
+    photo = material("Photo", (1.0, 1.0, 1.0), roughness=0.5)
+    parts = [("box", (0, 0, 0), (0.3, 0.4, 0.01), None, "Paper")]
+    # The photo, 0.24 x 0.18, its top edge toward -Y (the card's front, away from the reader).
+    x0, x1, y0, y1, z = -0.12, 0.12, -0.15, 0.03, 0.0052
+    parts.append(("uvquad", [(x1, y1, z), (x0, y1, z), (x0, y0, z), (x1, y0, z)], "Photo"))
+    return [pa, photo], parts
+
+
+# Clutter, standing on z = 0 (props of a level plan).
+
+def papers_parts():
+    # Sheets spilled over the floor, one material (a room's spills cost one draw call).
+    pa = paper()
+    parts = []
+    for k, (x, y, t) in enumerate(((-0.3, -0.1, 10), (-0.05, 0.15, -35), (0.1, -0.2, 60),
+                                   (-0.35, 0.22, 80), (0.35, -0.15, -15), (0.0, -0.05, 5))):
+        parts.append(("box", (x, y, 0.002 + 0.0015 * k), (0.21, 0.297, 0.002), None, "Paper", (0, 0, t)))
+    return [pa], parts
+
+
+def fallen_chair_parts():
+    # The chair of chair_parts() knocked over onto its side (turned 90 degrees about Y, then
+    # lifted so it lies on the floor).
+    mats, parts = chair_parts()
+    out = []
+    for kind, c, size, bone, mat in parts:
+        x, y, z = c
+        out.append((kind, (z - 0.55, y, 0.23 - x), size, bone, mat, (0, 90, 0)))
+    return mats, out
+
+
+def poster_parts(kind):
+    # A poster on the wall, back at y = 0, its lower edge at z = 0 (the plan's height lifts it).
+    pa, i = paper(), ink()
+    if kind == "safety":
+        # A staff safety notice: a yellow hazard band, a big pictogram block, lines of text.
+        band = hazard()
+        parts = [("box", (0, -0.005, 0.4), (0.6, 0.01, 0.8), None, "Paper"),
+                 ("box", (0, -0.0105, 0.7), (0.56, 0.001, 0.12), None, "HazardYellow"),
+                 ("box", (0, -0.0108, 0.7), (0.5, 0.001, 0.04), None, "DarkPlastic"),
+                 ("box", (0, -0.0105, 0.43), (0.3, 0.001, 0.3), None, "DarkPlastic")]
+        for k in range(5):
+            parts.append(("box", (0, -0.0105, 0.22 - 0.035 * k), (0.46 - 0.06 * (k % 2), 0.001, 0.012), None, "DarkPlastic"))
+        return [pa, i, band], parts
+    if kind == "map":
+        # The building's fire-escape plan: a pale sheet with the rooms as dark outlines.
+        parts = [("box", (0, -0.005, 0.3), (0.7, 0.01, 0.6), None, "Paper")]
+        for x, z, w, h in ((-0.2, 0.4, 0.2, 0.18), (0.05, 0.4, 0.22, 0.18), (0.22, 0.38, 0.1, 0.22),
+                           (-0.2, 0.15, 0.2, 0.16), (0.1, 0.15, 0.3, 0.16)):
+            for dx, dz, ww, hh in ((0, h / 2, w, 0.008), (0, -h / 2, w, 0.008), (-w / 2, 0, 0.008, h), (w / 2, 0, 0.008, h)):
+                parts.append(("box", (x + dx, -0.0105, z + dz), (ww, 0.001, hh), None, "DarkPlastic"))
+        parts.append(("box", (0.0, -0.011, 0.27), (0.6, 0.001, 0.02), None, "DarkPlastic"))
+        # "You are here": a black dot (the room's inks in one material keep it one draw call).
+        parts.append(("tube", (-0.15, -0.0105, 0.13), (-0.15, -0.013, 0.13), 0.02, 0.02, None, "DarkPlastic", 10))
+        return [pa, i], parts
+    # "menu": the kitchen's notice of whose turn it is to wash up, a rota grid.
+    parts = [("box", (0, -0.005, 0.3), (0.42, 0.01, 0.6), None, "Paper"),
+             ("box", (0, -0.0105, 0.53), (0.34, 0.001, 0.05), None, "DarkPlastic")]
+    for r in range(6):
+        parts.append(("box", (0, -0.0105, 0.45 - r * 0.07), (0.36, 0.001, 0.005), None, "DarkPlastic"))
+    for c in (-0.09, 0.05):
+        parts.append(("box", (c, -0.0105, 0.27), (0.005, 0.001, 0.36), None, "DarkPlastic"))
+    return [pa, i], parts
+
+
+def calendar_parts():
+    # The office's wall calendar, stopped on the month the building closed: a picture on top,
+    # the month's grid below, one day ringed in red, the days before it crossed out.
+    pa, i = paper(), ink()
+    red = material("MarkRed", (0.6, 0.05, 0.04), roughness=0.5)
+    pic = material("Cardboard", (0.45, 0.33, 0.2))
+    parts = [("box", (0, -0.005, 0.3), (0.36, 0.01, 0.6), None, "Paper"),
+             ("box", (0, -0.0105, 0.46), (0.32, 0.001, 0.22), None, "Cardboard"),
+             ("box", (0, -0.0105, 0.325), (0.2, 0.001, 0.025), None, "MarkRed"),
+             ("tube", (0, -0.01, 0.595), (0, -0.02, 0.595), 0.006, 0.006, None, "DarkPlastic", 6)]
+    for r in range(5):
+        for c in range(7):
+            x, z = -0.15 + c * 0.05, 0.27 - r * 0.05
+            day = r * 7 + c
+            if day < 17:
+                parts.append(("box", (x, -0.0105, z), (0.035, 0.001, 0.004), None, "DarkPlastic", (0, 45, 0)))
+                parts.append(("box", (x, -0.0105, z), (0.035, 0.001, 0.004), None, "DarkPlastic", (0, -45, 0)))
+            elif day == 17:
+                for a in range(0, 360, 45):
+                    ax, az = 0.022 * math.cos(math.radians(a)), 0.022 * math.sin(math.radians(a))
+                    parts.append(("box", (x + ax, -0.011, z + az), (0.004, 0.001, 0.018), None, "MarkRed", (0, -a, 0)))
+            else:
+                parts.append(("box", (x, -0.0105, z), (0.012, 0.001, 0.012), None, "DarkPlastic"))
+    return [pa, i, red, pic], parts
+
+
+def voltage_sign_parts():
+    # A yellow danger plate with a black lightning bolt, for the generator room's walls.
+    yellow = hazard()
+    i = ink()
+    parts = [("box", (0, -0.005, 0.2), (0.34, 0.01, 0.4), None, "HazardYellow"),
+             ("box", (0, -0.0105, 0.36), (0.3, 0.001, 0.04), None, "DarkPlastic"),
+             ("box", (0.02, -0.0105, 0.24), (0.04, 0.001, 0.13), None, "DarkPlastic", (0, -25, 0)),
+             ("box", (-0.005, -0.0105, 0.18), (0.09, 0.001, 0.03), None, "DarkPlastic", (0, 15, 0)),
+             ("box", (-0.03, -0.0105, 0.11), (0.04, 0.001, 0.13), None, "DarkPlastic", (0, -25, 0))]
+    for k in range(3):
+        parts.append(("box", (0, -0.0105, 0.045 - k * 0.0), (0.26, 0.001, 0.01), None, "DarkPlastic"))
+    return [yellow, i], parts
+
+
+def wall_cables_parts():
+    # Cables from the generator up the wall to a junction box, 1.2 wide, stapled to the wall.
+    rubber = dark()
+    yellow = hazard()
+    box = material("CabinetMetal", (0.3, 0.33, 0.31), roughness=0.4)
+    parts = [("box", (0.35, -0.06, 1.7), (0.36, 0.12, 0.4), None, "CabinetMetal"),
+             ("box", (0.35, -0.121, 1.82), (0.2, 0.002, 0.06), None, "HazardYellow")]
+    for k, (x, mat) in enumerate(((0.25, "DarkPlastic"), (0.32, "DarkPlastic"), (0.4, "HazardYellow"), (0.46, "DarkPlastic"))):
+        y = -0.02 - 0.012 * (k % 2)
+        parts.append(("tube", (x, y, 1.5), (x, y, 0.08), 0.012, 0.012, None, mat, 6))
+        # Along the floor's edge toward the generator, then bending out.
+        parts.append(("tube", (x, y, 0.08), (x - 0.1, y - 0.05, 0.015), 0.012, 0.012, None, mat, 6))
+        parts.append(("tube", (x - 0.1, y - 0.05, 0.015), (-0.6, y - 0.06 - 0.02 * k, 0.015), 0.012, 0.012, None, mat, 6))
+    for z in (0.4, 0.8, 1.2):
+        parts.append(("box", (0.355, -0.035, z), (0.26, 0.01, 0.02), None, "CabinetMetal"))
+    return [rubber, yellow, box], parts
+
+
+def cable_coil_parts():
+    # A coil of heavy cable on the floor, its end trailing off.
+    rubber = dark()
+    yellow = hazard()
+    parts = []
+    for ring in range(3):
+        r, z = 0.22 - 0.035 * ring, 0.015 + 0.025 * ring
+        n = 14
+        for k in range(n):
+            a0, a1 = 2 * math.pi * k / n, 2 * math.pi * (k + 1) / n
+            parts.append(("tube", (r * math.cos(a0), r * math.sin(a0), z), (r * math.cos(a1), r * math.sin(a1), z),
+                          0.014, 0.014, None, "DarkPlastic", 6))
+    parts.append(("tube", (0.22, 0, 0.015), (0.5, -0.25, 0.015), 0.014, 0.014, None, "DarkPlastic", 6))
+    parts.append(("box", (0.52, -0.26, 0.03), (0.08, 0.05, 0.05), None, "HazardYellow", (0, 0, -40)))
+    return [rubber, yellow], parts
+
+
+def bucket_parts():
+    # A galvanised mop bucket with its mop.
+    m, w = metal(), wood()
+    return [m, w], [("tube", (0, 0, 0), (0, 0, 0.3), 0.14, 0.17, None, "Metal", 12),
+                       ("tube", (0.05, 0.0, 0.1), (0.2, 0.05, 1.1), 0.012, 0.012, None, "Wood", 6)]
+
+
+def radio_parts():
+    # A mains radio, 0.4 wide, 0.3 high and 0.2 deep round its centre: a wooden case, a cloth
+    # speaker grille, a dial and two knobs on the front (-Y), an aerial.
+    # (The furniture's and the papers' materials: drawn with them when the radio stands still.)
+    case, cloth, dial = wood(), material("Fabric", (0.13, 0.14, 0.17), roughness=0.9), paper()
+    d, m = dark(), metal()
+    parts = [("box", (0, 0, 0), (0.4, 0.2, 0.3), None, "Wood"),
+             ("box", (-0.07, -0.101, 0.0), (0.2, 0.002, 0.2), None, "Fabric"),
+             ("box", (0.12, -0.101, 0.06), (0.1, 0.002, 0.05), None, "Paper"),
+             ("tube", (0.09, -0.1, -0.06), (0.09, -0.12, -0.06), 0.02, 0.018, None, "DarkPlastic", 10),
+             ("tube", (0.15, -0.1, -0.06), (0.15, -0.12, -0.06), 0.02, 0.018, None, "DarkPlastic", 10),
+             ("tube", (0.15, 0.05, 0.15), (0.05, 0.08, 0.45), 0.004, 0.003, None, "Metal", 5)]
+    for k in range(4):
+        parts.append(("box", (-0.07, -0.1025, 0.075 - 0.05 * k), (0.19, 0.002, 0.006), None, "Wood"))
+    return [case, cloth, dial, d, m], parts
+
+
+def kettle_parts():
+    # A steel kettle, 0.2 high round its centre: a tapered body, a lid and knob, a spout and a
+    # handle over the top.
+    steel = metal()
+    d = dark()
+    return [steel, d], [
+        ("tube", (0, 0, -0.1), (0, 0, 0.04), 0.1, 0.075, None, "Metal", 14),
+        ("tube", (0, 0, 0.04), (0, 0, 0.055), 0.06, 0.05, None, "Metal", 14),
+        ("tube", (0, 0, 0.055), (0, 0, 0.07), 0.015, 0.012, None, "DarkPlastic", 8),
+        ("tube", (0, -0.07, -0.06), (0, -0.15, 0.02), 0.02, 0.01, None, "Metal", 8),
+        ("tube", (0, 0.06, 0.02), (0, 0.04, 0.1), 0.012, 0.012, None, "DarkPlastic", 6),
+        ("tube", (0, 0.04, 0.1), (0, -0.04, 0.1), 0.012, 0.012, None, "DarkPlastic", 6),
+        ("tube", (0, -0.04, 0.1), (0, -0.05, 0.04), 0.012, 0.012, None, "DarkPlastic", 6),
+    ]
+
+
+def wall_cabinet_parts():
+    # The generator room's medicine cabinet on the wall: an open steel box 0.9 wide, 1.2 high
+    # round its centre, reaching from its back (0.15 behind the centre) to 0.35 in front, with a
+    # shelf the eye pills stand on (0.1 below the centre) and a red cross on the back.
+    m = material("CabinetMetal", (0.3, 0.33, 0.31), roughness=0.4)
+    inside = material("Enamel", (0.7, 0.7, 0.66), roughness=0.35)
+    red = material("MarkRed", (0.6, 0.05, 0.04), roughness=0.5)
+    depth, back, front = 0.5, 0.15, -0.35  # Blender y: the front toward -Y
+    mid = (back + front) / 2
+    parts = [("box", (0, back - 0.01, 0), (0.9, 0.02, 1.2), None, "CabinetMetal"),
+             ("box", (0, back - 0.021, 0), (0.84, 0.002, 1.14), None, "Enamel"),
+             ("box", (-0.435, mid, 0), (0.03, depth, 1.2), None, "CabinetMetal"),
+             ("box", (0.435, mid, 0), (0.03, depth, 1.2), None, "CabinetMetal"),
+             ("box", (0, mid, 0.585), (0.9, depth, 0.03), None, "CabinetMetal"),
+             ("box", (0, mid, -0.585), (0.9, depth, 0.03), None, "CabinetMetal"),
+             ("box", (0, mid, -0.11), (0.84, depth - 0.02, 0.02), None, "Enamel"),
+             ("box", (0, mid, 0.25), (0.84, depth - 0.02, 0.02), None, "Enamel"),
+             ("box", (0, back - 0.023, 0.42), (0.16, 0.002, 0.05), None, "MarkRed"),
+             ("box", (0, back - 0.023, 0.42), (0.05, 0.002, 0.16), None, "MarkRed")]
+    return [m, inside, red], parts
+
+
+def cabinet_door_parts():
+    # The cabinet's locked door, 0.86 x 1.16 x 0.02 round its centre: a handle and a keyhole
+    # plate on its front (-Y), a red cross.
+    m = material("CabinetMetal", (0.3, 0.33, 0.31), roughness=0.4)
+    red = material("MarkRed", (0.6, 0.05, 0.04), roughness=0.5)
+    steel, hole = metal(), dark()
+    return [m, red, steel, hole], [
+        ("box", (0, 0, 0), (0.86, 0.02, 1.16), None, "CabinetMetal"),
+        ("box", (0, -0.011, 0.3), (0.24, 0.002, 0.07), None, "MarkRed"),
+        ("box", (0, -0.011, 0.3), (0.07, 0.002, 0.24), None, "MarkRed"),
+        ("box", (-0.33, -0.03, 0.0), (0.025, 0.02, 0.18), None, "Metal"),
+        ("box", (-0.33, -0.012, 0.14), (0.05, 0.004, 0.07), None, "Metal"),
+        ("box", (-0.33, -0.015, 0.145), (0.008, 0.003, 0.025), None, "DarkPlastic"),
+    ]
+
+
+def plain_box_parts():
+    # A cardboard box of the same size as the furniture's Box, its flaps folded in rather than
+    # taped (one material: boxes added about the rooms batch with the shelves' cardboard).
+    c = material("Cardboard", (0.45, 0.33, 0.2))
+    return [c], [("box", (0, 0, 0.18), (0.55, 0.4, 0.36), None, "Cardboard"),
+                 ("box", (0, -0.1, 0.362), (0.5, 0.16, 0.006), None, "Cardboard", (4, 0, 0)),
+                 ("box", (0, 0.1, 0.362), (0.5, 0.16, 0.006), None, "Cardboard", (-4, 0, 0))]
+
+
+PROPS = [
+    ("Tin", tin_parts), ("Vase", vase_parts),
+    ("StandTall", lambda: stand_parts(1.0)), ("StandLow", lambda: stand_parts(0.7)),
+    ("Key", lambda: key_parts(0.14, True)), ("SmallKey", lambda: key_parts(0.09, False)),
+    ("PowerSwitch", switch_parts), ("PillBottle", pills_parts), ("PaperStack", stack_parts),
+    ("Papers", papers_parts), ("ChairFallen", fallen_chair_parts),
+    ("PosterSafety", lambda: poster_parts("safety")), ("PosterMap", lambda: poster_parts("map")),
+    ("PosterRota", lambda: poster_parts("menu")), ("Calendar", calendar_parts),
+    ("SignVoltage", voltage_sign_parts), ("WallCables", wall_cables_parts), ("CableCoil", cable_coil_parts),
+    ("Bucket", bucket_parts), ("Radio", radio_parts), ("Kettle", kettle_parts),
+    ("WallCabinet", wall_cabinet_parts), ("CabinetDoor", cabinet_door_parts), ("BoxPlain", plain_box_parts),
+]
+
+
 folder_global = out_folder()
 
 
@@ -1011,6 +1414,9 @@ def main():
     make_prop("Folder", folder_parts)
     for name, parts in FURNITURE:
         make_prop(name, parts)
+    for name, parts in PROPS:
+        make_prop(name, parts)
+    make_textured_prop("PictureCard", card_parts)
     print("make_models: wrote", ", ".join(sorted(os.listdir(folder_global))), "to", folder_global)
 
 

@@ -2,7 +2,8 @@
 # Writes every screen a player meets, at a desktop, a wide phone and a small phone size, into one
 # folder for review: the menu's windows, loading, the intro, the level by day and night, pause,
 # game over, win, the enemy-eyes and security-camera views, the enemies' faces up close, and the
-# menu's windows once more on an old phone's 800x480.
+# menu's windows once more on an old phone's 800x480; and up close, each prop and the picture card
+# at arm's length, a still of each room, and a picture paper being read (also at 800x480).
 #
 #   bash tools/screens.sh [FOLDER]       (default build/screens; needs build/darkroom)
 #   SCREENS_JOBS=N bash tools/screens.sh  (runs at once; default 4)
@@ -40,6 +41,49 @@ cat > "$work/assets/scenes/ReviewViews.json" <<'EOF'
 }
 EOF
 
+# Up close: a picture paper just ahead of the player's start, to be taken and read and, in a
+# still, held at arm's length; each prop at arm's length in its own light (darkroom --preview,
+# shot files below); one still of each room, to tell which room it is from the picture alone.
+cat > "$work/assets/scenes/ReviewPaper.json" <<'EOF'
+{
+  "base": "scenes/Level1.json",
+  "objects": [
+    { "name": "ReviewPaper", "template": "templates/items/Picture1.json", "rotation": [-90, 0, 0],
+      "components": [
+        { "class": "PlaceAtMarker", "fields": { "marker": "player_start", "offset": [0, -1.1, 1.7], "keepRotation": true } }
+      ] }
+  ]
+}
+EOF
+mkdir -p "$work/shots"
+shotfile() { # NAME SCENE MARKER OFFSET YAW PITCH [EXTRA]: a still's shot file (app/PreviewShot.h)
+    printf '{"scene": "%s", "frames": 10, "camera": {"marker": "%s", "offset": %s, "yaw": %s, "pitch": %s, "fieldOfView": 60},\n "flashlight": "Player/Head/Camera"%s}\n' \
+        "$2" "$3" "$4" "$5" "$6" "${7:+, $7}" > "$work/shots/$1.json"
+}
+# The tin and the vase wait in the Noises group, off until the player first walks in: the group is
+# posed where it stands (its offset undoes the marker's ground frame, 13 east and 25 north).
+noises='"poses": [{"object": "Noises", "offset": [-13, 0, -25]}]'
+shotfile prop-tin Level1 patrol_1 '[17, 1.55, -0.1]' 0 -30 "$noises"
+shotfile prop-vase Level1 patrol_1 '[13.35, 1.3, 4.4]' 0 -30 "$noises"
+shotfile prop-key Level1 key_door_key '[0, 0.5, -0.3]' 0 -60
+shotfile prop-small-key Level1 key_cabinet '[0, 0.45, -0.3]' 0 -60
+shotfile prop-switch Level1 switch_power '[0, 0.15, -0.7]' 180 -8
+shotfile prop-pills Level1 cabinet '[0, 0.95, -0.8]' 180 -28 \
+    '"hide": ["Cabinet/Door"], "poses": [{"object": "Cabinet/Pills", "offset": [0, 0.5, -0.42], "yaw": 200}]'
+shotfile prop-paper-stack Level1 patrol_6 '[0, 1.4, 1.8]' 90 -45
+shotfile prop-radio Level1 patrol_7 '[0.15, 1.3, 1.7]' 90 -28
+shotfile prop-kettle Level1 key_cabinet '[-0.2, 1.3, 1.6]' 90 -35
+shotfile prop-card ReviewPaper player_start '[0, 1.6, 0]' 0 -40 \
+    '"poses": [{"object": "ReviewPaper", "offset": [0, 1.2, 0.45], "yaw": 0}]'
+shotfile room-storage Level1 key_cabinet '[0, 1.6, -2.5]' -20 -8
+shotfile room-archive Level1 spawn_2 '[-1.2, 0.8, -0.8]' -10 -10
+shotfile room-kitchen Level1 patrol_5 '[0, 1.6, -1.5]' 0 -8
+shotfile room-generator Level1 spawn_4 '[0, 0.8, 0]' 0 -5
+shotfile room-corridor Level1 patrol_1 '[0, 1.6, 0]' 90 -5
+shotfile room-lobby Level1 player_start '[0, 1.6, -1]' 0 -8
+shotfile room-office Level1 key_door_key '[0, 1.6, 0]' 180 -10
+shotfile room-security Level1 patrol_7 '[0, 1.6, 0]' 180 -8
+shotfile room-exit-hall Level1 exit '[0, 1.6, 0]' 180 -5
 # Each enemy's face at arm's length in the player's torch, in its idle pose and in the lunge of its
 # kill (stills through --preview: a camera at eye height in the corridor, the enemy posed ahead).
 face_shot() { # FILE ENEMY HEIGHT CLIP TIME
@@ -143,6 +187,14 @@ for size in 2400x1080 1280x720 640x360; do
     queue catch 2150 --scene Level1 --seed 1 --input "$work/caught-$size.input"
     for face in face-stalker face-stalker-kill face-twin; do queue "$face" 10 --preview "$work/$face.json"; done
 
+    # Up close: the props and the card at arm's length, the rooms, and the paper ahead of the
+    # start taken and read (its photograph and note over the dimmed view, the controls clear).
+    for f in "$work"/shots/*.json; do
+        DARKROOM_ASSETS="$work/assets" queue "$(basename "$f" .json)" 1 --seed 1 --preview "$f"
+    done
+    printf '5 tap %s\n100 press Interact\n101 release Interact\n' "$skip" > "$work/read-$size.input"
+    DARKROOM_ASSETS="$work/assets" queue reading 120 --scene ReviewPaper --seed 1 --input "$work/read-$size.input"
+
     # A won run: the autoplayer (seed 19, or the next seed it wins) plays it at this size once to
     # find the frame it presses the win panel's Exit, then again up to that frame. (A recording does not replay at other
     # sizes: the autoplayer's own taps and turns follow the screen it plays on.)
@@ -157,6 +209,9 @@ printf '10 tap %s\n' "$(at 0.5 0.5 0 -60)" > "$work/settings-800x480.input"
 queue menu-settings 40 --scene Start --input "$work/settings-800x480.input"
 cp "$work/lost.db" "$work/result-800x480.db"
 queue menu-result 30 --scene MainMenu --prefs "$work/result-800x480.db"
+# The reading view there as well.
+printf '5 tap %s\n100 press Interact\n101 release Interact\n' "$(at 1 0 -140 80)" > "$work/read-800x480.input"
+DARKROOM_ASSETS="$work/assets" queue reading 120 --scene ReviewPaper --seed 1 --input "$work/read-800x480.input"
 wait
 [ ! -e "$failed" ] || { echo "screens.sh: some screens failed (above)" >&2; exit 1; }
 echo "screens.sh: written to $out"

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
+#include "engine/data/FieldCodec.h"
 #include "engine/model/Skinning.h"
 
 namespace dr {
@@ -39,6 +40,8 @@ void ModelRenderer::Describe(ClassBuilder<ModelRenderer>& c) {
     c.Field("scale", &ModelRenderer::scale);
     c.Field("onceClips", &ModelRenderer::onceClips);
     c.Field("isStatic", &ModelRenderer::isStatic);
+    c.Field("sprite", &ModelRenderer::sprite, AssetName{AssetKind::Sprite, true});
+    c.Field("spriteMaterial", &ModelRenderer::spriteMaterial);
 }
 
 void ModelRenderer::OnCreate() {

@@ -20,6 +20,11 @@
 //              the others loop
 //   isStatic   the object never moves (furniture): an unskinned model's opaque primitives join
 //              the static batches (RenderSystem.h), so a room of props costs a few draw calls
+//   sprite     a picture from assets/sprites ("picture1") drawn as the colour texture of the
+//              primitives of material `spriteMaterial`, through their texture coordinates (the
+//              picture card's photograph); empty: none, the model's own colours only
+//   spriteMaterial   the name of the model's material that takes `sprite` ("Photo"); empty:
+//              every primitive
 //
 // BoneAttachment puts its object on a bone of the nearest ModelRenderer on an ancestor each frame:
 //   bone       the bone node's name ("Hand.R"); a name the model has not is logged once
@@ -46,6 +51,8 @@ public:
     float scale = 1.f;
     std::vector<std::string> onceClips;
     bool isStatic = false;
+    std::string sprite;
+    std::string spriteMaterial;
 
     void OnCreate() override;
     static void Describe(ClassBuilder<ModelRenderer>& c);

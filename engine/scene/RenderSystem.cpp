@@ -187,6 +187,13 @@ void RenderSystem::OnClose() {
     m_textureSets.clear();
 }
 
+// A renderer's sprite goes on the primitives of the named material, or on all of them.
+static bool PrimitiveTakesSprite(const Model& model, size_t primitive, const std::string& materialName) {
+    if (materialName.empty()) return true;
+    const int m = model.primitives[primitive].material;
+    return m >= 0 && size_t(m) < model.materials.size() && model.materials[size_t(m)].name == materialName;
+}
+
 void RenderSystem::AppendModel(Renderer& renderer, const ModelRenderer& r, int layer, std::vector<DrawItem>& items,
                                std::vector<StaticMember>* statics) {
     const std::shared_ptr<const Model>& model = r.model.model;
@@ -220,11 +227,25 @@ void RenderSystem::AppendModel(Renderer& renderer, const ModelRenderer& r, int l
     for (size_t i = 0; i < e.meshes.size(); ++i) {
         if (!e.meshes[i]) continue;
         const Material* material = e.materials[i].get();
+        if (!r.sprite.empty() && PrimitiveTakesSprite(*model, i, r.spriteMaterial)) {
+            std::shared_ptr<Material>& textured = e.spriteMaterials[std::to_string(i) + "|" + r.sprite];
+            if (!textured) {
+                textured = model->primitives[i].joints.empty() ? renderer.CreateMaterial("lit")
+                                                               : renderer.CreateSkinnedMaterial("lit");
+                textured->SetColor("_Color", material->GetVector("_Color", Vec4(1.f)));
+                textured->SetVector("_Emission", material->GetVector("_Emission"));
+                textured->blend = material->blend;
+                textured->depthWrite = material->depthWrite;
+                textured->SetTexture("_MainTex", Sprite(r.sprite));
+                textured->SetVector("_MainTex_ST", Vec4(1.f, 1.f, 0.f, 0.f)); // once over the model's uvs
+            }
+            material = textured.get();
+        }
         if (batch && material->blend == BlendMode::Opaque) {
             statics->push_back({&r, int(i), e.meshes[i].get(), material, MaterialLook(*material), world, layer});
             continue;
         }
-        DrawItem item{e.meshes[i].get(), e.materials[i].get(), world, layer};
+        DrawItem item{e.meshes[i].get(), material, world, layer};
         if (skinned && !model->primitives[i].joints.empty()) {
             item.joints = r.Joints().data();
             item.jointCount = int(r.Joints().size());

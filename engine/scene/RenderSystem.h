@@ -161,6 +161,9 @@ private:
         std::weak_ptr<const Model> model;
         std::vector<std::shared_ptr<Mesh>> meshes;        // per primitive; null when not uploadable
         std::vector<std::shared_ptr<Material>> materials; // per primitive
+        // Per primitive and sprite ("3|picture1"): the primitive's material with a renderer's
+        // sprite as its colour texture.
+        std::unordered_map<std::string, std::shared_ptr<Material>> spriteMaterials;
         uint64_t lastUse = 0;
     };
     std::unordered_map<const Model*, ModelEntry> m_models;

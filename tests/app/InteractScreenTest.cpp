@@ -158,11 +158,16 @@ TEST_F(InteractScreen, TheReticleLightsUpAndNamesTheActionOverSomethingUsable) {
 namespace dr::test {
 namespace {
 
-// A taken picture is held up filling the middle of the view, then the counter counts it and shows
-// its icon beside the count (40x52, centred 140 in from the left and 55 down from the top).
+// A taken picture is held up and read, its photograph large where the reading view lays it out,
+// then the counter counts it and shows its icon beside the count (40x52, centred 140 in from the
+// left and 55 down from the top).
 TEST_F(InteractScreen, ATakenPictureIsHeldUpThenItsIconJoinsTheCounter) {
     const Box iconBox = BoxOf(*scene().FindPath("Canvas/HUD/PictureIcon")->GetComponent<RectTransform>());
-    auto middle = [](const Bitmap& img) { return MeanLuma(img, kW / 2 - 100, kH / 2 - 100, kW / 2 + 100, kH / 2 + 100); };
+    const Box photo = BoxOf(*scene().FindPath("Canvas/PaperView/Panel/Photo")->GetComponent<RectTransform>());
+    auto middle = [&](const Bitmap& img) {
+        const int cx = (photo.x0 + photo.x1) / 2, cy = (photo.y0 + photo.y1) / 2;
+        return MeanLuma(img, cx - 100, cy - 100, cx + 100, cy + 100);
+    };
     Bitmap before = Shot();
 
     // Quick flights and a short hold: every frame here is drawn in software.
@@ -179,7 +184,7 @@ TEST_F(InteractScreen, ATakenPictureIsHeldUpThenItsIconJoinsTheCounter) {
     for (int i = 0; i < 300 && interact->PaperStage() != 1; ++i) Frames(1);
     ASSERT_EQ(interact->PaperStage(), 1);
     Bitmap held = Shot(10);
-    EXPECT_GT(middle(held), middle(before) + 60.f) << "the paper fills the middle of the view";
+    EXPECT_GT(middle(held), middle(before) + 60.f) << "the paper's photograph fills its place in the view";
 
     for (int i = 0; i < 600 && interact->IsShowingPaper(); ++i) Frames(1);
     ASSERT_FALSE(interact->IsShowingPaper());

@@ -147,16 +147,25 @@ TEST_F(ViewScreens, AnExaminedPictureShowsItsPhotographAndNote) {
     paper.ReadPaper();
     const Bitmap shown = Shot(2);
 
-    // The photograph: 560x420 centred 70 above the middle of the screen, over whatever the
-    // player was looking at.
-    const int x0 = 640 - 260, y0 = 430 - 190, x1 = 640 + 260, y1 = 430 + 190;
+    // The photograph, where the view's layout puts it, over whatever the player was looking at
+    // (a margin in from its edges).
+    auto rectOf = [&](const char* path) {
+        Object* o = scene().FindPath(path);
+        EXPECT_TRUE(o) << path;
+        return o ? o->GetComponent<RectTransform>()->ScreenRect() : Rect{};
+    };
+    const Rect photoRect = rectOf("Canvas/PaperView/Panel/Photo"), noteRect = rectOf("Canvas/PaperView/Panel/Note");
+    ASSERT_GT(photoRect.width, 200.f);
+    const int x0 = int(photoRect.x) + 20, y0 = int(photoRect.y) + 20;
+    const int x1 = int(photoRect.Right()) - 20, y1 = int(photoRect.Top()) - 20;
     const Look photo = Measure(shown, x0, y0, x1, y1);
     EXPECT_GT(photo.deviation, 20.f) << "an image, not a flat colour";
     EXPECT_GT(photo.r, photo.b + 15.f) << "sepia toned";
     EXPECT_GT(photo.r, 60.f);
     EXPECT_GT(Difference(Crop(before, x0, y0, x1, y1), Crop(shown, x0, y0, x1, y1)), 25.f) << "it covers the view";
-    // The note under it: light text on the darkened view.
-    EXPECT_GT(BrightPixels(shown, 150, 145 - 50, 1130, 145 + 50, 170.f), 300) << "the note";
+    // The note beside it: light text on the darkened view.
+    EXPECT_GT(BrightPixels(shown, int(noteRect.x), int(noteRect.y), int(noteRect.Right()), int(noteRect.Top()), 170.f), 300)
+        << "the note";
 
     // Counted and gone: the view closes and the level shows again.
     scene().Destroy(&paper.GetObject());

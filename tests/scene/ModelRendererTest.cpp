@@ -2,11 +2,13 @@
 // bone, a bad model refusing its scene, and the skinned enemy drawn in the flashlight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/ClipPlayer.h"
 #include "engine/core/Object.h"
+#include "engine/render/Bitmap.h"
 #include "engine/scene/ModelRenderer.h"
 #include "tests/support/GlFixture.h"
 #include "tests/support/TempAssets.h"
@@ -170,6 +172,70 @@ TEST_F(ModelDrawTest, TheSkinFollowsItsBonesOnTheGpu) {
     hips->SetLocalRotation(AngleAxis(80.f, kRight) * hips->LocalRotation());
     const Bitmap folded = Shot(1);
     EXPECT_GT(Head(upright), Head(folded) + 25.f);
+}
+
+// A picture on a model's material (the picture card's photograph): the primitives of the named
+// material show the whole sprite once, upright and unmirrored, through the model's own texture
+// coordinates; the model's other materials keep their colours; a material name the model has
+// not, or no sprite, leaves the model as the file has it.
+class ModelSpriteTest : public ViewFixture {
+protected:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        if (IsSkipped()) return;
+        // Quadrants: red top left, green top right, blue bottom left, white bottom right.
+        Bitmap b = Bitmap::Filled(8, 8, Color(1, 1, 1, 1));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                uint8_t* p = &b.pixels[size_t(y * 8 + x) * 4];
+                const bool top = y < 4, left = x < 4;
+                p[0] = (top && left) || (!top && !left) ? 255 : 0;
+                p[1] = (top && !left) || (!top && !left) ? 255 : 0;
+                p[2] = (!top && left) || (!top && !left) ? 255 : 0;
+            }
+        m_assets.MakeFolder("sprites");
+        for (const char* file : {"shaders/surface.vert", "shaders/lit.frag", "models/PictureCard.glb"}) m_assets.CopyShipped(file);
+        b.WritePng((m_assets / "sprites/quadrants.png").string());
+    }
+    // The card held up 0.6 in front of the camera as the examine point holds it (its top face
+    // toward the viewer, its front edge up), in an even white light.
+    Bitmap ShotOf(const std::string& sprite, const std::string& material) {
+        OpenJson(R"({"objects": [
+            {"name": "Light", "components": [{"class": "SceneLighting", "fields": {"ambient": [1, 1, 1, 1], "fogDensity": 0}}]},
+            {"name": "Camera", "tag": "MainCamera", "components": [{"class": "Camera", "fields": {"fieldOfView": 60}}]},
+            {"name": "Card", "position": [0, 0, 0.6], "rotation": [-90, 0, 0], "components": [{"class": "ModelRenderer",
+              "fields": {"model": "models/PictureCard.glb", "sprite": ")" + sprite + R"(", "spriteMaterial": ")" + material + R"("}}]}]})");
+        return Shot(2);
+    }
+    TempAssets m_assets{"darkroom-model-sprite"};
+};
+
+TEST_F(ModelSpriteTest, TheNamedMaterialShowsThePictureUprightAndTheRestKeepsItsColour) {
+    // The photograph spans 0.24 x 0.18 of the card, its middle 0.06 above the card's: 21 pixels
+    // above the middle of the view here, its quadrants' middles 10 pixels to each side and 8 up
+    // or down from there.
+    const int cx = kShotWidth / 2, cy = kShotHeight / 2 + 21, dx = 10, dy = 8;
+    const Bitmap photo = ShotOf("quadrants", "Photo");
+    const auto tl = photo.AtBottomLeft(cx - dx, cy + dy), tr = photo.AtBottomLeft(cx + dx, cy + dy);
+    const auto bl = photo.AtBottomLeft(cx - dx, cy - dy), br = photo.AtBottomLeft(cx + dx, cy - dy);
+    EXPECT_GT(tl.x, 150); EXPECT_LT(tl.y, 60); EXPECT_LT(tl.z, 60); // red
+    EXPECT_GT(tr.y, 150); EXPECT_LT(tr.x, 60); EXPECT_LT(tr.z, 60); // green
+    EXPECT_GT(bl.z, 150); EXPECT_LT(bl.x, 60); EXPECT_LT(bl.y, 60); // blue
+    EXPECT_GT(br.x, 150); EXPECT_GT(br.y, 150); EXPECT_GT(br.z, 150); // white
+    // Below the photograph the sheet is its own pale paper colour, untextured.
+    const auto sheet = photo.AtBottomLeft(cx, kShotHeight / 2 - 30);
+    EXPECT_GT(sheet.x, 120); EXPECT_GT(sheet.y, 120); EXPECT_GT(sheet.z, 100);
+
+    struct Case { const char* sprite; const char* material; const char* what; };
+    for (const Case& c : {Case{"", "Photo", "no sprite"}, Case{"quadrants", "Glass", "a material the card has not"}}) {
+        SCOPED_TRACE(c.what);
+        const Bitmap plain = ShotOf(c.sprite, c.material);
+        for (int sx : {-dx, dx})
+            for (int sy : {-dy, dy}) {
+                const auto p = plain.AtBottomLeft(cx + sx, cy + sy);
+                EXPECT_GT(std::min({p.x, p.y, p.z}), 150) << "the photograph's own plain white";
+            }
+    }
 }
 
 } // namespace

@@ -77,5 +77,38 @@ TEST_F(PaperExamineViewTest, APaperWithoutArtShowsNoEmptyFrame) {
     EXPECT_FALSE(panel->ActiveSelf());
 }
 
+// m_hidePaper: off (the default) the card held behind the view stays drawn; on, the card's parts
+// are switched off while its view shows and come back when the view moves to another paper or
+// closes on one still in play.
+TEST_F(PaperExamineViewTest, HidingThePaperWhileItIsReadIsTheDesignersChoice) {
+    OpenJson(R"({"objects": [
+        {"name": "View", "components": [ {"class": "PaperExamineView", "fields": {"m_panel": "View/Panel"}} ],
+         "children": [ {"name": "Panel"} ]},
+        {"name": "A", "components": [ {"class": "PicturePaper", "fields": {"m_pictureImage": "picture1"}} ],
+         "children": [ {"name": "Paper", "children": [ {"name": "Card"} ]} ]},
+        {"name": "B", "components": [ {"class": "PicturePaper", "fields": {"m_pictureNote": "Note."}} ],
+         "children": [ {"name": "Paper", "children": [ {"name": "Card"} ]} ]} ]})");
+    Frames(1);
+    auto* v = scene().FindPath("View")->GetComponent<PaperExamineView>();
+    auto paper = [&](const char* name) { return scene().FindPath(name)->GetComponent<PicturePaper>(); };
+    auto cardShown = [&](const char* name) { return scene().FindPath(std::string(name) + "/Paper")->ActiveSelf(); };
+    ASSERT_FALSE(v->m_hidePaper) << "off by default";
+    paper("A")->ReadPaper();
+    EXPECT_TRUE(cardShown("A")) << "by default the card stays behind the view";
+    v->Hide();
+
+    v->m_hidePaper = true;
+    paper("A")->ReadPaper();
+    EXPECT_TRUE(scene().FindPath("View/Panel")->ActiveSelf());
+    EXPECT_FALSE(cardShown("A"));
+    paper("B")->ReadPaper();
+    EXPECT_TRUE(cardShown("A")) << "the paper read before comes back";
+    EXPECT_FALSE(cardShown("B"));
+    scene().FindPath("B")->SetActive(false);
+    Frames(1);
+    EXPECT_FALSE(scene().FindPath("View/Panel")->ActiveSelf());
+    EXPECT_TRUE(cardShown("B")) << "closing on a paper still in play gives its card back";
+}
+
 } // namespace
 } // namespace dr::test

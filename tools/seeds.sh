@@ -13,7 +13,8 @@ run() {
     XDG_CACHE_HOME="$out/$seed/cache" XDG_DATA_HOME="$out/$seed/data" \
         "$program" --headless --autoplay --seed "$seed" --summary --prefs "$out/$seed/p.db" \
         >"$out/$seed/stdout" 2>"$out/$seed/stderr" || true
-    python3 - "$seed" "$out/$seed/stdout" <<'PY'
+    # Each seed's line goes to a file of its own: runs ending together would mix their lines.
+    python3 - "$seed" "$out/$seed/stdout" >"$out/$seed/line" <<'PY'
 import json, sys
 seed, path = sys.argv[1], sys.argv[2]
 summary = None
@@ -31,6 +32,7 @@ PY
 }
 export -f run
 export out program
-seq "$first" "$last" | xargs -P "$jobs" -I{} bash -c 'run {}' | sort -n >"$out/table"
+seq "$first" "$last" | xargs -P "$jobs" -I{} bash -c 'run {}'
+for seed in $(seq "$first" "$last"); do cat "$out/$seed/line"; done >"$out/table"
 cat "$out/table"
 echo "won $(grep -c ' won ' "$out/table" || true) of $((last - first + 1))"

@@ -18,6 +18,18 @@ bool Number(const char* s, T& out) {
     auto r = std::from_chars(s, e, out);
     return r.ec == std::errc() && r.ptr == e;
 }
+// Exactly `count` whole numbers from 0 to `most`, separated by commas ("80,0,80,0").
+bool CommaNumbers(const std::string& s, int* out, int count, int most) {
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t comma = s.find(',', at);
+        if ((i < count - 1) != (comma != std::string::npos)) return false;
+        const std::string part = s.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (!Number(part.c_str(), out[i]) || out[i] < 0 || out[i] > most) return false;
+        at = comma == std::string::npos ? s.size() : comma + 1;
+    }
+    return true;
+}
 } // namespace
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
@@ -52,18 +64,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         }
         else if (a == "--autoplay-setup") {
             if (!value(v)) return false;
-            std::string s = v;
             int steps[3] = {0, 0, 0};
-            size_t at = 0;
-            bool ok = true;
-            for (int k = 0; k < 3 && ok; ++k) {
-                size_t comma = s.find(',', at);
-                if ((k < 2) != (comma != std::string::npos)) ok = false;
-                else ok = Number(s.substr(at, comma == std::string::npos ? std::string::npos : comma - at).c_str(), steps[k]) &&
-                          steps[k] >= 0 && steps[k] <= 16;
-                at = comma == std::string::npos ? s.size() : comma + 1;
-            }
-            if (!ok) return error = "--autoplay-setup needs LEVEL,ENEMIES,DIFFICULTY: three whole numbers 0 to 16, e.g. 0,1,2", false;
+            if (!CommaNumbers(v, steps, 3, 16)) return error = "--autoplay-setup needs LEVEL,ENEMIES,DIFFICULTY: three whole numbers 0 to 16, e.g. 0,1,2", false;
             for (int k = 0; k < 3; ++k) out.autoplaySetup[k] = steps[k];
             setupGiven = true;
         }
@@ -126,18 +128,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         } else if (a == "--safe-area") {
             if (!value(v)) return false;
             // LEFT,TOP,RIGHT,BOTTOM pixels, as a phone reports its cut-out and corners.
-            std::string s = v;
             int edge[4] = {0, 0, 0, 0};
-            size_t at = 0;
-            bool ok = true;
-            for (int i = 0; i < 4 && ok; ++i) {
-                size_t comma = s.find(',', at);
-                if ((i < 3) != (comma != std::string::npos)) ok = false;
-                else ok = Number(s.substr(at, comma == std::string::npos ? std::string::npos : comma - at).c_str(), edge[i]) &&
-                          edge[i] >= 0 && edge[i] <= kMaxScreenSide;
-                at = comma == std::string::npos ? s.size() : comma + 1;
-            }
-            if (!ok) return error = "--safe-area needs LEFT,TOP,RIGHT,BOTTOM in pixels, e.g. 80,0,80,0", false;
+            if (!CommaNumbers(v, edge, 4, kMaxScreenSide)) return error = "--safe-area needs LEFT,TOP,RIGHT,BOTTOM in pixels, e.g. 80,0,80,0", false;
             out.safeInsets[0] = edge[0];
             out.safeInsets[1] = edge[3];
             out.safeInsets[2] = edge[2];
